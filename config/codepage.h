@@ -1,0 +1,30 @@
+#ifndef REVIDEVED_CONFIG_CODEPAGE_H
+#define REVIDEVED_CONFIG_CODEPAGE_H
+
+#include <wx/string.h>
+
+#include <cstddef>
+#include <string>
+
+// A number's characters are stored one byte each in the system's 8-bit code page: the ANSI code
+// page on Windows, ISO-8859-1 elsewhere (so that every stored byte reads back unchanged).
+
+// Limits of the file format: a number's length and the count of incoming numbers are one byte each.
+constexpr size_t kMaxNumberBytes = 255;
+constexpr size_t kMaxInboundNumbers = 255;
+
+struct EncodeResult
+{
+    bool truncated = false;    // stopped at maxBytes
+    bool substituted = false;  // a character the code page cannot store became '?'
+};
+
+// Appends the stored form of `number` to `out`: at most `maxBytes` bytes, never half a character.
+EncodeResult EncodeNumber(const wxString& number, size_t maxBytes, std::string& out);
+
+wxString DecodeNumber(const unsigned char* bytes, size_t count);
+
+// True when the number is stored exactly as shown: every character one byte, within the limit.
+bool NumberFitsFile(const wxString& number);
+
+#endif

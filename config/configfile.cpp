@@ -1,0 +1,208 @@
+#include "configfile.h"
+
+#include "bytes.h"
+#include "codepage.h"
+#include "platform.h"
+
+#include <wx/log.h>
+
+namespace
+{
+
+const char kFileName[] = "ostrelfsp.conf";
+
+// A record is at least its four integers, out_len and in_count, padded: five words.
+constexpr size_t kMinRecordBytes = 18;
+
+void LogFailure(const platform::SysError& err)
+{
+    const wxString file = wxString::FromUTF8(err.path);
+    if ( err.step == "open" )
+        wxLogSysError(err.code, "can't open file '%s'", file);
+    else if ( err.step == "read" )
+        wxLogSysError(err.code, "can't read from file '%s'", file);
+    else if ( err.step == "create" )
+        wxLogSysError(err.code, "can't create file '%s'", file);
+    else if ( err.step == "write" )
+        wxLogSysError(err.code, "can't write to file '%s'", file);
+    else if ( err.step == "flush" )
+        wxLogSysError(err.code, "can't flush file '%s' to disk", file);
+    else if ( err.step == "close" )
+        wxLogSysError(err.code, "can't close file '%s'", file);
+    else
+        wxLogSysError(err.code, "can't replace file '%s'", file);
+}
+
+// Reads one record that starts at `pos` and lies within [pos, size). Returns its length, or 0 when
+// the record is damaged: it runs past the data, or its content runs past its own length.
+size_t ParseRecord(const unsigned char* data, size_t pos, size_t size, LineGroup* group)
+{
+    if ( size - pos < 4 )
+        return 0;
+    const uint64_t length = uint64_t(ReadU32LE(data + pos)) * 4;
+    if ( length < kMinRecordBytes || length > size - pos )
+        return 0;
+
+    const unsigned char* rec = data + pos;
+    const unsigned char* const end = rec + length;
+    const unsigned char* p = rec + 17;
+    const size_t outLen = rec[16];
+    if ( outLen > size_t(end - p) )
+        return 0;
+    if ( group )
+    {
+        group->ctrl = static_cast<int32_t>(ReadU32LE(rec + 4));
+        group->lines = static_cast<int32_t>(ReadU32LE(rec + 8));
+        group->clip = ReadU32LE(rec + 12) != 0;
+        group->outbound = DecodeNumber(p, outLen);
+    }
+    p += outLen;
+
+    if ( p == end )
+        return 0;
+    const unsigned inCount = *p++;
+    for ( unsigned i = 0; i < inCount; ++i )
+    {
+        if ( p == end )
+            return 0;
+        const size_t n = *p++;
+        if ( n > size_t(end - p) )
+            return 0;
+        if ( group )
+            group->inbound.Add(DecodeNumber(p, n));
+        p += n;
+    }
+    return size_t(length);
+}
+
+void AppendNumber(std::string& out, const wxString& number, size_t record, const char* what)
+{
+    const size_t lengthAt = out.size();
+    out.push_back('\0');
+    const EncodeResult r = EncodeNumber(number, kMaxNumberBytes, out);
+    out[lengthAt] = static_cast<char>(out.size() - lengthAt - 1);
+    if ( r.truncated )
+        wxLogWarning("line group %zu: %s \"%s\" is longer than %zu bytes and was shortened",
+                     record, what, number, kMaxNumberBytes);
+    if ( r.substituted )
+        wxLogWarning("line group %zu: %s \"%s\" holds characters the file cannot store; they were "
+                     "written as '?'", record, what, number);
+}
+
+} // namespace
+
+wxString ConfigFilePath()
+{
+    return wxString::FromUTF8(platform::ConfigDirectory()) + platform::PathSeparator() + kFileName;
+}
+
+bool ParseGroups(const unsigned char* data, size_t size, GroupList* groups)
+{
+    if ( size < 4 )
+        return false;
+    const uint32_t count = ReadU32LE(data);
+    size_t pos = 4;
+    // The loop ends with the data, whatever `count` claims: every record takes at least 20 bytes.
+    for ( uint32_t i = 0; i < count; ++i )
+    {
+        std::unique_ptr<LineGroup> group;
+        if ( groups )
+            group.reset(new LineGroup);
+        const size_t length = ParseRecord(data, pos, size, group.get());
+        if ( length == 0 )
+            return false;
+        if ( groups )
+            groups->push_back(std::move(group));
+        pos += length;
+    }
+    return pos == size;
+}
+
+std::string SerializeGroups(const std::vector<const LineGroup*>& groups)
+{
+    std::string out;
+    out.reserve(4 + groups.size() * 48);
+    AppendU32LE(out, static_cast<uint32_t>(groups.size()));
+    for ( size_t i = 0; i < groups.size(); ++i )
+    {
+        const LineGroup& g = *groups[i];
+        const size_t start = out.size();
+        AppendU32LE(out, 0); // size_words, known once the record is complete
+        AppendU32LE(out, static_cast<uint32_t>(g.ctrl));
+        AppendU32LE(out, static_cast<uint32_t>(g.lines));
+        AppendU32LE(out, g.clip ? 1 : 0);
+        AppendNumber(out, g.outbound, i, "outgoing number");
+
+        size_t inCount = g.inbound.size();
+        if ( inCount > kMaxInboundNumbers )
+        {
+            wxLogWarning("line group %zu: only the first %zu of its %zu incoming numbers were written",
+                         i, kMaxInboundNumbers, inCount);
+            inCount = kMaxInboundNumbers;
+        }
+        out.push_back(static_cast<char>(inCount));
+        for ( size_t k = 0; k < inCount; ++k )
+            AppendNumber(out, g.inbound[k], i, "incoming number");
+
+        out.append((4 - (out.size() - start) % 4) % 4, '\0');
+        PutU32LE(out, start, static_cast<uint32_t>((out.size() - start) / 4));
+    }
+    return out;
+}
+
+GroupList LoadGroups()
+{
+    GroupList groups;
+    const wxString path = ConfigFilePath();
+    std::string data;
+    platform::SysError err;
+    switch ( platform::ReadWholeFile(path.utf8_string(), data, err) )
+    {
+        case platform::ReadStatus::Missing:
+            return groups;
+        case platform::ReadStatus::Failed:
+            LogFailure(err);
+            return groups;
+        case platform::ReadStatus::Ok:
+            break;
+    }
+    if ( !ParseGroups(reinterpret_cast<const unsigned char*>(data.data()), data.size(), &groups) )
+        wxLogWarning("configuration file '%s' is damaged: read the %zu line groups before the damage; "
+                     "its original content is kept as '%s.bak' when it is next saved",
+                     path, groups.size(), path);
+    return groups;
+}
+
+void SaveGroups(const std::vector<const LineGroup*>& groups)
+{
+    const wxString path = ConfigFilePath();
+    const std::string file = path.utf8_string();
+    platform::SysError err;
+
+    // What is there now must not vanish unseen: a damaged file goes to .bak first, and a file that
+    // cannot even be read is left alone rather than replaced by what it may not have held.
+    std::string old;
+    switch ( platform::ReadWholeFile(file, old, err) )
+    {
+        case platform::ReadStatus::Missing:
+            break;
+        case platform::ReadStatus::Failed:
+            LogFailure(err);
+            wxLogError("configuration file '%s' was not saved: its present content could not be read",
+                       path);
+            return;
+        case platform::ReadStatus::Ok:
+            if ( !ParseGroups(reinterpret_cast<const unsigned char*>(old.data()), old.size(), nullptr) &&
+                 !platform::ReplaceFileContents(file + ".bak", old, err) )
+            {
+                LogFailure(err);
+                wxLogError("configuration file '%s' was not saved: its damaged original could not be "
+                           "kept as '%s.bak'", path, path);
+                return;
+            }
+            break;
+    }
+
+    if ( !platform::ReplaceFileContents(file, SerializeGroups(groups), err) )
+        LogFailure(err);
+}

@@ -1,0 +1,23 @@
+#ifndef REVIDEVED_CONFIG_LINEGROUP_H
+#define REVIDEVED_CONFIG_LINEGROUP_H
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include <cstdint>
+
+// One line group of the fax provider: one row of the editor's list.
+struct LineGroup
+{
+    int32_t ctrl = 1;
+    int32_t lines = 1;
+    bool clip = false;
+    wxString outbound;
+    wxArrayString inbound;
+};
+
+// Label of a row whose group starts at fax line `first` and has `lines` lines.
+// The arithmetic is 64-bit: stored counts may be anything a 32-bit field holds.
+wxString GroupLabel(int64_t first, int64_t lines);
+
+#endif

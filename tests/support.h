@@ -1,0 +1,59 @@
+#ifndef REVIDEVED_TESTS_SUPPORT_H
+#define REVIDEVED_TESTS_SUPPORT_H
+
+// Helpers shared by the tests: a folder of the test's own in place of the system one, files as
+// bytes, and the toolkit's log captured.
+
+#include <wx/log.h>
+
+#include <string>
+#include <vector>
+
+// Hex text ("07 00 00 00 ...") as bytes.
+std::string Bytes(const char* hex);
+std::string Hex(const std::string& bytes);
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+std::vector<std::string> ListDirectory(const std::string& dir);
+
+// Where the tests' configuration folder points when no ConfigDir lives: nowhere, so that nothing
+// can reach the real system file.
+extern const char kNoConfigDir[];
+
+// A fresh folder under the temporary directory, made the configuration folder while it lives.
+class ConfigDir
+{
+public:
+    ConfigDir();
+    ~ConfigDir();
+    ConfigDir(const ConfigDir&) = delete;
+    ConfigDir& operator=(const ConfigDir&) = delete;
+
+    const std::string& path() const { return m_path; }
+    std::string file() const { return m_path + "/ostrelfsp.conf"; }
+    std::string backup() const { return file() + ".bak"; }
+
+private:
+    std::string m_path;
+};
+
+// Collects what is logged while it lives, and passes nothing on.
+class LogCapture : public wxLog
+{
+public:
+    LogCapture();
+    ~LogCapture() override;
+
+    std::vector<wxString> messages;
+    std::string joined() const;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
+
+private:
+    wxLog* m_previous;
+};
+
+#endif
