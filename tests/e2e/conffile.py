@@ -1,0 +1,21 @@
+"""The configuration file's bytes, written out by hand for the end-to-end tests."""
+import struct
+
+
+def record(ctrl, lines, clip=False, outbound=b"", inbound=()):
+    body = struct.pack("<iiI", ctrl, lines, 1 if clip else 0)
+    body += bytes([len(outbound)]) + outbound + bytes([len(inbound)])
+    for number in inbound:
+        body += bytes([len(number)]) + number
+    raw = 4 + len(body)
+    size = (raw + 3) // 4 * 4
+    return struct.pack("<I", size // 4) + body + b"\0" * (size - raw)
+
+
+def file(*records):
+    return struct.pack("<I", len(records)) + b"".join(records)
+
+
+THREE_GROUPS = file(record(1, 1, False, b"0301234", (b"11", b"12")),
+                    record(2, 4, True, b"0309999"),
+                    record(3, 2, False, b"", (b"77",)))

@@ -1,0 +1,433 @@
+#include "configfile.h"
+#include "grouplistctrl.h"
+#include "ids.h"
+#include "mainframe.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/bmpbuttn.h>
+#include <wx/propgrid/propgrid.h>
+#include <wx/settings.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+
+// The three groups of 1, 4 and 2 lines that most cases start from.
+const char kThreeGroups[] =
+    "03 00 00 00"
+    "  08 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 07 30 33 30 31 32 33 34 02 02 31 31 02 31 32 00"
+    "  07 00 00 00 02 00 00 00 04 00 00 00 01 00 00 00 07 30 33 30 39 39 39 39 00 00 00 00"
+    "  06 00 00 00 03 00 00 00 02 00 00 00 00 00 00 00 00 01 02 37 37 00 00 00";
+
+// The real main window on a configuration file of the test's own, seen as the user sees it.
+class WindowTest : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        if ( m_frame )
+            m_frame->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+
+    void Open(const std::string& fileBytes)
+    {
+        WriteFileBytes(m_dir.file(), fileBytes);
+        Open();
+    }
+
+    void Open()
+    {
+        m_frame = new MainFrame;
+        m_list = wxDynamicCast(wxWindow::FindWindowById(ID_LIST, m_frame), GroupListCtrl);
+        m_grid = wxDynamicCast(wxWindow::FindWindowById(ID_GRID, m_frame), wxPropertyGrid);
+        ASSERT_TRUE(m_list && m_grid);
+    }
+
+    // Closes as the window manager's close button does, and returns what reached the file.
+    std::string Close()
+    {
+        m_frame->Close();
+        wxTheApp->ProcessIdle();
+        m_frame = nullptr;
+        return ReadFileBytes(m_dir.file());
+    }
+
+    wxWindow* Button(wxWindowID id) const { return wxWindow::FindWindowById(id, m_frame); }
+
+    // A click, as the toolkit delivers it; a disabled button cannot be clicked.
+    void Click(wxWindowID id)
+    {
+        wxWindow* button = Button(id);
+        ASSERT_TRUE(button->IsEnabled());
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(button);
+        button->ProcessWindowEvent(click);
+    }
+
+    void Select(long row) { m_list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED); }
+
+    // Types into the property's editor without confirming it, as a user who has not pressed Enter.
+    void Type(const char* property, const wxString& text)
+    {
+        m_grid->SelectProperty(property, true);
+        auto* editor = wxDynamicCast(m_grid->GetEditorControl(), wxTextCtrl);
+        ASSERT_TRUE(editor) << property;
+        editor->SetValue(text);
+    }
+
+    std::vector<std::string> Labels() const
+    {
+        std::vector<std::string> labels;
+        for ( long row = 0; row < m_list->GetItemCount(); ++row )
+            labels.push_back(m_list->GetItemText(row).utf8_string());
+        return labels;
+    }
+
+    long SelectedRow() const { return m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); }
+
+    // Which of Up, Down and Delete are enabled, as "UDX" with '-' for a disabled one.
+    std::string Buttons() const
+    {
+        std::string s;
+        s += Button(ID_UP)->IsEnabled() ? 'U' : '-';
+        s += Button(ID_DOWN)->IsEnabled() ? 'D' : '-';
+        s += Button(ID_DELETE)->IsEnabled() ? 'X' : '-';
+        return s;
+    }
+
+    // The sheet's five values, as it shows them.
+    std::string Sheet() const
+    {
+        std::string s;
+        for ( const char* name : { "ctrl", "lines", "clip", "outbound", "inbound" } )
+            s += std::string(s.empty() ? "" : " | ") + m_grid->GetPropertyValueAsString(name).utf8_string();
+        return s;
+    }
+
+    // Closes the window and reads back what it wrote, one line a group: "ctrl lines clip 'out' [ in ]".
+    std::vector<std::string> Saved()
+    {
+        const std::string bytes = Close();
+        GroupList groups;
+        EXPECT_TRUE(ParseGroups(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &groups));
+        std::vector<std::string> lines;
+        for ( const auto& g : groups )
+        {
+            std::string line = std::to_string(g->ctrl) + " " + std::to_string(g->lines) + " " +
+                               (g->clip ? "clip" : "-") + " '" + g->outbound.utf8_string() + "' [";
+            for ( const wxString& n : g->inbound )
+                line += " " + n.utf8_string();
+            lines.push_back(line + " ]");
+        }
+        return lines;
+    }
+
+    ConfigDir m_dir;
+    MainFrame* m_frame = nullptr;
+    GroupListCtrl* m_list = nullptr;
+    wxPropertyGrid* m_grid = nullptr;
+};
+
+using Rows = std::vector<std::string>;
+
+wxArrayString Numbers(std::initializer_list<const char*> numbers)
+{
+    wxArrayString a;
+    for ( const char* n : numbers )
+        a.Add(n);
+    return a;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start, show, save
+
+TEST_F(WindowTest, NoFileGivesAnEmptyListWithOnlyAddAndClosingWritesCountZero)
+{
+    Open();
+    EXPECT_EQ(m_list->GetItemCount(), 0);
+    EXPECT_FALSE(m_grid->IsShown());
+    EXPECT_EQ(Buttons(), "---");
+    EXPECT_TRUE(Button(ID_ADD)->IsEnabled());
+    EXPECT_EQ(Hex(Close()), "00 00 00 00");
+}
+
+TEST_F(WindowTest, StoredGroupsAreLabelledAndTheFirstIsShown)
+{
+    Open(Bytes(kThreeGroups));
+    EXPECT_EQ(Labels(), (Rows{ "Ostrel Fax 0", "Ostrel Fax 1 - 4", "Ostrel Fax 5 - 6" }));
+    EXPECT_EQ(SelectedRow(), 0);
+    EXPECT_TRUE(m_grid->IsShown());
+    EXPECT_EQ(Sheet(), "1 | 1 | false | 0301234 | 11, 12");
+    EXPECT_EQ(Buttons(), "-DX");
+}
+
+TEST_F(WindowTest, ClosingUntouchedRewritesTheSameBytes)
+{
+    Open(Bytes(kThreeGroups));
+    EXPECT_EQ(Hex(Close()), Hex(Bytes(kThreeGroups)));
+}
+
+TEST_F(WindowTest, TheSheetHasItsPropertiesAndRanges)
+{
+    Open();
+    struct { const char* name; const char* label; const char* min; const char* max; } props[] = {
+        { "ctrl", "Controller", "1", "32" },
+        { "lines", "Leitungen", "1", "30" },
+        { "clip", "CLIP", "", "" },
+        { "outbound", "Abgehende Rufnummer", "", "" },
+        { "inbound", "Eingehende Rufnummern", "", "" },
+    };
+    for ( const auto& p : props )
+    {
+        wxPGProperty* prop = m_grid->GetProperty(p.name);
+        ASSERT_TRUE(prop) << p.name;
+        EXPECT_EQ(prop->GetLabel().utf8_string(), p.label);
+        EXPECT_EQ(prop->GetParent()->GetLabel().utf8_string(), "Einstellungen");
+        EXPECT_EQ(prop->GetAttribute("Min").MakeString().utf8_string(), p.min) << p.name;
+        EXPECT_EQ(prop->GetAttribute("Max").MakeString().utf8_string(), p.max) << p.name;
+    }
+    const struct { wxWindowID id; const wchar_t* tip; } tips[] = {
+        { ID_ADD, L"Eintrag hinzufügen" }, { ID_DELETE, L"Eintrag löschen" },
+        { ID_UP, L"Nach oben" }, { ID_DOWN, L"Nach unten" },
+    };
+    for ( const auto& t : tips )
+        EXPECT_EQ(Button(t.id)->GetToolTipText(), wxString(t.tip));
+    EXPECT_EQ(m_frame->GetTitle(), "Ostrel Fax Provider");
+}
+
+TEST_F(WindowTest, ColumnFillsTheListLessTheScrollBar)
+{
+    Open(Bytes(kThreeGroups));
+    const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_list);
+    for ( int width : { 400, 250, 20 } )
+    {
+        m_list->SetSize(width, 300);
+        // The toolkit delivers the new size through the X server: wait for it.
+        for ( int i = 0; i < 200 && m_list->GetClientSize().x > width; ++i )
+        {
+            wxYield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        wxSizeEvent size(m_list->GetSize(), m_list->GetId());
+        m_list->ProcessWindowEvent(size);
+        const int expected = std::max(0, m_list->GetClientSize().x - scrollBar - 6);
+        EXPECT_EQ(m_list->GetColumnWidth(0), expected) << width;
+    }
+    EXPECT_EQ(m_list->GetColumnWidth(0), 0); // narrower than scroll bar and margin
+}
+
+// ---------------------------------------------------------------------------------------------
+// Select and edit
+
+const Rows kThreeSaved = { "1 1 - '0301234' [ 11 12 ]", "2 4 clip '0309999' [ ]", "3 2 - '' [ 77 ]" };
+
+TEST_F(WindowTest, ButtonsFollowTheSelectedRow)
+{
+    Open(Bytes(kThreeGroups));
+    const struct { long row; const char* buttons; const char* sheet; } cases[] = {
+        { 2, "U-X", "3 | 2 | false |  | 77" },      // the last row: no Down
+        { 1, "UDX", "2 | 4 | true | 0309999 | " },
+        { 0, "-DX", "1 | 1 | false | 0301234 | 11, 12" }, // the first row: no Up
+    };
+    for ( const auto& c : cases )
+    {
+        Select(c.row);
+        EXPECT_EQ(SelectedRow(), c.row);
+        EXPECT_EQ(Buttons(), c.buttons) << c.row;
+        EXPECT_EQ(Sheet(), c.sheet) << c.row;
+    }
+}
+
+TEST_F(WindowTest, OneRowHasNeitherUpNorDown)
+{
+    Open(Bytes("01 00 00 00  05 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00"));
+    EXPECT_EQ(Buttons(), "--X");
+}
+
+TEST_F(WindowTest, ChangingLinesRelabelsTheRowsBelow)
+{
+    Open(Bytes(kThreeGroups));
+    Select(1);
+    EXPECT_TRUE(m_grid->ChangePropertyValue("lines", 1L));
+    EXPECT_EQ(Labels(), (Rows{ "Ostrel Fax 0", "Ostrel Fax 1", "Ostrel Fax 2 - 3" }));
+    EXPECT_EQ(Saved(), (Rows{ kThreeSaved[0], "2 1 clip '0309999' [ ]", kThreeSaved[2] }));
+}
+
+TEST_F(WindowTest, OtherValuesAreStoredAndLeaveTheLabels)
+{
+    const struct { const char* property; wxVariant value; const char* saved; } cases[] = {
+        { "ctrl", wxVariant(17L), "17 4 clip '0309999' [ ]" },
+        { "clip", wxVariant(false), "2 4 - '0309999' [ ]" },
+        { "outbound", wxVariant("+49301"), "2 4 clip '+49301' [ ]" },
+        { "inbound", wxVariant(Numbers({ "1", "22" })), "2 4 clip '0309999' [ 1 22 ]" },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.property);
+        Open(Bytes(kThreeGroups));
+        Select(1);
+        EXPECT_TRUE(m_grid->ChangePropertyValue(c.property, c.value));
+        EXPECT_EQ(Labels(), (Rows{ "Ostrel Fax 0", "Ostrel Fax 1 - 4", "Ostrel Fax 5 - 6" }));
+        EXPECT_EQ(Saved(), (Rows{ kThreeSaved[0], c.saved, kThreeSaved[2] }));
+    }
+}
+
+TEST_F(WindowTest, AValueStillBeingTypedLandsInTheGroupItWasTypedFor)
+{
+    Open(Bytes(kThreeGroups));
+    Type("outbound", "555");
+    Select(2);
+    EXPECT_EQ(Sheet(), "3 | 2 | false |  | 77"); // the new row shows its own, untouched
+    EXPECT_EQ(Saved(), (Rows{ "1 1 - '555' [ 11 12 ]", kThreeSaved[1], kThreeSaved[2] }));
+}
+
+TEST_F(WindowTest, AValueTypedAndNotConfirmedWhenTheWindowClosesIsWritten)
+{
+    Open(Bytes(kThreeGroups));
+    Type("outbound", "0401");
+    EXPECT_EQ(Saved(), (Rows{ "1 1 - '0401' [ 11 12 ]", kThreeSaved[1], kThreeSaved[2] }));
+}
+
+TEST_F(WindowTest, OutOfRangeControllerIsRefusedAndStoredNowhere)
+{
+    Open(Bytes(kThreeGroups));
+    LogCapture log;
+    Type("ctrl", "40");
+    EXPECT_FALSE(m_grid->CommitChangesFromEditor()); // what Enter does
+    // The editor stays on Controller with the typed text; the group keeps its value.
+    ASSERT_TRUE(m_grid->GetSelection());
+    EXPECT_EQ(m_grid->GetSelection()->GetName().utf8_string(), "ctrl");
+    EXPECT_EQ(wxDynamicCast(m_grid->GetEditorControl(), wxTextCtrl)->GetValue().utf8_string(), "40");
+    EXPECT_EQ(Sheet(), "1 | 1 | false | 0301234 | 11, 12");
+
+    Select(1); // refused again, and the selection goes ahead all the same
+    EXPECT_EQ(SelectedRow(), 1);
+    EXPECT_EQ(Sheet(), "2 | 4 | true | 0309999 | ");
+    EXPECT_TRUE(log.messages.empty()) << log.joined();
+    EXPECT_EQ(Saved(), kThreeSaved);
+}
+
+TEST_F(WindowTest, WhatTheFileCannotHoldIsRefused)
+{
+    wxArrayString tooMany;
+    for ( int i = 0; i < 256; ++i )
+        tooMany.Add("1");
+    wxArrayString justEnough(tooMany);
+    justEnough.pop_back();
+    const struct { const char* what; const char* property; wxVariant value; bool accepted; } cases[] = {
+        { "a 256-character outgoing number", "outbound", wxVariant(wxString('1', 256)), false },
+        { "a 255-character outgoing number", "outbound", wxVariant(wxString('1', 255)), true },
+        { "a character outside the code page", "outbound", wxVariant(wxString(L"12\u20AC")), false },
+        { "a 256-character incoming number", "inbound", wxVariant(Numbers({ std::string(256, '2').c_str() })), false },
+        { "256 incoming numbers", "inbound", wxVariant(tooMany), false },
+        { "255 incoming numbers", "inbound", wxVariant(justEnough), true },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        Open(Bytes(kThreeGroups));
+        EXPECT_EQ(m_grid->ChangePropertyValue(c.property, c.value), c.accepted);
+        const std::string saved = Saved()[0];
+        EXPECT_EQ(saved == kThreeSaved[0], !c.accepted) << saved.substr(0, 60);
+    }
+
+    // Typed into the editor: a beep, the editor stays, nothing stored.
+    Open(Bytes(kThreeGroups));
+    Type("outbound", wxString('9', 256));
+    EXPECT_FALSE(m_grid->CommitChangesFromEditor());
+    EXPECT_EQ(m_grid->GetSelection()->GetName().utf8_string(), "outbound");
+    EXPECT_EQ(Saved(), kThreeSaved); // closing tries the value once more, and refuses it again
+}
+
+// ---------------------------------------------------------------------------------------------
+// Add, delete, reorder
+
+TEST_F(WindowTest, AddOnAnEmptyListShowsTheDefaults)
+{
+    Open();
+    Click(ID_ADD);
+    EXPECT_EQ(Labels(), Rows{ "Ostrel Fax 0" });
+    EXPECT_EQ(SelectedRow(), 0);
+    EXPECT_TRUE(m_grid->IsShown());
+    EXPECT_EQ(Sheet(), "1 | 1 | false |  | ");
+    EXPECT_EQ(Buttons(), "--X");
+    EXPECT_EQ(Hex(Close()), "01 00 00 00 05 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00");
+}
+
+TEST_F(WindowTest, AddAfterOneAndFourLinesStartsAtFive)
+{
+    Open(Bytes(kThreeGroups));
+    Select(2);
+    EXPECT_TRUE(m_grid->ChangePropertyValue("ctrl", 9L));
+    Type("outbound", "66"); // still open when Add is clicked: belongs to the third group
+    Click(ID_ADD);
+    EXPECT_EQ(Labels(), (Rows{ "Ostrel Fax 0", "Ostrel Fax 1 - 4", "Ostrel Fax 5 - 6", "Ostrel Fax 7" }));
+    EXPECT_EQ(SelectedRow(), 3);
+    EXPECT_EQ(Buttons(), "U-X");
+    EXPECT_EQ(Saved(), (Rows{ kThreeSaved[0], kThreeSaved[1], "9 2 - '66' [ 77 ]", "1 1 - '' [ ]" }));
+}
+
+TEST_F(WindowTest, DeleteMakesTheNextRowOrTheLastCurrent)
+{
+    const struct { long row; Rows labels; long current; const char* sheet; Rows saved; } cases[] = {
+        { 1, { "Ostrel Fax 0", "Ostrel Fax 1 - 2" }, 1, "3 | 2 | false |  | 77",
+          { kThreeSaved[0], kThreeSaved[2] } },
+        { 2, { "Ostrel Fax 0", "Ostrel Fax 1 - 4" }, 1, "2 | 4 | true | 0309999 | ",
+          { kThreeSaved[0], kThreeSaved[1] } },
+        { 0, { "Ostrel Fax 0 - 3", "Ostrel Fax 4 - 5" }, 0, "2 | 4 | true | 0309999 | ",
+          { kThreeSaved[1], kThreeSaved[2] } },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.row);
+        Open(Bytes(kThreeGroups));
+        Select(c.row);
+        Click(ID_DELETE);
+        EXPECT_EQ(Labels(), c.labels);
+        EXPECT_EQ(SelectedRow(), c.current);
+        EXPECT_EQ(Sheet(), c.sheet);
+        EXPECT_EQ(Buttons(), c.current == 0 ? "-DX" : "U-X");
+        EXPECT_EQ(Saved(), c.saved);
+    }
+}
+
+TEST_F(WindowTest, DeletingEveryRowLeavesOnlyAdd)
+{
+    Open(Bytes(kThreeGroups));
+    for ( int i = 0; i < 3; ++i )
+        Click(ID_DELETE);
+    EXPECT_EQ(m_list->GetItemCount(), 0);
+    EXPECT_FALSE(m_grid->IsShown());
+    EXPECT_EQ(Buttons(), "---");
+    EXPECT_TRUE(Button(ID_ADD)->IsEnabled());
+    EXPECT_EQ(Hex(Close()), "00 00 00 00");
+}
+
+TEST_F(WindowTest, MovingAGroupSwapsTheRangesAndKeepsItCurrent)
+{
+    Open(Bytes("02 00 00 00"
+               "  05 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00"
+               "  05 00 00 00 02 00 00 00 04 00 00 00 00 00 00 00 00 00 00 00"));
+    Select(1);
+    Click(ID_UP);
+    EXPECT_EQ(Labels(), (Rows{ "Ostrel Fax 0 - 3", "Ostrel Fax 4" }));
+    EXPECT_EQ(SelectedRow(), 0);
+    EXPECT_EQ(Sheet(), "2 | 4 | false |  | ");
+    EXPECT_EQ(Buttons(), "-DX");
+
+    Type("outbound", "42"); // open while Down is clicked: goes with the group it was typed for
+    Click(ID_DOWN);
+    EXPECT_EQ(Labels(), (Rows{ "Ostrel Fax 0", "Ostrel Fax 1 - 4" }));
+    EXPECT_EQ(SelectedRow(), 1);
+    EXPECT_EQ(Sheet(), "2 | 4 | false | 42 | ");
+    EXPECT_EQ(Saved(), (Rows{ "1 1 - '' [ ]", "2 4 - '42' [ ]" }));
+}
+
+} // namespace

@@ -1,0 +1,30 @@
+#include "grouplistctrl.h"
+
+#include <wx/settings.h>
+
+wxBEGIN_EVENT_TABLE(GroupListCtrl, wxListCtrl)
+    EVT_SIZE(GroupListCtrl::OnSize)
+wxEND_EVENT_TABLE()
+
+GroupListCtrl::GroupListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                             long style, const wxValidator& validator, const wxString& name)
+    : wxListCtrl(parent, id, pos, size, style, validator, name)
+{
+    InsertColumn(0, "item", wxLIST_FORMAT_LEFT);
+    AdjustColumnWidth();
+}
+
+void GroupListCtrl::AdjustColumnWidth()
+{
+    // Leaves room for a vertical scroll bar, so that a long list never needs a horizontal one.
+    int width = GetClientSize().x - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) - 6;
+    if ( width < 0 )
+        width = 0;
+    SetColumnWidth(0, width);
+}
+
+void GroupListCtrl::OnSize(wxSizeEvent& event)
+{
+    AdjustColumnWidth();
+    event.Skip();
+}

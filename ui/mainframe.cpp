@@ -1,0 +1,317 @@
+#include "mainframe.h"
+
+#include "configfile.h"
+#include "codepage.h"
+#include "grouplistctrl.h"
+#include "ids.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/intl.h>
+#include <wx/panel.h>
+#include <wx/propgrid/advprops.h>
+#include <wx/propgrid/propgrid.h>
+#include <wx/sizer.h>
+
+#include "bitmaps/add.xpm"
+#include "bitmaps/delete.xpm"
+#include "bitmaps/down.xpm"
+#include "bitmaps/up.xpm"
+
+// Defined before the event table, which reads their values while this file is initialised.
+wxWindowIDRef ID_ADD = wxWindow::NewControlId();
+wxWindowIDRef ID_DELETE = wxWindow::NewControlId();
+wxWindowIDRef ID_UP = wxWindow::NewControlId();
+wxWindowIDRef ID_DOWN = wxWindow::NewControlId();
+wxWindowIDRef ID_LIST = wxWindow::NewControlId();
+wxWindowIDRef ID_GRID = wxWindow::NewControlId();
+
+wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
+    EVT_CLOSE(MainFrame::OnClose)
+    EVT_LIST_ITEM_SELECTED(ID_LIST, MainFrame::OnItemSelected)
+    EVT_BUTTON(ID_ADD, MainFrame::OnAdd)
+    EVT_BUTTON(ID_UP, MainFrame::OnUp)
+    EVT_BUTTON(ID_DOWN, MainFrame::OnDown)
+    EVT_BUTTON(ID_DELETE, MainFrame::OnDelete)
+    EVT_PG_CHANGING(ID_GRID, MainFrame::OnPropertyChanging)
+    EVT_PG_CHANGED(ID_GRID, MainFrame::OnPropertyChanged)
+wxEND_EVENT_TABLE()
+
+namespace
+{
+
+// A refused value beeps and keeps the editor open; no message box, no marked cell.
+constexpr int kValidationFailure = wxPG_VFB_STAY_IN_PROPERTY | wxPG_VFB_BEEP;
+
+wxBitmapButton* AddButton(wxWindow* parent, wxSizer* row, wxWindowID id, const char* const* xpm,
+                          const wxString& tooltip)
+{
+    auto* button = new wxBitmapButton(parent, id, wxBitmap(xpm), wxDefaultPosition, wxDefaultSize,
+                                      wxBU_AUTODRAW, wxDefaultValidator, "button");
+    button->SetToolTip(tooltip);
+    row->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT, 4);
+    return button;
+}
+
+bool InboundFitsFile(const wxArrayString& numbers)
+{
+    if ( numbers.size() > kMaxInboundNumbers )
+        return false;
+    for ( const wxString& n : numbers )
+        if ( !NumberFitsFile(n) )
+            return false;
+    return true;
+}
+
+} // namespace
+
+MainFrame::MainFrame()
+    : wxFrame(nullptr, wxID_ANY, "Ostrel Fax Provider", wxDefaultPosition, wxDefaultSize,
+              wxDEFAULT_FRAME_STYLE, "frame")
+{
+    auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+
+    auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
+    m_addButton = AddButton(panel, buttonRow, ID_ADD, add_xpm, _(L"Eintrag hinzufügen"));
+    m_deleteButton = AddButton(panel, buttonRow, ID_DELETE, delete_xpm, _(L"Eintrag löschen"));
+    m_upButton = AddButton(panel, buttonRow, ID_UP, up_xpm, _("Nach oben"));
+    m_downButton = AddButton(panel, buttonRow, ID_DOWN, down_xpm, _("Nach unten"));
+
+    auto* leftColumn = new wxBoxSizer(wxVERTICAL);
+    leftColumn->Add(buttonRow, 0, wxEXPAND | wxLEFT, 10);
+
+    m_list = new GroupListCtrl(panel, ID_LIST, wxDefaultPosition, wxDefaultSize,
+                               wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxSUNKEN_BORDER,
+                               wxDefaultValidator, "listCtrl");
+    m_list->SetMinSize(wxSize(160, 200));
+    leftColumn->Add(m_list, 1, wxEXPAND, 0);
+
+    auto* mainRow = new wxBoxSizer(wxHORIZONTAL);
+    mainRow->Add(leftColumn, 0, wxEXPAND, 0);
+
+    auto* sheetPanel = new wxPanel(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                   wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    m_grid = new wxPropertyGrid(sheetPanel, ID_GRID, wxDefaultPosition, wxDefaultSize,
+                                wxPG_SPLITTER_AUTO_CENTER | wxPG_HIDE_MARGIN, "wxPropertyGrid");
+    m_grid->SetMinSize(wxSize(480, -1));
+    m_grid->SetValidationFailureBehavior(kValidationFailure);
+
+    m_grid->Append(new wxPropertyCategory(_("Einstellungen")));
+    m_grid->Append(new wxUIntProperty(_("Controller"), "ctrl", 0));
+    m_grid->Append(new wxUIntProperty(_("Leitungen"), "lines", 0));
+    m_grid->Append(new wxBoolProperty(_("CLIP"), "clip", false));
+    m_grid->Append(new wxStringProperty(_("Abgehende Rufnummer"), "outbound", wxString()));
+    m_grid->Append(new wxArrayStringProperty(_("Eingehende Rufnummern"), "inbound", wxArrayString()));
+    m_grid->SetPropertyAttribute("ctrl", wxPG_ATTR_MIN, 1);
+    m_grid->SetPropertyAttribute("ctrl", wxPG_ATTR_MAX, 32);
+    m_grid->SetPropertyAttribute("lines", wxPG_ATTR_MIN, 1);
+    m_grid->SetPropertyAttribute("lines", wxPG_ATTR_MAX, 30);
+
+    auto* sheetSizer = new wxBoxSizer(wxVERTICAL);
+    sheetSizer->Add(m_grid, 1, wxEXPAND, 0);
+    sheetPanel->SetSizerAndFit(sheetSizer);
+
+    mainRow->Add(sheetPanel, 1, wxEXPAND, 0);
+    panel->SetSizerAndFit(mainRow);
+
+    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+    frameSizer->Add(panel, 1, wxEXPAND, 0);
+    SetSizerAndFit(frameSizer);
+
+    int64_t first = 0;
+    for ( auto& group : LoadGroups() )
+    {
+        const long row = m_list->InsertItem(m_list->GetItemCount(), GroupLabel(first, group->lines));
+        first += group->lines;
+        m_list->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(group.release()));
+    }
+
+    if ( m_list->GetItemCount() > 0 )
+        SelectRow(0);
+    else
+    {
+        m_upButton->Disable();
+        m_downButton->Disable();
+        m_deleteButton->Disable();
+        m_grid->Hide();
+    }
+
+    Show();
+}
+
+MainFrame::~MainFrame()
+{
+    for ( long row = 0; row < m_list->GetItemCount(); ++row )
+        delete GroupAt(row);
+}
+
+LineGroup* MainFrame::GroupAt(long row) const
+{
+    return reinterpret_cast<LineGroup*>(m_list->GetItemData(row));
+}
+
+// Setting the selected state raises the selection event before this returns, so the sheet and
+// the buttons already show the row when the caller goes on.
+void MainFrame::SelectRow(long row)
+{
+    m_list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+}
+
+void MainFrame::SwapGroups(long a, long b)
+{
+    const wxUIntPtr data = m_list->GetItemData(a);
+    m_list->SetItemPtrData(a, m_list->GetItemData(b));
+    m_list->SetItemPtrData(b, data);
+}
+
+void MainFrame::ShowSheet(bool show)
+{
+    m_grid->Show(show);
+    m_grid->GetParent()->Layout();
+}
+
+void MainFrame::Relabel()
+{
+    int64_t first = 0;
+    for ( long row = 0; row < m_list->GetItemCount(); ++row )
+    {
+        const int32_t lines = GroupAt(row)->lines;
+        m_list->SetItemText(row, GroupLabel(first, lines));
+        first += lines;
+    }
+    m_list->Thaw();
+}
+
+void MainFrame::OnClose(wxCloseEvent&)
+{
+    // A value still being typed belongs to the group; one the range check refuses is dropped.
+    m_grid->CommitChangesFromEditor();
+
+    std::vector<const LineGroup*> groups;
+    groups.reserve(size_t(m_list->GetItemCount()));
+    for ( long row = 0; row < m_list->GetItemCount(); ++row )
+        groups.push_back(GroupAt(row));
+    SaveGroups(groups);
+    Destroy();
+}
+
+void MainFrame::OnItemSelected(wxListEvent& event)
+{
+    // Runs while m_current still names the previous row, so a value still open in the sheet lands
+    // in the group it was typed for. A refused value is dropped and the selection goes on.
+    m_grid->CommitChangesFromEditor();
+
+    m_current = int(event.GetIndex());
+    const int count = m_list->GetItemCount();
+    m_upButton->Enable(m_current != 0);
+    m_downButton->Enable(m_current < count - 1);
+    m_deleteButton->Enable(count >= 1);
+
+    const LineGroup* group = GroupAt(m_current);
+    m_grid->SetPropertyValue("ctrl", long(group->ctrl));
+    m_grid->SetPropertyValue("lines", long(group->lines));
+    m_grid->SetPropertyValue("clip", group->clip);
+    m_grid->SetPropertyValue("outbound", group->outbound);
+    m_grid->SetPropertyValue("inbound", group->inbound);
+}
+
+void MainFrame::OnPropertyChanging(wxPropertyGridEvent& event)
+{
+    // The file holds a number in at most 255 bytes, one byte a character, and at most 255 incoming
+    // numbers: what the sheet shows must be exactly what the file will hold.
+    const wxString name = event.GetPropertyName();
+    const wxVariant value = event.GetValue();
+    bool fits = true;
+    if ( name == "outbound" )
+        fits = NumberFitsFile(value.GetString());
+    else if ( name == "inbound" )
+        fits = InboundFitsFile(value.GetArrayString());
+    if ( !fits )
+    {
+        event.Veto();
+        event.SetValidationFailureBehavior(kValidationFailure);
+    }
+}
+
+void MainFrame::OnPropertyChanged(wxPropertyGridEvent& event)
+{
+    LineGroup* group = m_current >= 0 && m_current < m_list->GetItemCount() ? GroupAt(m_current) : nullptr;
+    const wxString name = event.GetPropertyName();
+    m_list->Freeze();
+    if ( group )
+    {
+        const wxVariant value = event.GetValue();
+        if ( name == "ctrl" )
+            group->ctrl = int32_t(value.GetLong());
+        else if ( name == "lines" )
+            group->lines = int32_t(value.GetLong());
+        else if ( name == "clip" )
+            group->clip = value.GetBool();
+        else if ( name == "outbound" )
+            group->outbound = value.GetString();
+        else if ( name == "inbound" )
+            group->inbound = value.GetArrayString();
+    }
+    Relabel();
+}
+
+void MainFrame::OnAdd(wxCommandEvent&)
+{
+    m_list->Freeze();
+    const long row = m_list->InsertItem(m_list->GetItemCount(), wxString());
+    m_list->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(new LineGroup));
+    SelectRow(row);
+    Relabel();
+    if ( m_list->GetItemCount() == 1 )
+        ShowSheet(true);
+}
+
+void MainFrame::OnDelete(wxCommandEvent&)
+{
+    // Stored before the rows change, so that it reaches the group it was typed for.
+    if ( m_current < 0 || m_current >= m_list->GetItemCount() )
+        return;
+    m_grid->CommitChangesFromEditor();
+
+    m_list->Freeze();
+    LineGroup* group = GroupAt(m_current);
+    m_list->DeleteItem(m_current);
+    delete group;
+
+    const int count = m_list->GetItemCount();
+    if ( m_current == count )
+        --m_current;
+    if ( count > 0 )
+        SelectRow(m_current);
+    Relabel();
+
+    if ( count == 0 )
+    {
+        ShowSheet(false);
+        m_deleteButton->Disable();
+        m_upButton->Disable();
+        m_downButton->Disable();
+    }
+}
+
+void MainFrame::OnUp(wxCommandEvent&)
+{
+    if ( m_current < 1 || m_current >= m_list->GetItemCount() )
+        return;
+    m_grid->CommitChangesFromEditor();
+    m_list->Freeze();
+    SwapGroups(m_current - 1, m_current);
+    SelectRow(m_current - 1);
+    Relabel();
+}
+
+void MainFrame::OnDown(wxCommandEvent&)
+{
+    if ( m_current < 0 || m_current >= m_list->GetItemCount() - 1 )
+        return;
+    m_grid->CommitChangesFromEditor();
+    m_list->Freeze();
+    SwapGroups(m_current, m_current + 1);
+    SelectRow(m_current + 1);
+    Relabel();
+}
