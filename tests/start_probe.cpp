@@ -1,0 +1,49 @@
+// The real application start, on a configuration folder of the caller's (its first argument),
+// followed by a report of what the window shows: every text a translation can reach, and the rows.
+// Then it closes the window as the user would.
+#include "app.h"
+#include "ids.h"
+#include "platform.h"
+
+#include <wx/listctrl.h>
+#include <wx/propgrid/propgrid.h>
+
+#include <cstdio>
+
+namespace
+{
+
+void Report(const char* what, const wxString& text)
+{
+    std::printf("%s: %s\n", what, text.utf8_str().data());
+}
+
+class ProbeApp : public RevIdevedApp
+{
+public:
+    bool OnInit() override
+    {
+        if ( argc > 1 )
+            platform::SetConfigDirectory(argv[1].utf8_string());
+        if ( !RevIdevedApp::OnInit() )
+            return false;
+
+        wxWindow* frame = GetTopWindow();
+        Report("title", frame->GetLabel());
+        for ( wxWindowID id : { ID_ADD, ID_DELETE, ID_UP, ID_DOWN } )
+            Report("tooltip", wxWindow::FindWindowById(id, frame)->GetToolTipText());
+        auto* grid = wxDynamicCast(wxWindow::FindWindowById(ID_GRID, frame), wxPropertyGrid);
+        for ( wxPropertyGridIterator it = grid->GetIterator(wxPG_ITERATE_ALL); !it.AtEnd(); ++it )
+            Report("property", (*it)->GetLabel());
+        auto* list = wxDynamicCast(wxWindow::FindWindowById(ID_LIST, frame), wxListCtrl);
+        for ( long row = 0; row < list->GetItemCount(); ++row )
+            Report("row", list->GetItemText(row));
+        std::fflush(stdout);
+        frame->Close();
+        return true;
+    }
+};
+
+} // namespace
+
+wxIMPLEMENT_APP(ProbeApp);
