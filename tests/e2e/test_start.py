@@ -1,0 +1,127 @@
+"""The real application start: language, catalogs, what the window shows, and the installation."""
+import os
+import shutil
+import subprocess
+import unittest
+
+import conffile
+from harness import BUILD, XTestCase, locales
+
+GERMAN = ["tooltip: Eintrag hinzufügen", "tooltip: Eintrag löschen", "tooltip: Nach oben",
+          "tooltip: Nach unten", "property: Einstellungen", "property: Controller",
+          "property: Leitungen", "property: CLIP", "property: Abgehende Rufnummer",
+          "property: Eingehende Rufnummern"]
+ENGLISH = ["tooltip: Add entry", "tooltip: Delete entry", "tooltip: Move up", "tooltip: Move down",
+           "property: Settings", "property: Controller", "property: Lines", "property: CLIP",
+           "property: Outgoing number", "property: Incoming numbers"]
+ROWS = ["row: Ostrel Fax 0", "row: Ostrel Fax 1 - 4", "row: Ostrel Fax 5 - 6"]
+
+
+class Start(XTestCase):
+    def probe(self, program, config_dir, **env):
+        result = subprocess.run([program, config_dir], env=self.xserver.env(**env),
+                                capture_output=True, timeout=60)
+        return result.returncode, result.stdout.decode("utf-8").splitlines(), result.stderr.decode(
+            "utf-8", "replace")
+
+    def program_beside(self, folders):
+        """The probe copied into a folder of its own, with the given language folders beside it."""
+        folder = self.make_dir()
+        shutil.copy(os.path.join(BUILD, "tests", "start_probe"), folder)
+        for lang in folders:
+            shutil.copytree(os.path.join(BUILD, lang), os.path.join(folder, lang))
+        return os.path.join(folder, "start_probe")
+
+    def test_language_follows_the_system_and_the_folders_beside_the_program(self):
+        loc = locales()
+        cases = [
+            ("German system, de folder", ["de", "en"], {"LANG": "de_DE.UTF-8"}, GERMAN),
+            ("German Latin-1 system, de folder", ["de", "en"], {"LANG": "de_DE.ISO-8859-1"}, GERMAN),
+            ("C locale", ["de", "en"], {"LC_ALL": "C"}, ENGLISH),
+            ("German system without a de folder", ["en"], {"LANG": "de_DE.UTF-8"}, ENGLISH),
+            ("no language folder at all, C locale", [], {"LC_ALL": "C"}, GERMAN),
+            ("no language folder at all, German system", [], {"LANG": "de_DE.UTF-8"}, GERMAN),
+        ]
+        for name, folders, env, texts in cases:
+            with self.subTest(name):
+                config = self.make_dir()
+                with open(os.path.join(config, "ostrelfsp.conf"), "wb") as f:
+                    f.write(conffile.THREE_GROUPS)
+                status, lines, log = self.probe(self.program_beside(folders), config, LOCPATH=loc, **env)
+                self.assertEqual(status, 0, log)
+                self.assertEqual(lines[0], "title: Ostrel Fax Provider")
+                self.assertEqual([l for l in lines if not l.startswith(("title", "row"))], texts)
+                self.assertEqual([l for l in lines if l.startswith("row")], ROWS)
+                with open(os.path.join(config, "ostrelfsp.conf"), "rb") as f:
+                    self.assertEqual(f.read(), conffile.THREE_GROUPS)
+
+    def test_without_the_right_to_replace_the_file_it_says_so_and_exits(self):
+        program = self.program_beside(["en"])
+        os.chmod(os.path.dirname(program), 0o755)
+        missing = os.path.join(self.make_dir(), "nowhere")
+        cases = [("folder missing", [program, missing])]
+        if os.geteuid() == 0:
+            readonly = self.make_dir()
+            os.chmod(readonly, 0o755)
+            cases.append(("folder of root's, started as nobody",
+                          ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program,
+                           readonly]))
+        for name, command in cases:
+            with self.subTest(name):
+                result = subprocess.run(command, env=self.xserver.env(LC_ALL="C"), capture_output=True,
+                                        text=True, timeout=60)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertEqual(result.stdout, "")
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                self.assertIn("ostrelfsp.conf", lines[0])
+                self.assertIn('start the program with "pkexec revideved" or as root', lines[0])
+
+    def test_installed_program_finds_its_catalogs(self):
+        stage = self.make_dir()
+        for extra in ([], ["--component", "probe"]):
+            subprocess.run(["cmake", "--install", BUILD, "--prefix", stage, *extra], check=True,
+                           stdout=subprocess.DEVNULL)
+        private = os.path.join(stage, "lib", "revideved")
+        for path in ["bin/revideved", "lib/revideved/revideved",
+                     "lib/revideved/de/LC_MESSAGES/revideved.mo",
+                     "lib/revideved/en/LC_MESSAGES/revideved.mo",
+                     "share/applications/revideved.desktop",
+                     "share/polkit-1/actions/org.ostrel.revideved.policy"]:
+            self.assertTrue(os.path.isfile(os.path.join(stage, path)), path)
+
+        subprocess.run(["xmllint", "--noout", "--dtdvalid", "/usr/share/polkit-1/policyconfig-1.dtd",
+                        os.path.join(stage, "share/polkit-1/actions/org.ostrel.revideved.policy")],
+                       check=True)
+        result = subprocess.run(["desktop-file-validate",
+                                 os.path.join(stage, "share/applications/revideved.desktop")],
+                                capture_output=True, text=True)
+        self.assertEqual((result.returncode, result.stdout), (0, ""))
+
+        # Started by anyone but root, the launcher asks pkexec for the private program.
+        if os.geteuid() == 0:
+            fake = self.make_dir()
+            with open(os.path.join(fake, "pkexec"), "w") as f:
+                f.write('#!/bin/sh\necho "pkexec $*"\n')
+            for folder in (fake, stage):
+                os.chmod(folder, 0o755)
+            os.chmod(os.path.join(fake, "pkexec"), 0o755)
+            result = subprocess.run(
+                ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                 os.path.join(stage, "bin", "revideved")],
+                env={"PATH": fake + ":/usr/bin:/bin"}, capture_output=True, text=True, timeout=30)
+            self.assertEqual(result.stdout.strip(), "pkexec " + os.path.join(private, "revideved"))
+
+        loc = locales()
+        for env, texts in [({"LANG": "de_DE.UTF-8"}, GERMAN), ({"LC_ALL": "C"}, ENGLISH)]:
+            config = self.make_dir()
+            status, lines, log = self.probe(os.path.join(private, "start_probe"), config, LOCPATH=loc,
+                                            **env)
+            self.assertEqual(status, 0, log)
+            self.assertEqual([l for l in lines if not l.startswith("title")], texts)
+            with open(os.path.join(config, "ostrelfsp.conf"), "rb") as f:
+                self.assertEqual(f.read(), b"\0\0\0\0")
+
+
+if __name__ == "__main__":
+    unittest.main()
