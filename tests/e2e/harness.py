@@ -31,8 +31,10 @@ class XServer:
 
     def __init__(self):
         read, write = os.pipe()
+        # -noreset: with its last client gone the server would reset, refusing the next for a moment.
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write,), stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as pipe:
@@ -40,18 +42,25 @@ class XServer:
         if not number:
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number
+        # A caret that blinks would change the screen while nothing happens.
+        self.config_home = tempfile.mkdtemp(prefix="revideved-gtk-")
+        os.makedirs(os.path.join(self.config_home, "gtk-3.0"))
+        with open(os.path.join(self.config_home, "gtk-3.0", "settings.ini"), "w") as f:
+            f.write("[Settings]\ngtk-cursor-blink = false\n")
 
     def env(self, **extra):
         env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG", "LANGUAGE"))}
         env.pop("WAYLAND_DISPLAY", None)
         env["DISPLAY"] = self.display
         env["NO_AT_BRIDGE"] = "1"
+        env["XDG_CONFIG_HOME"] = self.config_home
         env.update(extra)
         return env
 
     def stop(self):
         self.process.terminate()
         self.process.wait()
+        shutil.rmtree(self.config_home, True)
 
 
 def locales():
@@ -119,7 +128,8 @@ class Editor:
     def _find_window(self):
         if self.process.poll() is not None:
             raise AssertionError("the program ended early: " + self.stderr())
-        found = subprocess.run(["xdotool", "search", "--pid", str(self.process.pid), "--name", TITLE],
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
+                                "--name", TITLE],
                                env=self.env, capture_output=True, text=True).stdout.split()
         return found[0] if found else None
 
@@ -141,36 +151,77 @@ class Editor:
         geometry = xdo(self.env, "getwindowgeometry", "--shell", self.window)
         values = dict(line.split("=") for line in geometry.split())
         self.origin = (int(values["X"]), int(values["Y"]))
+        # Add is always enabled: its picture's yellow sparkle is the first thing to find. Across its
+        # middle, the four buttons' frames share one colour: they give every button's place.
+        sparkle = wait_for(lambda: self.screen().box(lambda r, g, b: (r, g, b) == (0xFF, 0xFF, 0)), 10,
+                           "the Add button's picture")
         shot = self.screen()
-        cross = wait_for(lambda: shot.box(lambda r, g, b: (r, g, b) == (0x7F, 0, 0)), 1, "Delete's cross")
-        sparkle = shot.box(lambda r, g, b: (r, g, b) == (0xFF, 0xFF, 0))
-        delete = ((cross[0] + cross[2]) // 2, (cross[1] + cross[3]) // 2)
-        add = ((sparkle[0] + sparkle[2]) // 2 + 4, delete[1])  # the sparkle sits at the page's corner
-        pitch = delete[0] - add[0]
-        self.buttons = {"add": add, "delete": delete, "up": (delete[0] + pitch, delete[1]),
-                        "down": (delete[0] + 2 * pitch, delete[1])}
-        self.list_top = cross[3] + 12
-        # The sheet starts where the category's grey caption does, right of the list.
+        y = (sparkle[1] + sparkle[3]) // 2
+        background = shot.at(0, y)
+        x = 0
+        while x < shot.width and shot.at(x, y) == background:
+            x += 1
+        frame = shot.at(x, y)
+        edges = [x for x in range(shot.width // 2) if shot.at(x, y) == frame]
+        edges = [x for i, x in enumerate(edges) if i == 0 or x > edges[i - 1] + 1]
+        if len(edges) < 8:
+            raise AssertionError("found %d button edges, not 8" % len(edges))
+        centres = [(edges[2 * i] + edges[2 * i + 1]) // 2 for i in range(4)]
+        self.buttons = dict(zip(["add", "delete", "up", "down"], ((c, y) for c in centres)))
+        bottom = y  # below the buttons, the panel's background again
+        while bottom < shot.height and shot.at(edges[0] + 3, bottom) != background:
+            bottom += 1
+        self.list_top = bottom
+        self.list_right = edges[7]
+        self.rows = None
+        self.find_rows()
+
+    def find_sheet(self):
+        """The property sheet's place, once it is shown: it starts where the category's grey
+        caption does, and below the caption each property row ends in a line of the same colour."""
+        shot = self.screen()
         caption = shot.at(shot.width - 5, 2)
         left = 0
-        while left < shot.width and shot.at(left, 2) != caption:
+        while left < shot.width - 1 and shot.at(left, 2) != caption:
             left += 1
         self.sheet_left = left
-        lines, y = [], 0
         column = shot.width - 5
+        runs, y = [], 0
         while y < shot.height:
-            if shot.at(column, y) == caption and (not lines or y > lines[-1] + 3):
-                lines.append(y)
+            if shot.at(column, y) == caption:
+                start = y
+                while y < shot.height and shot.at(column, y) == caption:
+                    y += 1
+                runs.append((start, y))
             y += 1
-        self.sheet_rows = lines  # tops of the caption and of each property's separator line
+        if len(runs) < 3:
+            raise AssertionError("the property sheet is not shown")
+        self.sheet_first = runs[0][1]
+        self.sheet_row = runs[2][0] - runs[1][0]
 
-    def row_height(self, selected_row):
-        shot = self.screen()
-        blue = shot.box(lambda r, g, b: b > 180 and r < 120 and g < 170, 0, self.list_top,
-                        self.sheet_left)
-        if blue is None:
-            raise AssertionError("no row is highlighted")
-        return blue[1], blue[3] - blue[1] + 1
+    def highlight(self):
+        """The selected row's highlight in the list: (top, bottom), or None."""
+        blue = self.screen().box(lambda r, g, b: b > 180 and r < 120 and g < 170, 0, self.list_top,
+                                 self.list_right)
+        return (blue[1], blue[3]) if blue else None
+
+    def find_rows(self, selected_row=0):
+        """Row geometry from the highlighted row; the rows stay where they are, as the list is short."""
+        found = self.highlight()
+        if found:
+            height = found[1] - found[0] + 1
+            self.rows = (found[0] - selected_row * height, height)
+
+    def settle(self, before, what):
+        """Waits for the window to show the effect of an action, and for its drawing to end."""
+        wait_for(lambda: self.screen().pixels != before.pixels, 10, what)
+        last = self.screen().pixels
+        while True:
+            time.sleep(0.05)
+            now = self.screen().pixels
+            if now == last:
+                return
+            last = now
 
     # -- the user's actions -----------------------------------------------------------------------
     def click(self, x, y):
@@ -178,20 +229,28 @@ class Editor:
         xdo(self.env, "click", "1")
 
     def click_button(self, name):
+        before = self.screen()
         self.click(*self.buttons[name])
+        self.settle(before, "the effect of " + name)
 
-    def click_row(self, row, selected_row=0):
-        top, height = self.row_height(selected_row)
-        self.click(40, top + (row - selected_row) * height + height // 2)
+    def click_row(self, row):
+        if self.rows is None:
+            self.find_rows()
+        top, height = self.rows
+        before = self.screen()
+        self.click(40, top + row * height + height // 2)
+        self.settle(before, "row %d to be selected" % row)
 
     PROPERTIES = ["ctrl", "lines", "clip", "outbound", "inbound"]
 
     def click_value(self, name):
         """Clicks the value cell of a property, which opens its editor."""
         i = self.PROPERTIES.index(name)
-        top, bottom = self.sheet_rows[i + 1], self.sheet_rows[i + 2]
-        value_x = self.sheet_left + (self.screen().width - self.sheet_left) * 3 // 4
-        self.click(value_x, (top + bottom) // 2)
+        self.find_sheet()
+        before = self.screen()
+        value_x = self.sheet_left + (before.width - self.sheet_left) * 3 // 4
+        self.click(value_x, self.sheet_first + i * self.sheet_row + self.sheet_row // 2)
+        self.settle(before, "the editor of " + name)
 
     def type(self, text):
         xdo(self.env, "type", "--delay", "20", text)
@@ -199,9 +258,18 @@ class Editor:
     def key(self, *keys):
         xdo(self.env, "key", "--delay", "30", *keys)
 
-    def select_all_and_type(self, text):
+    def replace_text(self, text):
+        """Replaces what the open editor holds, as a user selecting all and typing does."""
+        before = self.screen()
         self.key("ctrl+a")
         self.type(text)
+        self.settle(before, "the typed text")
+
+    def save_screenshot(self, name):
+        folder = os.path.join(BUILD, "screenshots")
+        os.makedirs(folder, exist_ok=True)
+        subprocess.run(["import", "-window", self.window, os.path.join(folder, name)], env=self.env,
+                       check=True)
 
     def close(self, timeout=10):
         """Closes the window as a window manager does: WM_DELETE_WINDOW, then waits for the exit."""

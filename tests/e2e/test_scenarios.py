@@ -1,0 +1,103 @@
+"""The built program under a real X server, driven with real clicks and key presses, closed as a
+window manager closes it; what counts is the bytes it wrote."""
+import os
+import shutil
+import unittest
+
+from conffile import THREE_GROUPS, file, record
+from harness import BUILD, Editor, XTestCase, locales
+
+PROGRAM = os.path.join(BUILD, "revideved-e2e")
+CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")  # the folder that this build of the program uses
+CONFIG = os.path.join(CONFIG_DIR, "ostrelfsp.conf")
+
+G1 = record(1, 1, False, b"0301234", (b"11", b"12"))
+G2 = record(2, 4, True, b"0309999")
+G3 = record(3, 2, False, b"", (b"77",))
+
+
+class Scenarios(XTestCase):
+    def setUp(self):
+        shutil.rmtree(CONFIG_DIR, True)
+        os.makedirs(CONFIG_DIR)
+
+    def start(self, content=None, **env):
+        if content is not None:
+            with open(CONFIG, "wb") as f:
+                f.write(content)
+        editor = Editor(self.xserver, PROGRAM, CONFIG_DIR, **(env or {"LC_ALL": "C"}))
+        self.addCleanup(editor.kill)
+        return editor
+
+    def close_and_read(self, editor):
+        self.assertEqual(editor.close(), 0, editor.stderr())
+        with open(CONFIG, "rb") as f:
+            return f.read()
+
+    def test_change_lines_of_the_second_group(self):
+        editor = self.start(THREE_GROUPS)
+        editor.click_row(1)
+        editor.click_value("lines")
+        editor.replace_text("1")
+        editor.key("Return")
+        self.assertEqual(self.close_and_read(editor), file(G1, record(2, 1, True, b"0309999"), G3))
+
+    def test_add_two_groups_set_their_numbers_and_move_the_second_up(self):
+        editor = self.start()
+        editor.click_button("add")
+        editor.find_rows()
+        editor.click_value("outbound")
+        editor.replace_text("111")
+        editor.key("Return")
+        editor.click_button("add")
+        editor.click_value("outbound")
+        editor.replace_text("222")
+        editor.key("Tab")  # leaving the field stores it too
+        editor.click_button("up")
+        self.assertEqual(self.close_and_read(editor),
+                         file(record(1, 1, False, b"222"), record(1, 1, False, b"111")))
+
+    def test_delete_every_group(self):
+        editor = self.start(THREE_GROUPS)
+        for _ in range(3):
+            editor.click_button("delete")
+        self.assertEqual(self.close_and_read(editor), b"\0\0\0\0")
+
+    def test_an_outgoing_number_typed_without_enter_is_written(self):
+        editor = self.start(THREE_GROUPS)
+        editor.click_value("outbound")
+        editor.replace_text("040123")
+        self.assertEqual(self.close_and_read(editor),
+                         file(record(1, 1, False, b"040123", (b"11", b"12")), G2, G3))
+
+    def test_controller_40_is_refused_and_stored_nowhere(self):
+        editor = self.start(THREE_GROUPS)
+        editor.click_value("ctrl")
+        editor.replace_text("40")
+        editor.key("Return")  # a beep; the editor stays, no message box
+        editor.click_row(2)   # refused once more, and the selection goes ahead
+        self.assertEqual(self.close_and_read(editor), THREE_GROUPS)
+
+    def test_start_without_a_file(self):
+        editor = self.start()
+        editor.save_screenshot("empty.png")
+        self.assertEqual(self.close_and_read(editor), b"\0\0\0\0")
+
+    def test_start_on_a_damaged_file_keeps_a_backup(self):
+        damaged = file(G1, G2, G3)[:-5]  # the last record cut short
+        editor = self.start(damaged)
+        self.assertEqual(self.close_and_read(editor), file(G1, G2))
+        with open(CONFIG + ".bak", "rb") as f:
+            self.assertEqual(f.read(), damaged)
+        self.assertIn("is damaged", editor.stderr())
+
+    def test_screenshots_in_both_languages(self):
+        for name, env in [("three-groups-de.png", {"LANG": "de_DE.UTF-8", "LOCPATH": locales()}),
+                          ("three-groups-en.png", {"LC_ALL": "C"})]:
+            editor = self.start(THREE_GROUPS, **env)
+            editor.save_screenshot(name)
+            self.assertEqual(self.close_and_read(editor), THREE_GROUPS)
+
+
+if __name__ == "__main__":
+    unittest.main()
