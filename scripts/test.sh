@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, and runs the whole test suite headless: the tests
-# that need a display start an X server of their own.
+# that need a display start an X server of their own. Twice: as built for release, and built with
+# AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer, where the reader's fuzzer runs too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,3 +11,8 @@ jobs=$(nproc)
 cmake -S . -B build >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+CC=clang CXX=clang++ cmake -S . -B build-sanitize -DREVIDEVED_SANITIZE=ON -DREVIDEVED_FUZZ=ON \
+  -DREVIDEVED_BENCH=OFF >/dev/null
+cmake --build build-sanitize -j"$jobs"
+ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
