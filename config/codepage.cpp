@@ -34,7 +34,15 @@ static size_t EncodeChar(wchar_t ch, char* buf, size_t)
 
 wxString DecodeNumber(const unsigned char* bytes, size_t count)
 {
-    return wxString(reinterpret_cast<const char*>(bytes), wxConvISO8859_1, count);
+    // ISO-8859-1 bytes are the first 256 code points: widened directly, without the general
+    // conversion machinery, which costs more than the rest of reading a record. A stored number
+    // has at most 255 bytes.
+    wchar_t wide[kMaxNumberBytes];
+    if ( count > kMaxNumberBytes )
+        return wxString(reinterpret_cast<const char*>(bytes), wxConvISO8859_1, count);
+    for ( size_t i = 0; i < count; ++i )
+        wide[i] = bytes[i];
+    return wxString(wide, count);
 }
 
 #endif

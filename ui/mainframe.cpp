@@ -176,7 +176,11 @@ void MainFrame::Relabel()
     for ( long row = 0; row < m_list->GetItemCount(); ++row )
     {
         const int32_t lines = GroupAt(row)->lines;
-        m_list->SetItemText(row, GroupLabel(first, lines));
+        // Setting a row's text redraws it even when nothing changed, which made every edit cost
+        // a redraw of the whole list.
+        const wxString label = GroupLabel(first, lines);
+        if ( m_list->GetItemText(row) != label )
+            m_list->SetItemText(row, label);
         first += lines;
     }
     m_list->Thaw();

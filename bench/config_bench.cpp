@@ -1,0 +1,164 @@
+// Loading and saving the configuration file beside the floor on the same bytes: the file read into
+// memory in one call, and written out in one call (flushed to disk, as a save is).
+#include "configfile.h"
+#include "platform.h"
+
+#include <benchmark/benchmark.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+// Realistic groups: numbers of 8 to 15 digits, 0 to 4 incoming numbers each.
+std::vector<LineGroup> MakeGroups(int count)
+{
+    std::mt19937 rng(count);
+    auto number = [&] {
+        std::uniform_int_distribution<int> length(8, 15), digit(0, 9);
+        wxString n;
+        for ( int i = length(rng); i > 0; --i )
+            n += wxChar('0' + digit(rng));
+        return n;
+    };
+    std::vector<LineGroup> groups(static_cast<size_t>(count));
+    for ( LineGroup& g : groups )
+    {
+        g.ctrl = 1 + int(rng() % 32);
+        g.lines = 1 + int(rng() % 30);
+        g.clip = rng() % 2;
+        g.outbound = number();
+        for ( int k = int(rng() % 5); k > 0; --k )
+            g.inbound.Add(number());
+    }
+    return groups;
+}
+
+std::vector<const LineGroup*> Pointers(const std::vector<LineGroup>& groups)
+{
+    std::vector<const LineGroup*> p;
+    for ( const LineGroup& g : groups )
+        p.push_back(&g);
+    return p;
+}
+
+// A configuration folder of the benchmark's own, holding a file of `count` groups.
+struct Fixture
+{
+    explicit Fixture(int count) : groups(MakeGroups(count))
+    {
+        std::string templ = (std::filesystem::temp_directory_path() / "revideved-bench-XXXXXX").string();
+        dir = mkdtemp(&templ[0]);
+        platform::SetConfigDirectory(dir);
+        path = dir + "/ostrelfsp.conf";
+        bytes = SerializeGroups(Pointers(groups));
+        SaveGroups(Pointers(groups));
+    }
+    ~Fixture() { std::filesystem::remove_all(dir); }
+
+    std::vector<LineGroup> groups;
+    std::string dir, path, bytes;
+};
+
+void BM_LoadGroups(benchmark::State& state)
+{
+    Fixture f(int(state.range(0)));
+    for ( auto _ : state )
+    {
+        GroupList groups = LoadGroups();
+        benchmark::DoNotOptimize(groups);
+        // The program keeps what it loads: freeing it is not part of loading.
+        state.PauseTiming();
+        groups.clear();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
+}
+
+void BM_ReadFloor(benchmark::State& state)
+{
+    Fixture f(int(state.range(0)));
+    std::string buffer;
+    for ( auto _ : state )
+    {
+        const int fd = open(f.path.c_str(), O_RDONLY);
+        struct stat st;
+        fstat(fd, &st);
+        buffer.resize(size_t(st.st_size));
+        benchmark::DoNotOptimize(read(fd, &buffer[0], buffer.size()));
+        close(fd);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
+}
+
+void BM_SaveGroups(benchmark::State& state)
+{
+    Fixture f(int(state.range(0)));
+    const std::vector<const LineGroup*> groups = Pointers(f.groups);
+    for ( auto _ : state )
+        SaveGroups(groups);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
+}
+
+void BM_WriteFloor(benchmark::State& state)
+{
+    Fixture f(int(state.range(0)));
+    for ( auto _ : state )
+    {
+        const int fd = open(f.path.c_str(), O_WRONLY | O_TRUNC);
+        benchmark::DoNotOptimize(write(fd, f.bytes.data(), f.bytes.size()));
+        fsync(fd);
+        close(fd);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
+}
+
+// The format alone, in memory: what loading and saving add to the floor.
+void BM_ParseGroups(benchmark::State& state)
+{
+    Fixture f(int(state.range(0)));
+    for ( auto _ : state )
+    {
+        GroupList groups;
+        ParseGroups(reinterpret_cast<const unsigned char*>(f.bytes.data()), f.bytes.size(), &groups);
+        benchmark::DoNotOptimize(groups);
+        state.PauseTiming();
+        groups.clear();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
+}
+
+void BM_SerializeGroups(benchmark::State& state)
+{
+    Fixture f(int(state.range(0)));
+    const std::vector<const LineGroup*> groups = Pointers(f.groups);
+    for ( auto _ : state )
+        benchmark::DoNotOptimize(SerializeGroups(groups));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
+}
+
+#define SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)
+BENCHMARK(BM_ReadFloor) SIZES;
+BENCHMARK(BM_LoadGroups) SIZES;
+BENCHMARK(BM_ParseGroups) SIZES;
+BENCHMARK(BM_WriteFloor) SIZES;
+BENCHMARK(BM_SaveGroups) SIZES;
+BENCHMARK(BM_SerializeGroups) SIZES;
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    wxInitializer wx;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
