@@ -121,9 +121,13 @@ MainFrame::MainFrame()
     int64_t first = 0;
     for ( auto& group : LoadGroups() )
     {
-        const long row = m_list->InsertItem(m_list->GetItemCount(), GroupLabel(first, group->lines));
+        // Text and record in one insertion: every change to a row costs the list a measurement.
+        wxListItem row;
+        row.SetId(m_list->GetItemCount());
+        row.SetText(GroupLabel(first, group->lines));
         first += group->lines;
-        m_list->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(group.release()));
+        row.SetData(group.release());
+        m_list->InsertItem(row);
     }
 
     if ( m_list->GetItemCount() > 0 )
