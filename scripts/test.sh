@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh test
 jobs=$(nproc)
 
-cmake -S . -B build >/dev/null
+cmake -S . -B build -DREVIDEVED_TESTS=ON -DREVIDEVED_BENCH=ON -DREVIDEVED_SANITIZE=OFF >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 

@@ -10,10 +10,7 @@
 
 #include <cstdio>
 
-namespace
-{
-
-void Report(const char* what, const wxString& text)
+static void Report(const char* what, const wxString& text)
 {
     std::printf("%s: %s\n", what, text.utf8_str().data());
 }
@@ -43,7 +40,5 @@ public:
         return true;
     }
 };
-
-} // namespace
 
 wxIMPLEMENT_APP(ProbeApp);
