@@ -205,7 +205,7 @@ TEST_F(WindowTest, TheSheetHasItsPropertiesAndRanges)
 TEST_F(WindowTest, ColumnFillsTheListLessTheScrollBar)
 {
     Open(Bytes(kThreeGroups));
-    const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_list);
+    const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X);
     for ( int width : { 400, 250, 20 } )
     {
         m_list->SetSize(width, 300);

@@ -17,7 +17,7 @@ GroupListCtrl::GroupListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos
 void GroupListCtrl::AdjustColumnWidth()
 {
     // Leaves room for a vertical scroll bar, so that a long list never needs a horizontal one.
-    int width = GetClientSize().x - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) - 6;
+    int width = GetClientSize().x - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X) - 6;
     if ( width < 0 )
         width = 0;
     SetColumnWidth(0, width);
