@@ -116,11 +116,12 @@ class Screen:
 class Editor:
     """The built program on a configuration folder of the test's own, driven as a user drives it."""
 
-    def __init__(self, xserver, program, config_dir, **env):
+    def __init__(self, xserver, command, **env):
+        """command: the program, or a list whose process becomes the program (exec)."""
         self.env = xserver.env(**env)
-        self.config = os.path.join(config_dir, "ostrelfsp.conf")
         self.log = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([program], env=self.env, stderr=self.log)
+        command = command if isinstance(command, list) else [command]
+        self.process = subprocess.Popen(command, env=self.env, stderr=self.log)
         self.window = wait_for(self._find_window, 20, "the main window")
         wait_for(lambda: self._viewable(), 10, "the window to be shown")
         self.locate()

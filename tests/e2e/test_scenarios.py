@@ -2,6 +2,7 @@
 window manager closes it; what counts is the bytes it wrote."""
 import os
 import shutil
+import subprocess
 import unittest
 
 from conffile import THREE_GROUPS, file, record
@@ -25,7 +26,7 @@ class Scenarios(XTestCase):
         if content is not None:
             with open(CONFIG, "wb") as f:
                 f.write(content)
-        editor = Editor(self.xserver, PROGRAM, CONFIG_DIR, **(env or {"LC_ALL": "C"}))
+        editor = Editor(self.xserver, PROGRAM, **(env or {"LC_ALL": "C"}))
         self.addCleanup(editor.kill)
         return editor
 
@@ -97,6 +98,32 @@ class Scenarios(XTestCase):
             editor = self.start(THREE_GROUPS, **env)
             editor.save_screenshot(name)
             self.assertEqual(self.close_and_read(editor), THREE_GROUPS)
+
+
+class ReleasedProgram(XTestCase):
+    """The program as released, which uses /etc: run in a mount namespace where /etc is an overlay
+    whose upper layer is a folder of the test's own, so the real /etc is neither read nor written
+    (the test's file there hides any real one)."""
+
+    def test_it_reads_and_rewrites_its_file_in_etc(self):
+        if os.geteuid() != 0 or subprocess.run(["unshare", "-m", "true"]).returncode != 0:
+            self.skipTest("needs root and mount namespaces")
+        work = self.make_dir()
+        upper, scratch = os.path.join(work, "upper"), os.path.join(work, "work")
+        os.makedirs(upper)
+        os.makedirs(scratch)
+        with open(os.path.join(upper, "ostrelfsp.conf"), "wb") as f:
+            f.write(THREE_GROUPS)
+        mount = "mount -t overlay overlay -o lowerdir=/etc,upperdir=%s,workdir=%s /etc" % (upper, scratch)
+        editor = Editor(self.xserver, ["unshare", "-m", "sh", "-c",
+                                       mount + ' && exec "$0"', os.path.join(BUILD, "revideved")],
+                        LC_ALL="C")
+        self.addCleanup(editor.kill)
+        editor.click_row(1)
+        editor.click_button("delete")
+        self.assertEqual(editor.close(), 0, editor.stderr())
+        with open(os.path.join(upper, "ostrelfsp.conf"), "rb") as f:
+            self.assertEqual(f.read(), file(G1, G3))
 
 
 if __name__ == "__main__":
