@@ -3,7 +3,7 @@ import struct
 
 
 def record(ctrl, lines, clip=False, outbound=b"", inbound=()):
-    body = struct.pack("<iiI", ctrl, lines, 1 if clip else 0)
+    body = struct.pack("<iiI", ctrl, lines, int(clip))  # True is 1; a number is stored as it is
     body += bytes([len(outbound)]) + outbound + bytes([len(inbound)])
     for number in inbound:
         body += bytes([len(number)]) + number

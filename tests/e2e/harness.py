@@ -283,6 +283,7 @@ class Editor:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        self.log.close()
 
 
 class XTestCase(unittest.TestCase):

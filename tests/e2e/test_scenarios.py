@@ -105,7 +105,9 @@ class ReleasedProgram(XTestCase):
     whose upper layer is a folder of the test's own, so the real /etc is neither read nor written
     (the test's file there hides any real one)."""
 
-    def test_it_reads_and_rewrites_its_file_in_etc(self):
+    def start_in_overlay(self, command, content):
+        """Starts command (which becomes the program) with /etc overlaid; returns the editor and
+        the path where its /etc/ostrelfsp.conf really lands."""
         if os.geteuid() != 0 or subprocess.run(["unshare", "-m", "true"]).returncode != 0:
             self.skipTest("needs root and mount namespaces")
         work = self.make_dir()
@@ -113,18 +115,31 @@ class ReleasedProgram(XTestCase):
         os.makedirs(upper)
         os.makedirs(scratch)
         with open(os.path.join(upper, "ostrelfsp.conf"), "wb") as f:
-            f.write(THREE_GROUPS)
+            f.write(content)
         mount = "mount -t overlay overlay -o lowerdir=/etc,upperdir=%s,workdir=%s /etc" % (upper, scratch)
-        editor = Editor(self.xserver, ["unshare", "-m", "sh", "-c",
-                                       mount + ' && exec "$0"', os.path.join(BUILD, "revideved")],
+        editor = Editor(self.xserver, ["unshare", "-m", "sh", "-c", mount + ' && exec "$0"', command],
                         LC_ALL="C")
         self.addCleanup(editor.kill)
+        return editor, os.path.join(upper, "ostrelfsp.conf")
+
+    def test_it_reads_and_rewrites_its_file_in_etc(self):
+        editor, written = self.start_in_overlay(os.path.join(BUILD, "revideved"), THREE_GROUPS)
         editor.click_row(1)
         editor.click_button("delete")
         self.assertEqual(editor.close(), 0, editor.stderr())
-        with open(os.path.join(upper, "ostrelfsp.conf"), "rb") as f:
+        with open(written, "rb") as f:
             self.assertEqual(f.read(), file(G1, G3))
 
+    def test_the_installed_launcher_starts_it_and_it_writes_its_file(self):
+        stage = self.make_dir()
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", stage], check=True,
+                       stdout=subprocess.DEVNULL)
+        # CLIP stored as 7 comes back as 1: the file was really rewritten.
+        stored = file(record(1, 1, False), record(2, 2, 7))
+        editor, written = self.start_in_overlay(os.path.join(stage, "bin", "revideved"), stored)
+        self.assertEqual(editor.close(), 0, editor.stderr())
+        with open(written, "rb") as f:
+            self.assertEqual(f.read(), file(record(1, 1, False), record(2, 2, True)))
 
 if __name__ == "__main__":
     unittest.main()
