@@ -180,8 +180,8 @@ void MainFrame::Relabel()
     for ( long row = 0; row < m_list->GetItemCount(); ++row )
     {
         const int32_t lines = GroupAt(row)->lines;
-        // Setting a row's text redraws it even when nothing changed, which made every edit cost
-        // a redraw of the whole list.
+        // Setting a row's text makes the list measure it and redraw the row, even when nothing
+        // changed: rewriting every label made each edit cost that for the whole list.
         const wxString label = GroupLabel(first, lines);
         if ( m_list->GetItemText(row) != label )
             m_list->SetItemText(row, label);
