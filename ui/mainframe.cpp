@@ -133,12 +133,7 @@ MainFrame::MainFrame()
     if ( m_list->GetItemCount() > 0 )
         SelectRow(0);
     else
-    {
-        m_upButton->Disable();
-        m_downButton->Disable();
-        m_deleteButton->Disable();
-        m_grid->Hide();
-    }
+        ShowEmptyList();
 
     Show();
 }
@@ -172,6 +167,15 @@ void MainFrame::ShowSheet(bool show)
 {
     m_grid->Show(show);
     m_grid->GetParent()->Layout();
+}
+
+// No row: nothing for the sheet to show and nothing for Delete, Up and Down to act on.
+void MainFrame::ShowEmptyList()
+{
+    ShowSheet(false);
+    m_deleteButton->Disable();
+    m_upButton->Disable();
+    m_downButton->Disable();
 }
 
 void MainFrame::Relabel()
@@ -294,12 +298,7 @@ void MainFrame::OnDelete(wxCommandEvent&)
     Relabel();
 
     if ( count == 0 )
-    {
-        ShowSheet(false);
-        m_deleteButton->Disable();
-        m_upButton->Disable();
-        m_downButton->Disable();
-    }
+        ShowEmptyList();
 }
 
 void MainFrame::OnUp(wxCommandEvent&)

@@ -35,6 +35,7 @@ private:
     void SelectRow(long row);
     void SwapGroups(long a, long b);
     void ShowSheet(bool show);
+    void ShowEmptyList();
 
     wxBitmapButton* m_deleteButton;
     wxBitmapButton* m_addButton;
