@@ -89,6 +89,28 @@ void AppendNumber(std::string& out, const wxString& number, size_t record, const
                      "written as '?'", record, what, number);
 }
 
+void LogTooLarge(const wxString& path)
+{
+    wxLogError("configuration file '%s' is larger than %llu MiB, far more than any configuration; "
+               "it is neither read nor replaced", path,
+               static_cast<unsigned long long>(platform::kMaxFileBytes >> 20));
+}
+
+// What a replacement could not take over from the file it replaced; the save itself went ahead.
+void LogLost(const std::vector<platform::SysError>& lost)
+{
+    for ( const platform::SysError& e : lost )
+    {
+        const wxString file = wxString::FromUTF8(e.path);
+        if ( e.step == "owner" )
+            wxLogWarning("file '%s' could not keep its owner and group (error %d: %s)", file, e.code,
+                         wxSysErrorMsgStr(e.code));
+        else
+            wxLogWarning("file '%s' could not keep its extended attribute '%s' (error %d: %s)", file,
+                         wxString::FromUTF8(e.detail), e.code, wxSysErrorMsgStr(e.code));
+    }
+}
+
 } // namespace
 
 wxString ConfigFilePath()
@@ -150,7 +172,7 @@ std::string SerializeGroups(const std::vector<const LineGroup*>& groups)
     return out;
 }
 
-GroupList LoadGroups()
+GroupList LoadGroups(StoredFile* seen)
 {
     GroupList groups;
     const wxString path = ConfigFilePath();
@@ -159,50 +181,88 @@ GroupList LoadGroups()
     switch ( platform::ReadWholeFile(path.utf8_string(), data, err) )
     {
         case platform::ReadStatus::Missing:
-            return groups;
+            break;
         case platform::ReadStatus::Failed:
             LogFailure(err);
-            return groups;
+            wxLogError("configuration file '%s' could not be read; it will not be replaced", path);
+            break;
+        case platform::ReadStatus::TooLarge:
+            LogTooLarge(path);
+            break;
         case platform::ReadStatus::Ok:
+            if ( !ParseGroups(reinterpret_cast<const unsigned char*>(data.data()), data.size(), &groups) )
+                wxLogWarning("configuration file '%s' is damaged: read the %zu line groups before the "
+                             "damage; its original content is kept as '%s.bak' when it is next saved",
+                             path, groups.size(), path);
+            if ( seen )
+            {
+                seen->present = true;
+                seen->bytes = std::move(data);
+            }
             break;
     }
-    if ( !ParseGroups(reinterpret_cast<const unsigned char*>(data.data()), data.size(), &groups) )
-        wxLogWarning("configuration file '%s' is damaged: read the %zu line groups before the damage; "
-                     "its original content is kept as '%s.bak' when it is next saved",
-                     path, groups.size(), path);
     return groups;
 }
 
-void SaveGroups(const std::vector<const LineGroup*>& groups)
+SaveResult SaveGroups(const std::vector<const LineGroup*>& groups, const StoredFile* seen)
 {
     const wxString path = ConfigFilePath();
     const std::string file = path.utf8_string();
     platform::SysError err;
+    std::vector<platform::SysError> lost;
 
-    // What is there now must not vanish unseen: a damaged file goes to .bak first, and a file that
-    // cannot even be read is left alone rather than replaced by what it may not have held.
+    // What is there now must not vanish unseen: a damaged file, or one that someone else wrote since
+    // it was read, goes to .bak first; a file that cannot even be read is left alone rather than
+    // replaced by what it may not have held.
     std::string old;
-    switch ( platform::ReadWholeFile(file, old, err) )
+    const platform::ReadStatus status = platform::ReadWholeFile(file, old, err);
+    switch ( status )
     {
         case platform::ReadStatus::Missing:
+            if ( seen && seen->present )
+                wxLogWarning("configuration file '%s' was removed by someone else since it was read; "
+                             "it is written again", path);
             break;
         case platform::ReadStatus::Failed:
             LogFailure(err);
             wxLogError("configuration file '%s' was not saved: its present content could not be read",
                        path);
-            return;
+            return { SaveProblem::Unreadable, err.code };
+        case platform::ReadStatus::TooLarge:
+            LogTooLarge(path);
+            return { SaveProblem::TooLarge, 0 };
         case platform::ReadStatus::Ok:
-            if ( !ParseGroups(reinterpret_cast<const unsigned char*>(old.data()), old.size(), nullptr) &&
-                 !platform::ReplaceFileContents(file + ".bak", old, err) )
-            {
-                LogFailure(err);
-                wxLogError("configuration file '%s' was not saved: its damaged original could not be "
-                           "kept as '%s.bak'", path, path);
-                return;
-            }
             break;
     }
 
-    if ( !platform::ReplaceFileContents(file, SerializeGroups(groups), err) )
+    const std::string bytes = SerializeGroups(groups);
+    if ( status == platform::ReadStatus::Ok )
+    {
+        const bool damaged =
+            !ParseGroups(reinterpret_cast<const unsigned char*>(old.data()), old.size(), nullptr);
+        const bool changed = seen && (!seen->present || seen->bytes != old) && old != bytes;
+        if ( damaged || changed )
+        {
+            if ( !platform::ReplaceFileContents(file + ".bak", old, file, err, lost) )
+            {
+                LogFailure(err);
+                wxLogError("configuration file '%s' was not saved: its present content could not be "
+                           "kept as '%s.bak'", path, path);
+                return { SaveProblem::Backup, err.code };
+            }
+            LogLost(lost);
+            lost.clear();
+            if ( changed )
+                wxLogWarning("configuration file '%s' was written by someone else since it was read; "
+                             "their version is kept as '%s.bak'", path, path);
+        }
+    }
+
+    if ( !platform::ReplaceFileContents(file, bytes, file, err, lost) )
+    {
         LogFailure(err);
+        return { SaveProblem::Write, err.code };
+    }
+    LogLost(lost);
+    return {};
 }

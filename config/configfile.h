@@ -15,13 +15,40 @@ using GroupList = std::vector<std::unique_ptr<LineGroup>>;
 // Full path of the fax provider's configuration file.
 wxString ConfigFilePath();
 
-// The stored line groups, in file order; empty when there is no file. A damaged file gives the
-// groups before the damage and a warning in the log.
-GroupList LoadGroups();
+// What the configuration file held when it was read, to tell at save time whether someone else
+// has written it since.
+struct StoredFile
+{
+    bool present = false;
+    std::string bytes;
+};
 
-// Replaces the configuration file with these groups, in this order. Failures go to the log and
-// leave the old file as it was; a damaged old file is first kept beside it as ".bak".
-void SaveGroups(const std::vector<const LineGroup*>& groups);
+// The stored line groups, in file order; empty when there is no file. A damaged file gives the
+// groups before the damage and a warning in the log. `seen` (when given) receives what was read.
+GroupList LoadGroups(StoredFile* seen = nullptr);
+
+// Why a save did not happen.
+enum class SaveProblem
+{
+    None,
+    Unreadable,   // the present file cannot be read, so it may hold what nobody has seen
+    TooLarge,     // the present file is far larger than any configuration
+    Backup,       // its present content had to be kept as ".bak" first, and could not be
+    Write,        // the new content could not be written in its place
+};
+
+struct SaveResult
+{
+    SaveProblem problem = SaveProblem::None;
+    int code = 0; // the system's error code, where there is one
+
+    bool ok() const { return problem == SaveProblem::None; }
+};
+
+// Replaces the configuration file with these groups, in this order. A failure goes to the log and
+// leaves the old file as it was. The present content is first kept beside it as ".bak" when it is
+// damaged, or when it is no longer what `seen` says was read and differs from what is written.
+SaveResult SaveGroups(const std::vector<const LineGroup*>& groups, const StoredFile* seen = nullptr);
 
 // The file format on its own, without files.
 

@@ -5,18 +5,22 @@
 // replaced. Plain system calls only, so that the Windows side builds without the toolkit. Paths are
 // UTF-8.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform
 {
 
 // What failed, for the caller's log: the step ("open", "read", "create", "write", "flush", "close",
-// "rename"), the system's error code (errno, or GetLastError on Windows) and the file concerned.
+// "rename", "owner", "attribute"), the system's error code (errno, or GetLastError on Windows), the
+// file concerned and, for an attribute, its name.
 struct SysError
 {
     std::string step;
     int code = 0;
     std::string path;
+    std::string detail;
 };
 
 // The folder of the configuration file, without a trailing separator.
@@ -27,16 +31,24 @@ void SetConfigDirectory(const std::string& dir);
 
 char PathSeparator();
 
-enum class ReadStatus { Ok, Missing, Failed };
+// No configuration comes near this: a group takes some fifty bytes, so a million of them fit with
+// room to spare. Anything larger is not read into memory, and not replaced either.
+constexpr uint64_t kMaxFileBytes = uint64_t(64) << 20;
 
-// Reads the whole file. A path that names no regular file is Missing.
+enum class ReadStatus { Ok, Missing, Failed, TooLarge };
+
+// Reads the whole file. Only a path that does not exist, or that names a folder, is Missing; any
+// other failure to look at it is Failed.
 ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& err);
 
 // Replaces the file's content atomically: a fresh temporary file in the same folder, flushed to disk,
-// then renamed over the old one, so the path always holds either the old or the new file. A replaced
-// file keeps its permissions (and, where the process may set them, its owner and group). On failure
-// the old file is untouched and the temporary file is gone.
-bool ReplaceFileContents(const std::string& path, const std::string& data, SysError& err);
+// then renamed over the old one, so the path always holds either the old or the new file. A symbolic
+// link is followed and its target replaced, in the target's folder. The new file takes the mode,
+// owner, group, access control lists and extended attributes of `model` (a path naming no file
+// gives a new file's defaults); what it could not take is added to `lost`, and the save goes on. On
+// failure the old file is untouched and the temporary file is gone.
+bool ReplaceFileContents(const std::string& path, const std::string& data, const std::string& model,
+                         SysError& err, std::vector<SysError>& lost);
 
 // Whether this process may create and rename files in the folder.
 bool DirectoryWritable(const std::string& dir);

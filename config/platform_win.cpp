@@ -62,6 +62,7 @@ static bool Fail(SysError& err, const char* step, const std::string& path)
     err.step = step;
     err.code = int(GetLastError());
     err.path = path;
+    err.detail.clear();
     return false;
 }
 
@@ -70,7 +71,15 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& e
     data.clear();
     const std::wstring wpath = Wide(path);
     const DWORD attrs = GetFileAttributesW(wpath.c_str());
-    if ( attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY) )
+    if ( attrs == INVALID_FILE_ATTRIBUTES )
+    {
+        // Only a file that is not there is missing; no access, or a broken disk, is a failure.
+        const DWORD code = GetLastError();
+        if ( code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND )
+            return ReadStatus::Missing;
+        return Fail(err, "open", path), ReadStatus::Failed;
+    }
+    if ( attrs & FILE_ATTRIBUTE_DIRECTORY )
         return ReadStatus::Missing;
 
     HANDLE h = CreateFileW(wpath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -78,6 +87,12 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& e
     if ( h == INVALID_HANDLE_VALUE )
         return Fail(err, "open", path), ReadStatus::Failed;
 
+    LARGE_INTEGER size;
+    if ( GetFileSizeEx(h, &size) && uint64_t(size.QuadPart) > kMaxFileBytes )
+    {
+        CloseHandle(h);
+        return ReadStatus::TooLarge;
+    }
     char buf[65536];
     for ( ;; )
     {
@@ -91,6 +106,12 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& e
         }
         if ( got == 0 )
             break;
+        if ( data.size() + got > kMaxFileBytes )
+        {
+            CloseHandle(h);
+            data.clear();
+            return ReadStatus::TooLarge;
+        }
         data.append(buf, got);
     }
     CloseHandle(h);
@@ -113,7 +134,11 @@ static HANDLE CreateUniqueFile(const std::wstring& base, std::wstring& name)
     return INVALID_HANDLE_VALUE;
 }
 
-bool ReplaceFileContents(const std::string& path, const std::string& data, SysError& err)
+// ReplaceFileW keeps the security descriptor and attributes of the file it replaces, and a new file
+// takes its folder's inherited ones, which in the Windows directory are the administrators'; so
+// `model` and `lost` have nothing to do here.
+bool ReplaceFileContents(const std::string& path, const std::string& data, const std::string&,
+                         SysError& err, std::vector<SysError>&)
 {
     const std::wstring target = Wide(path);
     std::wstring tmp;
@@ -137,14 +162,14 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, SysEr
         failed = "flush";
     if ( failed )
     {
-        Fail(err, failed, Utf8(tmp));
+        Fail(err, failed, path);
         CloseHandle(h);
         DeleteFileW(tmp.c_str());
         return false;
     }
     if ( !CloseHandle(h) )
     {
-        Fail(err, "close", Utf8(tmp));
+        Fail(err, "close", path);
         DeleteFileW(tmp.c_str());
         return false;
     }

@@ -339,28 +339,6 @@ TEST(ConfigFile, NewFileGetsTheUsualModeAndAReplacedOneKeepsItsOwn)
     EXPECT_EQ(ReadFileBytes(dir.file()).size(), 24u);
 }
 
-// Runs `body` in a child process, so that limits and identities it takes stay there.
-int InChild(const std::function<void()>& body)
-{
-    fflush(nullptr);
-    const pid_t pid = fork();
-    if ( pid == 0 )
-    {
-        body();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
-}
-
-// Gives up root (which may write anywhere) so that a folder's permissions mean something.
-void BecomeNobody()
-{
-    if ( geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0) )
-        _exit(99);
-}
-
 struct SaveFailure
 {
     const char* what;
@@ -398,8 +376,16 @@ TEST(ConfigFile, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile)
         const int status = InChild([&] {
             c.inChild();
             LogCapture log;
-            SaveGroups(Pointers(many));
-            _exit(log.messages.empty() ? 1 : 0); // the failure must be logged
+            const SaveResult result = SaveGroups(Pointers(many));
+            // Reported, and in words that name the configuration, not a temporary file long gone.
+            const std::string said = log.joined();
+            if ( result.ok() )
+                _exit(1);
+            if ( said.find(dir.file() + "'") == std::string::npos )
+                _exit(2);
+            if ( said.find(dir.file() + ".") != std::string::npos )
+                _exit(3);
+            _exit(0);
         });
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         chmod(dir.path().c_str(), 0755);

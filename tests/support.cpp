@@ -8,6 +8,8 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 const char kNoConfigDir[] = "/nonexistent/revideved-tests";
 
@@ -62,6 +64,26 @@ std::vector<std::string> ListDirectory(const std::string& dir)
     for ( const auto& entry : std::filesystem::directory_iterator(dir) )
         names.push_back(entry.path().filename().string());
     return names;
+}
+
+int InChild(const std::function<void()>& body)
+{
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if ( pid == 0 )
+    {
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+void BecomeNobody()
+{
+    if ( geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0) )
+        _exit(99);
 }
 
 ConfigDir::ConfigDir()

@@ -6,6 +6,7 @@
 
 #include <wx/log.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 std::vector<std::string> ListDirectory(const std::string& dir);
+
+// Runs `body` in a child process, so that limits and identities it takes stay there; returns its
+// wait status.
+int InChild(const std::function<void()>& body);
+
+// Gives up root (which may write anywhere) so that permissions mean something; in a child only.
+void BecomeNobody();
 
 // Where the tests' configuration folder points when no ConfigDir lives: nowhere, so that nothing
 // can reach the real system file.

@@ -1,6 +1,7 @@
 // Saves a set of line groups into the configuration folder given, for the tests that make saving
 // fail or kill it half way. Usage: save_tool FOLDER three|a|b
 // "a" and "b" are two large, different configurations; it says "saving" just before it starts.
+// Exits with 1 when the save failed.
 #include "configfile.h"
 #include "platform.h"
 
@@ -49,6 +50,5 @@ int main(int argc, char** argv)
 
     std::printf("saving\n");
     std::fflush(stdout);
-    SaveGroups(pointers);
-    return 0;
+    return SaveGroups(pointers).ok() ? 0 : 1;
 }

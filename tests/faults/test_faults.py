@@ -42,6 +42,7 @@ class SaveFaults(unittest.TestCase):
             self.assertEqual(f.read(), OLD)
         self.assertEqual(os.listdir(self.folder), ["ostrelfsp.conf"])
         self.assertIn("Error", result.stderr)
+        self.assertEqual(result.returncode, 1, result.stderr)  # the save says it failed
 
     def new_three(self):
         """The bytes of the new configuration, from a save that nothing disturbed."""
@@ -56,7 +57,6 @@ class SaveFaults(unittest.TestCase):
             with self.subTest(step):
                 self.write_old()
                 result = save(self.folder, "three", {"LD_PRELOAD": FAULTSHIM, "REVIDEVED_FAIL": step})
-                self.assertEqual(result.returncode, 0, result.stderr)
                 self.assert_old_file_alone(result)
 
     def test_a_write_stopped_at_every_byte_keeps_the_old_file(self):

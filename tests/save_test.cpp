@@ -1,0 +1,338 @@
+// What a save keeps of the file it replaces: its attributes, the target of its link, and any
+// version that someone else wrote meanwhile; and what it refuses to replace.
+#include "configfile.h"
+#include "platform.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace
+{
+
+const char kOne[] = "01 00 00 00 05 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 01 37 00 00";
+const char kTwo[] = "01 00 00 00 05 00 00 00 02 00 00 00 04 00 00 00 01 00 00 00 01 38 00 00";
+
+std::vector<const LineGroup*> Pointers(const GroupList& groups)
+{
+    std::vector<const LineGroup*> p;
+    for ( const auto& g : groups )
+        p.push_back(g.get());
+    return p;
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Someone else's version: another editor, a script or a package wrote the file while the window
+// was open. Theirs is kept as .bak before ours replaces it, and the log says so.
+
+struct Meddling
+{
+    const char* what;
+    std::optional<std::string> before;                // the file as the window read it
+    std::function<void(const ConfigDir&)> meddle;     // what someone else does meanwhile
+    bool edit;                                        // whether the window changes a group
+    std::optional<std::string> backup;                // what .bak must hold, if anything
+    const char* warning;                              // part of the warning, or nullptr for none
+};
+
+TEST(SaveKeepsOthersWork, SomeoneElsesVersionGoesToBackupFirst)
+{
+    const std::string one = Bytes(kOne), two = Bytes(kTwo);
+    const std::string damaged = Bytes("02 00 00 00");
+    const Meddling cases[] = {
+        { "nobody else wrote it", one, [](const ConfigDir&) {}, true, std::nullopt, nullptr },
+        { "replaced by someone else", one,
+          [&](const ConfigDir& d) { WriteFileBytes(d.file(), two); }, true, two, "someone else" },
+        { "created by someone else where there was none", std::nullopt,
+          [&](const ConfigDir& d) { WriteFileBytes(d.file(), two); }, true, two, "someone else" },
+        { "removed by someone else", one, [](const ConfigDir& d) { unlink(d.file().c_str()); }, true,
+          std::nullopt, "removed" },
+        { "someone else wrote exactly what this save writes", one,
+          [](const ConfigDir& d) {
+              GroupList g = LoadGroups();
+              g[0]->ctrl = 9;
+              WriteFileBytes(d.file(), SerializeGroups(Pointers(g)));
+          },
+          true, std::nullopt, nullptr },
+        { "someone else left it damaged", one,
+          [&](const ConfigDir& d) { WriteFileBytes(d.file(), damaged); }, false, damaged,
+          "someone else" },
+    };
+    for ( const Meddling& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        ConfigDir dir;
+        if ( c.before )
+            WriteFileBytes(dir.file(), *c.before);
+        StoredFile seen;
+        GroupList groups = LoadGroups(&seen);
+        if ( c.edit && !groups.empty() )
+            groups[0]->ctrl = 9;
+        c.meddle(dir);
+
+        LogCapture log;
+        EXPECT_TRUE(SaveGroups(Pointers(groups), &seen).ok()) << log.joined();
+        EXPECT_EQ(ReadFileBytes(dir.file()), SerializeGroups(Pointers(groups)));
+        if ( c.backup )
+        {
+            EXPECT_EQ(Hex(ReadFileBytes(dir.backup())), Hex(*c.backup));
+        }
+        else
+        {
+            EXPECT_FALSE(FileExists(dir.backup()));
+        }
+        if ( c.warning )
+        {
+            ASSERT_EQ(log.messages.size(), 1u) << log.joined();
+            EXPECT_TRUE(Contains(log.joined(), c.warning)) << log.joined();
+            EXPECT_TRUE(Contains(log.joined(), dir.file() + "'")) << log.joined();
+            if ( c.backup )
+            {
+                EXPECT_TRUE(Contains(log.joined(), dir.backup())) << log.joined();
+            }
+        }
+        else
+        {
+            EXPECT_TRUE(log.messages.empty()) << log.joined();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The file's own attributes.
+
+TEST(SaveKeepsAttributes, BackupOfADamagedFileTakesTheOriginalsModeOwnerAndGroup)
+{
+    ConfigDir dir;
+    WriteFileBytes(dir.file(), Bytes("02 00 00 00"));
+    ASSERT_EQ(chmod(dir.file().c_str(), 0600), 0);
+    const bool root = geteuid() == 0;
+    if ( root )
+    {
+        ASSERT_EQ(chown(dir.file().c_str(), 65534, 65534), 0);
+    }
+    {
+        LogCapture quiet;
+        GroupList groups = LoadGroups();
+        ASSERT_TRUE(SaveGroups(Pointers(groups)).ok()) << quiet.joined();
+    }
+    for ( const std::string& path : { dir.backup(), dir.file() } )
+    {
+        SCOPED_TRACE(path);
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        if ( root )
+        {
+            EXPECT_EQ(st.st_uid, 65534u);
+            EXPECT_EQ(st.st_gid, 65534u);
+        }
+    }
+}
+
+// An access control list as the kernel stores it: version 2, then (tag, permissions, id) entries.
+// Owner rw, user 1234 r, owning group r, mask r, others nothing.
+const char kAcl[] =
+    "02 00 00 00  01 00 06 00 FF FF FF FF  02 00 04 00 D2 04 00 00  04 00 04 00 FF FF FF FF"
+    "  10 00 04 00 FF FF FF FF  20 00 00 00 FF FF FF FF";
+
+std::string Attribute(const std::string& path, const char* name)
+{
+    char buf[256];
+    const ssize_t n = getxattr(path.c_str(), name, buf, sizeof buf);
+    return n < 0 ? std::string("(none)") : std::string(buf, size_t(n));
+}
+
+TEST(SaveKeepsAttributes, AccessControlListAndExtendedAttributesStay)
+{
+    ConfigDir dir;
+    WriteFileBytes(dir.file(), Bytes(kOne));
+    const std::string acl = Bytes(kAcl);
+    if ( setxattr(dir.file().c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+         setxattr(dir.file().c_str(), "user.revideved.note", "kept", 4, 0) != 0 )
+        GTEST_SKIP() << "the temporary folder's file system keeps no ACLs or extended attributes";
+
+    LogCapture log;
+    GroupList groups = LoadGroups();
+    groups[0]->lines = 3;
+    ASSERT_TRUE(SaveGroups(Pointers(groups)).ok()) << log.joined();
+    EXPECT_TRUE(log.messages.empty()) << log.joined();
+    EXPECT_EQ(LoadGroups()[0]->lines, 3);
+    EXPECT_EQ(Hex(Attribute(dir.file(), "system.posix_acl_access")), Hex(acl));
+    EXPECT_EQ(Attribute(dir.file(), "user.revideved.note"), "kept");
+}
+
+TEST(SaveKeepsAttributes, AnOwnerThatCannotBeKeptIsSaidInTheLog)
+{
+    if ( geteuid() != 0 )
+        GTEST_SKIP() << "needs root, to make a file that another user cannot give back";
+    ConfigDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    WriteFileBytes(dir.file(), Bytes(kOne)); // root's, 0644
+    const int status = InChild([&] {
+        BecomeNobody();
+        LogCapture log;
+        GroupList groups = LoadGroups();
+        const bool saved = SaveGroups(Pointers(groups)).ok();
+        const std::string said = log.joined();
+        _exit(!saved ? 1 : !Contains(said, "owner") || !Contains(said, dir.file()) ? 2 : 0);
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Hex(ReadFileBytes(dir.file())), Hex(Bytes(kOne)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A symbolic link stays a link: its target is what gets replaced, in the target's own folder.
+
+struct LinkCase
+{
+    const char* what;
+    const char* link;     // where ostrelfsp.conf points; "OTHER" stands for another folder
+    const char* second;   // a second link on the way, named "hop" in the configuration folder
+    const char* target;   // the file that ends up replaced
+    bool targetExists;
+};
+
+TEST(SaveKeepsAttributes, ALinkedFileIsReplacedThroughItsLink)
+{
+    const LinkCase cases[] = {
+        { "relative link in the same folder", "real.conf", nullptr, "CONF/real.conf", true },
+        { "absolute link to another folder", "OTHER/real.conf", nullptr, "OTHER/real.conf", true },
+        { "a chain of two links", "hop", "OTHER/real.conf", "OTHER/real.conf", true },
+        { "a link to a file not yet there", "OTHER/new.conf", nullptr, "OTHER/new.conf", false },
+    };
+    for ( const LinkCase& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        ConfigDir dir;
+        const std::string other = dir.path() + "/other";
+        ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
+        auto place = [&](std::string s) {
+            for ( const char* from : { "OTHER", "CONF" } )
+                if ( s.rfind(from, 0) == 0 )
+                    s = (from[0] == 'O' ? other : dir.path()) + s.substr(std::strlen(from));
+            return s;
+        };
+        const std::string target = place(c.target);
+        if ( c.targetExists )
+        {
+            WriteFileBytes(target, Bytes(kOne));
+            ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+        }
+        ASSERT_EQ(symlink(place(c.link).c_str(), dir.file().c_str()), 0);
+        if ( c.second )
+        {
+            ASSERT_EQ(symlink(place(c.second).c_str(), (dir.path() + "/hop").c_str()), 0);
+        }
+
+        LogCapture log;
+        GroupList groups = LoadGroups();
+        LineGroup added;
+        std::vector<const LineGroup*> all = Pointers(groups);
+        all.push_back(&added);
+        ASSERT_TRUE(SaveGroups(all).ok()) << log.joined();
+
+        struct stat st;
+        ASSERT_EQ(lstat(dir.file().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(ReadFileBytes(target), SerializeGroups(all));
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.targetExists ? 0600u : 0666u & ~0022u);
+        // Nothing left behind, neither beside the link nor beside the target.
+        for ( const std::string& folder : { dir.path(), other } )
+            for ( const std::string& name : ListDirectory(folder) )
+                EXPECT_EQ(name.find(".conf."), std::string::npos) << folder << "/" << name;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// What cannot be looked at, or is far too large, is neither taken for "no file" nor replaced.
+
+struct Unreadable
+{
+    const char* what;
+    std::function<void(const ConfigDir&)> make;
+    SaveProblem problem;
+};
+
+TEST(SaveRefuses, AFileThatCannotBeReadOrIsFarTooLargeIsNeverReplaced)
+{
+    const Unreadable cases[] = {
+        { "a loop of links",
+          [](const ConfigDir& d) {
+              symlink("loop", d.file().c_str());
+              symlink("ostrelfsp.conf", (d.path() + "/loop").c_str());
+          },
+          SaveProblem::Unreadable },
+        { "a file larger than any configuration",
+          [](const ConfigDir& d) {
+              WriteFileBytes(d.file(), Bytes(kOne));
+              truncate(d.file().c_str(), off_t(platform::kMaxFileBytes + 1));
+          },
+          SaveProblem::TooLarge },
+    };
+    for ( const Unreadable& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        ConfigDir dir;
+        c.make(dir);
+        const std::vector<std::string> before = ListDirectory(dir.path());
+        struct stat was;
+        const bool there = stat(dir.file().c_str(), &was) == 0;
+
+        LogCapture log;
+        StoredFile seen;
+        EXPECT_TRUE(LoadGroups(&seen).empty());
+        EXPECT_TRUE(Contains(log.joined(), "Error") || !log.messages.empty()) << log.joined();
+        EXPECT_TRUE(Contains(log.joined(), dir.file())) << log.joined();
+        log.messages.clear();
+
+        const LineGroup g;
+        const SaveResult result = SaveGroups({ &g }, &seen);
+        EXPECT_EQ(int(result.problem), int(c.problem));
+        EXPECT_FALSE(log.messages.empty());
+        EXPECT_EQ(ListDirectory(dir.path()), before);
+        if ( there )
+        {
+            struct stat now;
+            ASSERT_EQ(stat(dir.file().c_str(), &now), 0);
+            EXPECT_EQ(now.st_ino, was.st_ino);
+            EXPECT_EQ(now.st_size, was.st_size);
+        }
+    }
+}
+
+TEST(SaveRefuses, AFolderOnTheWayThatCannotBeSearchedIsNotAMissingFile)
+{
+    if ( geteuid() != 0 )
+        GTEST_SKIP() << "needs root, to take the right to search a folder from another user";
+    ConfigDir outer;
+    const std::string inner = outer.path() + "/locked";
+    ASSERT_EQ(mkdir(inner.c_str(), 0700), 0);
+    WriteFileBytes(inner + "/ostrelfsp.conf", Bytes(kOne));
+    ASSERT_EQ(chmod(outer.path().c_str(), 0777), 0);
+    platform::SetConfigDirectory(inner);
+    const int status = InChild([&] {
+        BecomeNobody();
+        LogCapture log;
+        if ( !LoadGroups().empty() || log.messages.empty() )
+            _exit(1);
+        const LineGroup g;
+        _exit(SaveGroups({ &g }).problem == SaveProblem::Unreadable ? 0 : 2);
+    });
+    platform::SetConfigDirectory(outer.path());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Hex(ReadFileBytes(inner + "/ostrelfsp.conf")), Hex(Bytes(kOne)));
+}
+
+} // namespace
