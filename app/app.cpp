@@ -10,7 +10,14 @@
 #include <wx/stdpaths.h>
 #include <wx/translation.h>
 
+#include <wx/dialog.h>
+
+#include <csignal>
 #include <cstdio>
+
+wxBEGIN_EVENT_TABLE(RevIdevedApp, wxApp)
+    EVT_END_SESSION(RevIdevedApp::OnEndSession)
+wxEND_EVENT_TABLE()
 
 bool RevIdevedApp::OnInit()
 {
@@ -42,6 +49,48 @@ bool RevIdevedApp::OnInit()
     }
 #endif
 
-    SetTopWindow(new MainFrame);
+#ifndef __WINDOWS__
+    // Logging out, shutting down, a closed terminal, Ctrl+C: each ends the editor as its window's
+    // close does, saving first. The toolkit runs these handlers from its event loop.
+    for ( const int signal : { SIGTERM, SIGHUP, SIGINT } )
+        SetSignalHandler(signal, &RevIdevedApp::OnEndSignal);
+#endif
+
+    SetTopWindow(new MainFrame([this] { m_exitStatus = 1; }));
     return true;
+}
+
+int RevIdevedApp::OnRun()
+{
+    const int status = wxApp::OnRun();
+    return status != 0 ? status : m_exitStatus;
+}
+
+// A close that cannot be refused: the window saves what it holds and goes. A modal dialog still
+// open (the sheet's list editor) is cancelled first, or its loop would keep the process alive.
+void RevIdevedApp::CloseForGood()
+{
+    for ( wxWindow* window : wxTopLevelWindows )
+        if ( auto* dialog = wxDynamicCast(window, wxDialog) )
+            if ( dialog->IsModal() )
+                dialog->EndModal(wxID_CANCEL);
+    if ( wxWindow* top = GetTopWindow() )
+        top->Close(true);
+    // The window is deleted when the loop next goes idle, and a signal's handler runs from a
+    // source that does not make it do so.
+    wxWakeUpIdle();
+}
+
+void RevIdevedApp::OnEndSignal(int)
+{
+    if ( auto* app = dynamic_cast<RevIdevedApp*>(wxTheApp) )
+        app->CloseForGood();
+}
+
+// Windows ends the session by deleting the windows without a close event, and then the process:
+// the window is closed here first, so that it saves.
+void RevIdevedApp::OnEndSession(wxCloseEvent& event)
+{
+    CloseForGood();
+    event.Skip();
 }

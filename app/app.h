@@ -8,9 +8,18 @@ class RevIdevedApp : public wxApp
 {
 public:
     bool OnInit() override;
+    // Non-zero also when the window ended without saving what it held.
+    int OnRun() override;
 
 private:
+    void OnEndSession(wxCloseEvent& event);
+    static void OnEndSignal(int signal);
+    void CloseForGood();
+
     wxLocale m_locale;
+    int m_exitStatus = 0;
+
+    wxDECLARE_EVENT_TABLE();
 };
 
 #endif

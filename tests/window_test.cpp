@@ -2,6 +2,7 @@
 #include "grouplistctrl.h"
 #include "ids.h"
 #include "mainframe.h"
+#include "noticebar.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <wx/utils.h>
 
 #include <chrono>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 namespace
@@ -28,7 +31,7 @@ const char kThreeGroups[] =
 // The real main window on a configuration file of the test's own, seen as the user sees it.
 class WindowTest : public testing::Test
 {
-protected:
+public:
     void TearDown() override
     {
         if ( m_frame )
@@ -44,7 +47,7 @@ protected:
 
     void Open()
     {
-        m_frame = new MainFrame;
+        m_frame = new MainFrame([this] { m_editsLost = true; });
         m_list = wxDynamicCast(wxWindow::FindWindowById(ID_LIST, m_frame), GroupListCtrl);
         m_grid = wxDynamicCast(wxWindow::FindWindowById(ID_GRID, m_frame), wxPropertyGrid);
         ASSERT_TRUE(m_list && m_grid);
@@ -57,6 +60,25 @@ protected:
         wxTheApp->ProcessIdle();
         m_frame = nullptr;
         return ReadFileBytes(m_dir.file());
+    }
+
+    // Asks the window to close, as Close() does; returns whether it went (rather than staying open).
+    bool CloseWindow(bool force = false)
+    {
+        const bool closed = m_frame->Close(force);
+        wxTheApp->ProcessIdle();
+        if ( closed )
+            m_frame = nullptr;
+        return closed;
+    }
+
+    // What the bar above the controls says, or "(hidden)".
+    std::string Notice() const
+    {
+        for ( wxWindow* child : m_frame->GetChildren() )
+            if ( auto* bar = dynamic_cast<NoticeBar*>(child) )
+                return bar->IsShown() ? bar->GetMessage().utf8_string() : "(hidden)";
+        return "(no notice bar)";
     }
 
     wxWindow* Button(wxWindowID id) const { return wxWindow::FindWindowById(id, m_frame); }
@@ -131,6 +153,7 @@ protected:
 
     ConfigDir m_dir;
     MainFrame* m_frame = nullptr;
+    bool m_editsLost = false;
     GroupListCtrl* m_list = nullptr;
     wxPropertyGrid* m_grid = nullptr;
 };
@@ -428,6 +451,105 @@ TEST_F(WindowTest, MovingAGroupSwapsTheRangesAndKeepsItCurrent)
     EXPECT_EQ(SelectedRow(), 1);
     EXPECT_EQ(Sheet(), "2 | 4 | false | 42 | ");
     EXPECT_EQ(Saved(), (Rows{ "1 1 - '' [ ]", "2 4 - '42' [ ]" }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A close that would lose something unseen keeps the window open once, and says why.
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// The configuration's place taken by a folder: no save can succeed, whoever runs it.
+void BlockTheFile(const ConfigDir& dir)
+{
+    unlink(dir.file().c_str());
+    ASSERT_EQ(mkdir(dir.file().c_str(), 0755), 0);
+}
+
+struct AfterFailedSave
+{
+    const char* what;
+    std::function<void(WindowTest&)> then; // between the failed close and the next one
+    bool nextCloseGoes;
+    bool editsLost;
+};
+
+class CloseTest : public WindowTest
+{
+public:
+    void Run(const AfterFailedSave& c)
+    {
+        Open(Bytes(kThreeGroups));
+        m_grid->ChangePropertyValue("outbound", wxString("777"));
+        BlockTheFile(m_dir);
+        LogCapture log;
+        EXPECT_FALSE(CloseWindow());
+        EXPECT_TRUE(Contains(Notice(), m_dir.file())) << Notice();
+        EXPECT_TRUE(Contains(log.joined(), m_dir.file())) << log.joined(); // and on standard error
+        EXPECT_EQ(Sheet(), "1 | 1 | false | 777 | 11, 12"); // nothing lost from the window
+        EXPECT_FALSE(m_editsLost);
+
+        c.then(*this);
+        EXPECT_EQ(CloseWindow(), c.nextCloseGoes);
+        EXPECT_EQ(m_editsLost, c.editsLost);
+    }
+};
+
+TEST_F(CloseTest, AFailedSaveKeepsTheWindowOpenUntilAClosesAgainWithNothingChanged)
+{
+    const AfterFailedSave cases[] = {
+        { "closed again at once: gives up without saving", [](WindowTest&) {}, true, true },
+        { "the cause is gone: the retry saves", [](WindowTest& t) { rmdir(t.m_dir.file().c_str()); },
+          true, false },
+        { "changed again: warns again",
+          [](WindowTest& t) { t.m_grid->ChangePropertyValue("lines", long(2)); }, false, false },
+    };
+    for ( const AfterFailedSave& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        Run(c);
+        if ( m_frame )
+        {
+            EXPECT_TRUE(CloseWindow()); // the second time with nothing changed
+            EXPECT_TRUE(m_editsLost);
+        }
+        else if ( !c.editsLost )
+        {
+            EXPECT_EQ(ReadFileBytes(m_dir.file()).find("777"), 21u); // the first group's number
+        }
+        rmdir(m_dir.file().c_str());
+        m_editsLost = false;
+    }
+}
+
+TEST_F(WindowTest, AValueItsRangeRefusesKeepsTheWindowOpenOnceThenIsDropped)
+{
+    Open(Bytes(kThreeGroups));
+    Type("ctrl", "40");
+    EXPECT_FALSE(CloseWindow());
+    EXPECT_TRUE(Contains(Notice(), "Bereich")) << Notice();
+    EXPECT_EQ(m_grid->GetSelection()->GetName().utf8_string(), "ctrl"); // still on the value
+    EXPECT_EQ(Hex(ReadFileBytes(m_dir.file())), Hex(Bytes(kThreeGroups))); // nothing written yet
+    EXPECT_TRUE(CloseWindow());
+    EXPECT_FALSE(m_editsLost);
+    EXPECT_EQ(Hex(ReadFileBytes(m_dir.file())), Hex(Bytes(kThreeGroups)));
+}
+
+TEST_F(WindowTest, ACloseThatCannotBeRefusedGoesAndSaysWhatWasLost)
+{
+    Open(Bytes(kThreeGroups));
+    Type("ctrl", "40");
+    EXPECT_TRUE(CloseWindow(true)); // a refused value does not hold it up
+    EXPECT_FALSE(m_editsLost);
+    EXPECT_EQ(Hex(ReadFileBytes(m_dir.file())), Hex(Bytes(kThreeGroups)));
+
+    Open(Bytes(kThreeGroups));
+    BlockTheFile(m_dir);
+    LogCapture log;
+    EXPECT_TRUE(CloseWindow(true)); // nor a failed save
+    EXPECT_TRUE(m_editsLost);
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 #include "codepage.h"
 #include "grouplistctrl.h"
 #include "ids.h"
+#include "noticebar.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/propgrid/advprops.h>
 #include <wx/propgrid/propgrid.h>
@@ -64,9 +66,10 @@ bool InboundFitsFile(const wxArrayString& numbers)
 
 } // namespace
 
-MainFrame::MainFrame()
+MainFrame::MainFrame(std::function<void()> onEditsLost)
     : wxFrame(nullptr, wxID_ANY, "Ostrel Fax Provider", wxDefaultPosition, wxDefaultSize,
-              wxDEFAULT_FRAME_STYLE, "frame")
+              wxDEFAULT_FRAME_STYLE, "frame"),
+      m_onEditsLost(std::move(onEditsLost))
 {
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
@@ -114,12 +117,16 @@ MainFrame::MainFrame()
     mainRow->Add(sheetPanel, 1, wxEXPAND, 0);
     panel->SetSizerAndFit(mainRow);
 
+    // Hidden until a close cannot go ahead: then it says why, in the window, without a dialog.
+    m_notice = new NoticeBar(this);
+
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+    frameSizer->Add(m_notice, 0, wxEXPAND, 0);
     frameSizer->Add(panel, 1, wxEXPAND, 0);
     SetSizerAndFit(frameSizer);
 
     int64_t first = 0;
-    for ( auto& group : LoadGroups() )
+    for ( auto& group : LoadGroups(&m_seen) )
     {
         // Text and record in one insertion: every change to a row costs the list a measurement.
         wxListItem row;
@@ -194,16 +201,85 @@ void MainFrame::Relabel()
     m_list->Thaw();
 }
 
-void MainFrame::OnClose(wxCloseEvent&)
+void MainFrame::Changed()
 {
-    // A value still being typed belongs to the group; one the range check refuses is dropped.
-    m_grid->CommitChangesFromEditor();
+    ++m_changes;
+    if ( m_notice->IsShown() )
+        m_notice->Dismiss();
+}
+
+void MainFrame::WarnAtClose(const wxString& message)
+{
+    m_notice->ShowMessage(message, wxICON_ERROR);
+    // The window was sized without the bar: grow it so that the whole message can be read.
+    GetSizer()->SetSizeHints(this);
+}
+
+wxString MainFrame::SaveFailureMessage(const SaveResult& result) const
+{
+    wxString why;
+    switch ( result.problem )
+    {
+        case SaveProblem::None:
+            break;
+        case SaveProblem::Unreadable:
+            why = _("ihr jetziger Inhalt kann nicht gelesen werden");
+            break;
+        case SaveProblem::TooLarge:
+            why = _(L"sie ist viel größer als jede Konfiguration");
+            break;
+        case SaveProblem::Backup:
+            why = wxString::Format(_("ihr jetziger Inhalt konnte nicht als %s aufbewahrt werden"),
+                                   ConfigFilePath() + ".bak");
+            break;
+        case SaveProblem::Write:
+            break;
+    }
+    if ( result.code != 0 )
+    {
+        const wxString system = wxSysErrorMsgStr(result.code);
+        why = why.empty() ? system : why + " (" + system + ")";
+    }
+    return wxString::Format(_("Die Konfigurationsdatei %s konnte nicht gespeichert werden: %s."),
+                            ConfigFilePath(), why) +
+           "\n" + _(L"Ihre Änderungen sind noch da. Schließen Sie das Fenster erneut, um es noch einmal zu versuchen; ohne weitere Änderung endet das Programm dann ohne zu speichern.");
+}
+
+void MainFrame::OnClose(wxCloseEvent& event)
+{
+    // A close that may be refused is, once, when it would lose something unseen; a second one with
+    // nothing changed in between goes ahead. One that may not (the session ends) always does.
+    const bool mayStay = event.CanVeto();
+
+    // A value still being typed belongs to its group. One that its range refuses keeps the window
+    // open on it, with the sheet's beep; closing again drops it.
+    if ( !m_grid->CommitChangesFromEditor() && mayStay && m_refusedValueAt != m_changes )
+    {
+        m_refusedValueAt = m_changes;
+        WarnAtClose(_(L"Ein eingegebener Wert liegt außerhalb seines Bereichs und wurde nicht übernommen.") +
+                    "\n" + _(L"Berichtigen Sie ihn, oder schließen Sie das Fenster erneut, um ihn zu verwerfen."));
+        event.Veto();
+        return;
+    }
 
     std::vector<const LineGroup*> groups;
     groups.reserve(size_t(m_list->GetItemCount()));
     for ( long row = 0; row < m_list->GetItemCount(); ++row )
         groups.push_back(GroupAt(row));
-    SaveGroups(groups);
+    const SaveResult saved = SaveGroups(groups, &m_seen);
+    if ( !saved.ok() )
+    {
+        if ( mayStay && m_saveFailedAt != m_changes )
+        {
+            m_saveFailedAt = m_changes;
+            WarnAtClose(SaveFailureMessage(saved));
+            event.Veto();
+            return;
+        }
+        wxLogError("the window closed without saving its line groups");
+        if ( m_onEditsLost )
+            m_onEditsLost();
+    }
     Destroy();
 }
 
@@ -264,11 +340,13 @@ void MainFrame::OnPropertyChanged(wxPropertyGridEvent& event)
         else if ( name == "inbound" )
             group->inbound = value.GetArrayString();
     }
+    Changed();
     Relabel();
 }
 
 void MainFrame::OnAdd(wxCommandEvent&)
 {
+    Changed();
     m_list->Freeze();
     const long row = m_list->InsertItem(m_list->GetItemCount(), wxString());
     m_list->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(new LineGroup));
@@ -284,6 +362,7 @@ void MainFrame::OnDelete(wxCommandEvent&)
     if ( m_current < 0 || m_current >= m_list->GetItemCount() )
         return;
     m_grid->CommitChangesFromEditor();
+    Changed();
 
     m_list->Freeze();
     LineGroup* group = GroupAt(m_current);
@@ -306,6 +385,7 @@ void MainFrame::OnUp(wxCommandEvent&)
     if ( m_current < 1 || m_current >= m_list->GetItemCount() )
         return;
     m_grid->CommitChangesFromEditor();
+    Changed();
     m_list->Freeze();
     SwapGroups(m_current - 1, m_current);
     SelectRow(m_current - 1);
@@ -317,6 +397,7 @@ void MainFrame::OnDown(wxCommandEvent&)
     if ( m_current < 0 || m_current >= m_list->GetItemCount() - 1 )
         return;
     m_grid->CommitChangesFromEditor();
+    Changed();
     m_list->Freeze();
     SwapGroups(m_current, m_current + 1);
     SelectRow(m_current + 1);

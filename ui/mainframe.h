@@ -1,9 +1,14 @@
 #ifndef REVIDEVED_UI_MAINFRAME_H
 #define REVIDEVED_UI_MAINFRAME_H
 
+#include "configfile.h"
+
 #include <wx/frame.h>
 
+#include <functional>
+
 class GroupListCtrl;
+class NoticeBar;
 class wxBitmapButton;
 class wxListEvent;
 class wxPropertyGrid;
@@ -15,7 +20,9 @@ struct LineGroup;
 class MainFrame : public wxFrame
 {
 public:
-    MainFrame();
+    // `onEditsLost` is called when the window ends without having saved what it holds: a close
+    // repeated after a failed save, or a close that cannot be refused and whose save failed.
+    explicit MainFrame(std::function<void()> onEditsLost = {});
     ~MainFrame() override;
 
     // Renumbers every row and ends the list's freeze that the caller began.
@@ -36,6 +43,9 @@ private:
     void SwapGroups(long a, long b);
     void ShowSheet(bool show);
     void ShowEmptyList();
+    void Changed();
+    void WarnAtClose(const wxString& message);
+    wxString SaveFailureMessage(const SaveResult& result) const;
 
     wxBitmapButton* m_deleteButton;
     wxBitmapButton* m_addButton;
@@ -43,7 +53,16 @@ private:
     wxBitmapButton* m_downButton;
     GroupListCtrl* m_list;
     wxPropertyGrid* m_grid;
+    NoticeBar* m_notice;
     int m_current = -1;
+
+    StoredFile m_seen;
+    std::function<void()> m_onEditsLost;
+    // Every change the user makes counts up; a close that was refused remembers the count, so
+    // that closing again with nothing changed in between is taken as meant.
+    long m_changes = 0;
+    long m_refusedValueAt = -1;
+    long m_saveFailedAt = -1;
 
     wxDECLARE_EVENT_TABLE();
 };

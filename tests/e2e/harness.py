@@ -27,7 +27,8 @@ def wait_for(condition, timeout=10.0, what="condition"):
 
 
 class XServer:
-    """Xvfb on a display it picks itself, told through a pipe: no fixed display number."""
+    """Xvfb on a display it picks itself, told through a pipe: no fixed display number. With
+    REVIDEVED_WM=openbox in the environment a real window manager runs on it too, as on a desktop."""
 
     def __init__(self):
         read, write = os.pipe()
@@ -47,6 +48,18 @@ class XServer:
         os.makedirs(os.path.join(self.config_home, "gtk-3.0"))
         with open(os.path.join(self.config_home, "gtk-3.0", "settings.ini"), "w") as f:
             f.write("[Settings]\ngtk-cursor-blink = false\n")
+        self.window_manager = None
+        if os.environ.get("REVIDEVED_WM"):
+            self.window_manager = subprocess.Popen(
+                [os.environ["REVIDEVED_WM"], "--sm-disable"], env=self.env(),
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for(self._managed, 20, "the window manager")
+
+    def _managed(self):
+        """Whether a window manager has announced itself on the root window."""
+        found = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env(),
+                               capture_output=True, text=True).stdout
+        return "window id" in found
 
     def env(self, **extra):
         env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG", "LANGUAGE"))}
@@ -58,6 +71,9 @@ class XServer:
         return env
 
     def stop(self):
+        if self.window_manager:
+            self.window_manager.terminate()
+            self.window_manager.wait()
         self.process.terminate()
         self.process.wait()
         shutil.rmtree(self.config_home, True)
@@ -87,7 +103,7 @@ class Screen:
 
     def __init__(self, env, window):
         data = subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"], env=env,
-                              check=True, capture_output=True).stdout
+                              check=True, capture_output=True, timeout=30).stdout
         match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
         self.width, self.height = int(match.group(1)), int(match.group(2))
         self.pixels = data[match.end():]
@@ -116,15 +132,17 @@ class Screen:
 class Editor:
     """The built program on a configuration folder of the test's own, driven as a user drives it."""
 
-    def __init__(self, xserver, command, **env):
-        """command: the program, or a list whose process becomes the program (exec)."""
+    def __init__(self, xserver, command, locate=True, **env):
+        """command: the program, or a list whose process becomes the program (exec). locate: find
+        the controls too, for a test that clicks them."""
         self.env = xserver.env(**env)
         self.log = tempfile.TemporaryFile()
         command = command if isinstance(command, list) else [command]
         self.process = subprocess.Popen(command, env=self.env, stderr=self.log)
         self.window = wait_for(self._find_window, 20, "the main window")
         wait_for(lambda: self._viewable(), 10, "the window to be shown")
-        self.locate()
+        if locate:
+            self.locate()
 
     def _find_window(self):
         if self.process.poll() is not None:
@@ -149,9 +167,6 @@ class Editor:
     def locate(self):
         """Finds the controls in the window's own pixels: the buttons by their pictures' colours,
         the list rows by the selection's highlight, the sheet's rows by its grid lines."""
-        geometry = xdo(self.env, "getwindowgeometry", "--shell", self.window)
-        values = dict(line.split("=") for line in geometry.split())
-        self.origin = (int(values["X"]), int(values["Y"]))
         # Add is always enabled: its picture's yellow sparkle is the first thing to find. Across its
         # middle, the four buttons' frames share one colour: they give every button's place.
         sparkle = wait_for(lambda: self.screen().box(lambda r, g, b: (r, g, b) == (0xFF, 0xFF, 0)), 10,
@@ -226,8 +241,26 @@ class Editor:
 
     # -- the user's actions -----------------------------------------------------------------------
     def click(self, x, y):
-        xdo(self.env, "mousemove", "--sync", self.origin[0] + x, self.origin[1] + y)
+        # Not "mousemove --sync": it waits for a motion that never comes when the pointer is there
+        # already, as it is when the same place is clicked in the next program started.
+        origin = self.origin()
+        at = (origin[0] + x, origin[1] + y)
+        xdo(self.env, "mousemove", *at)
+        wait_for(lambda: self._pointer() == at, 10, "the pointer to move")
         xdo(self.env, "click", "1")
+
+    def origin(self):
+        """Where the window's inside starts on the screen, now: a window manager places and
+        frames it as it likes, and may still be moving it."""
+        info = subprocess.run(["xwininfo", "-id", self.window], env=self.env, capture_output=True,
+                              text=True, check=True).stdout
+        x = re.search(r"Absolute upper-left X:\s+(-?\d+)", info)
+        y = re.search(r"Absolute upper-left Y:\s+(-?\d+)", info)
+        return int(x.group(1)), int(y.group(1))
+
+    def _pointer(self):
+        values = dict(v.split(":") for v in xdo(self.env, "getmouselocation").split())
+        return int(values["x"]), int(values["y"])
 
     def click_button(self, name):
         before = self.screen()
@@ -272,10 +305,16 @@ class Editor:
         subprocess.run(["import", "-window", self.window, os.path.join(folder, name)], env=self.env,
                        check=True)
 
-    def close(self, timeout=10):
-        """Closes the window as a window manager does: WM_DELETE_WINDOW, then waits for the exit."""
-        subprocess.run([os.path.join(BUILD, "tests", "wm_close"), self.window], env=self.env,
+    def request_close(self):
+        """Asks the window to close: through the window manager where one runs, as its close
+        button does (_NET_CLOSE_WINDOW), or with the WM_DELETE_WINDOW message it would send."""
+        how = "--net" if os.environ.get("REVIDEVED_WM") else "--direct"
+        subprocess.run([os.path.join(BUILD, "tests", "wm_close"), how, self.window], env=self.env,
                        check=True)
+
+    def close(self, timeout=10):
+        """Closes the window as a user does, then waits for the program to end."""
+        self.request_close()
         self.process.wait(timeout)
         return self.process.returncode
 
