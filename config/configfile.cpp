@@ -118,12 +118,15 @@ wxString ConfigFilePath()
     return wxString::FromUTF8(platform::ConfigDirectory()) + platform::PathSeparator() + kFileName;
 }
 
-bool ParseGroups(const unsigned char* data, size_t size, GroupList* groups)
+bool ParseGroups(const unsigned char* data, size_t size, GroupList* groups, size_t* end)
 {
+    size_t ignored;
+    size_t& pos = end ? *end : ignored;
+    pos = 0;
     if ( size < 4 )
         return false;
     const uint32_t count = ReadU32LE(data);
-    size_t pos = 4;
+    pos = 4;
     // The loop ends with the data, whatever `count` claims: every record takes at least 20 bytes.
     for ( uint32_t i = 0; i < count; ++i )
     {
@@ -206,7 +209,12 @@ GroupList LoadGroups(StoredFile* seen)
 
 SaveResult SaveGroups(const std::vector<const LineGroup*>& groups, const StoredFile* seen)
 {
-    const wxString path = ConfigFilePath();
+    return SaveGroupsTo(ConfigFilePath(), groups, seen);
+}
+
+SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*>& groups,
+                        const StoredFile* seen)
+{
     const std::string file = path.utf8_string();
     platform::SysError err;
     std::vector<platform::SysError> lost;

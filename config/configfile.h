@@ -50,11 +50,16 @@ struct SaveResult
 // damaged, or when it is no longer what `seen` says was read and differs from what is written.
 SaveResult SaveGroups(const std::vector<const LineGroup*>& groups, const StoredFile* seen = nullptr);
 
+// The same for a configuration file at another place.
+SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*>& groups,
+                        const StoredFile* seen = nullptr);
+
 // The file format on its own, without files.
 
 // Appends to `groups` (when given) the records that `data` holds, up to the first damaged one.
-// Returns whether the data was taken whole: every record complete, no bytes left over.
-bool ParseGroups(const unsigned char* data, size_t size, GroupList* groups);
+// Returns whether the data was taken whole: every record complete, no bytes left over. `end`
+// (when given) receives the offset where reading stopped: the size, or where the damage starts.
+bool ParseGroups(const unsigned char* data, size_t size, GroupList* groups, size_t* end = nullptr);
 
 // The bytes of a file holding these groups. A number longer than the format holds is shortened,
 // and more than 255 incoming numbers are cut to 255, each with a warning in the log.

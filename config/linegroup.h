@@ -16,6 +16,15 @@ struct LineGroup
     wxArrayString inbound;
 };
 
+// The values the editor lets a user choose; the file itself holds any 32-bit value.
+struct ValueRange
+{
+    int32_t min;
+    int32_t max;
+};
+constexpr ValueRange kControllerRange{ 1, 32 };
+constexpr ValueRange kLinesRange{ 1, 30 };
+
 // Label of a row whose group starts at fax line `first` and has `lines` lines.
 // The arithmetic is 64-bit: stored counts may be anything a 32-bit field holds.
 wxString GroupLabel(int64_t first, int64_t lines);

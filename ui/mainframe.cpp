@@ -105,10 +105,10 @@ MainFrame::MainFrame(std::function<void()> onEditsLost)
     m_grid->Append(new wxBoolProperty(_("CLIP"), "clip", false));
     m_grid->Append(new wxStringProperty(_("Abgehende Rufnummer"), "outbound", wxString()));
     m_grid->Append(new wxArrayStringProperty(_("Eingehende Rufnummern"), "inbound", wxArrayString()));
-    m_grid->SetPropertyAttribute("ctrl", wxPG_ATTR_MIN, 1);
-    m_grid->SetPropertyAttribute("ctrl", wxPG_ATTR_MAX, 32);
-    m_grid->SetPropertyAttribute("lines", wxPG_ATTR_MIN, 1);
-    m_grid->SetPropertyAttribute("lines", wxPG_ATTR_MAX, 30);
+    m_grid->SetPropertyAttribute("ctrl", wxPG_ATTR_MIN, kControllerRange.min);
+    m_grid->SetPropertyAttribute("ctrl", wxPG_ATTR_MAX, kControllerRange.max);
+    m_grid->SetPropertyAttribute("lines", wxPG_ATTR_MIN, kLinesRange.min);
+    m_grid->SetPropertyAttribute("lines", wxPG_ATTR_MAX, kLinesRange.max);
 
     auto* sheetSizer = new wxBoxSizer(wxVERTICAL);
     sheetSizer->Add(m_grid, 1, wxEXPAND, 0);

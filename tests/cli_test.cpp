@@ -1,0 +1,269 @@
+// The command-line tool run whole, in process: arguments in, status and text out, files compared
+// byte for byte.
+#include "cli.h"
+#include "configfile.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+struct Result
+{
+    int status;
+    std::string out, err;
+};
+
+Result Cli(std::vector<std::string> args, const std::string& input = std::string())
+{
+    args.insert(args.begin(), "revideved-cli");
+    std::vector<const char*> argv;
+    for ( const std::string& a : args )
+        argv.push_back(a.c_str());
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    LogCapture log; // the library's messages, which the program writes to standard error
+    const int status = RunCli(int(argv.size()), argv.data(), in, out, err);
+    return { status, out.str(), err.str() + log.joined() };
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// Records by hand, as in the file: size_words, ctrl, lines, clip, out_len + bytes, in_count, ...
+const char kThree[] =
+    "03 00 00 00"
+    "  08 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 07 30 33 30 31 32 33 34 02 02 31 31 02 31 32 00"
+    "  07 00 00 00 02 00 00 00 04 00 00 00 01 00 00 00 07 30 33 30 39 39 39 39 00 00 00 00"
+    "  06 00 00 00 03 00 00 00 02 00 00 00 00 00 00 00 00 01 02 37 37 00 00 00";
+
+std::string Group(int ctrl, int lines, const std::string& out, const std::vector<std::string>& in = {})
+{
+    LineGroup g;
+    g.ctrl = ctrl;
+    g.lines = lines;
+    g.outbound = wxString(out.data(), wxConvISO8859_1, out.size());
+    for ( const std::string& n : in )
+        g.inbound.Add(wxString(n.data(), wxConvISO8859_1, n.size()));
+    return SerializeGroups({ &g }).substr(4);
+}
+
+std::string File(std::initializer_list<std::string> records)
+{
+    std::string f(1, char(records.size()));
+    f += std::string(3, '\0');
+    for ( const std::string& r : records )
+        f += r;
+    return f;
+}
+
+class CliTest : public testing::Test
+{
+protected:
+    ConfigDir m_dir;
+    std::string Path(const char* name) const { return m_dir.path() + "/" + name; }
+};
+
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(CliTest, ExportThenImportGivesTheSameBytes)
+{
+    const std::vector<std::string> in255(255, "1");
+    const struct { const char* what; std::string bytes; } cases[] = {
+        { "three groups", Bytes(kThree) },
+        { "no groups", Bytes("00 00 00 00") },
+        { "Latin-1 letters and control bytes in numbers", File({ Group(1, 1, "\xE4\xF6\x01\x7F\xFF", { "\t9" }) }) },
+        { "the format's limits: 255 characters, 255 incoming numbers",
+          File({ Group(32, 30, std::string(255, '7'), in255) }) },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(Path("from.conf"), c.bytes);
+        const Result exported = Cli({ "export", "--file", Path("from.conf") });
+        ASSERT_EQ(exported.status, kExitOk) << exported.err;
+        WriteFileBytes(Path("export.json"), exported.out);
+        const Result imported = Cli({ "import", Path("export.json"), "--file", Path("to.conf") });
+        ASSERT_EQ(imported.status, kExitOk) << imported.err;
+        EXPECT_EQ(Hex(ReadFileBytes(Path("to.conf"))), Hex(c.bytes));
+        // and from standard input, over a file that was there
+        const Result piped = Cli({ "import", "-", "--file", Path("to.conf") }, exported.out);
+        ASSERT_EQ(piped.status, kExitOk) << piped.err;
+        EXPECT_EQ(Hex(ReadFileBytes(Path("to.conf"))), Hex(c.bytes));
+        unlink(Path("to.conf").c_str());
+    }
+}
+
+TEST_F(CliTest, ExportIsTheDocumentedSchema)
+{
+    WriteFileBytes(Path("c.conf"), File({ Group(40, 4, "030", { "11", "12" }) }));
+    const Result r = Cli({ "export", "--file", Path("c.conf") });
+    EXPECT_EQ(r.status, kExitOk);
+    EXPECT_EQ(r.out, R"({
+  "format": "revideved",
+  "version": 1,
+  "groups": [
+    {
+      "label": "Ostrel Fax 0 - 3",
+      "ctrl": 40,
+      "lines": 4,
+      "clip": false,
+      "outbound": "030",
+      "inbound": [
+        "11",
+        "12"
+      ]
+    }
+  ]
+}
+)");
+}
+
+struct BadImport
+{
+    const char* what;
+    std::string json;
+    const char* where; // what the message must name
+};
+
+std::string Doc(const std::string& group)
+{
+    return R"({"format": "revideved", "version": 1, "groups": [)" + group + "]}";
+}
+
+const char kGood[] = R"({"ctrl": 1, "lines": 1, "clip": false, "outbound": "1", "inbound": []})";
+
+TEST_F(CliTest, ImportChecksEverythingAndOnAnyErrorWritesNothing)
+{
+    const std::string many = "[" + [] {
+        std::string s;
+        for ( int i = 0; i < 256; ++i )
+            s += std::string(i ? "," : "") + "\"1\"";
+        return s;
+    }() + "]";
+    const BadImport cases[] = {
+        { "not JSON", "{\n  \"format\": \"revideved\",\n  \"version\" 1\n}", "line 3, column 13" },
+        { "not an object", "[]", "the document" },
+        { "another format", R"({"format": "x", "version": 1, "groups": []})", "/format" },
+        { "another version", R"({"format": "revideved", "version": 2, "groups": []})", "/version" },
+        { "groups not a list", R"({"format": "revideved", "version": 1, "groups": {}})", "/groups" },
+        { "a number as text", Doc(R"({"ctrl": "1", "lines": 1, "clip": false, "outbound": "", "inbound": []})"),
+          "/groups/0/ctrl" },
+        { "clip as a number", Doc(R"({"ctrl": 1, "lines": 1, "clip": 1, "outbound": "", "inbound": []})"),
+          "/groups/0/clip" },
+        { "a fraction", Doc(R"({"ctrl": 1.5, "lines": 1, "clip": false, "outbound": "", "inbound": []})"),
+          "/groups/0/ctrl" },
+        { "controller out of range", Doc(std::string(kGood) + R"(, {"ctrl": 40, "lines": 1, "clip": false, "outbound": "", "inbound": []})"),
+          "/groups/1/ctrl" },
+        { "lines out of range, far", Doc(R"({"ctrl": 1, "lines": 18446744073709551616, "clip": false, "outbound": "", "inbound": []})"),
+          "/groups/0/lines" },
+        { "lines 0", Doc(R"({"ctrl": 1, "lines": 0, "clip": false, "outbound": "", "inbound": []})"),
+          "/groups/0/lines" },
+        { "a number too long", Doc(R"({"ctrl": 1, "lines": 1, "clip": false, "outbound": ")" + std::string(256, '5') + R"(", "inbound": []})"),
+          "/groups/0/outbound" },
+        { "too many incoming numbers", Doc(R"({"ctrl": 1, "lines": 1, "clip": false, "outbound": "", "inbound": )" + many + "}"),
+          "/groups/0/inbound" },
+        { "a character the code page cannot store", Doc(R"({"ctrl": 1, "lines": 1, "clip": false, "outbound": "", "inbound": ["12€"]})"),
+          "/groups/0/inbound/0" },
+        { "a field missing", Doc(R"({"ctrl": 1, "lines": 1, "clip": false, "inbound": []})"), "/groups/0/outbound" },
+        { "a field misspelt", Doc(R"({"ctrl": 1, "line": 1, "clip": false, "outbound": "", "inbound": []})"),
+          "/groups/0/line" },
+    };
+    const std::string before = Bytes(kThree);
+    for ( const BadImport& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(m_dir.file(), before);
+        WriteFileBytes(Path("in.json"), c.json);
+        const Result r = Cli({ "import", Path("in.json") });
+        EXPECT_EQ(r.status, kExitBadInput) << r.err;
+        EXPECT_TRUE(Contains(r.err, Path("in.json") + ": " + c.where)) << r.err;
+        EXPECT_EQ(Hex(ReadFileBytes(m_dir.file())), Hex(before));
+        EXPECT_EQ(ListDirectory(m_dir.path()).size(), 2u); // no .bak, no temporary file
+    }
+}
+
+TEST_F(CliTest, ShowAndCheckSayWhatTheFileHolds)
+{
+    const std::string three = Bytes(kThree);
+    const struct { const char* what; std::string bytes; const char* command; int status; std::vector<std::string> out; const char* err; } cases[] = {
+        { "show", three, "show", kExitOk,
+          { "Row               Controller  Lines  CLIP  Outgoing  Incoming",
+            "Ostrel Fax 0               1      1  no    0301234   11, 12",
+            "Ostrel Fax 1 - 4           2      4  yes   0309999",
+            "Ostrel Fax 5 - 6           3      2  no              77" }, "" },
+        { "show a damaged file", three.substr(0, three.size() - 5), "show", kExitFindings,
+          { "Row               Controller  Lines  CLIP  Outgoing  Incoming",
+            "Ostrel Fax 0               1      1  no    0301234   11, 12",
+            "Ostrel Fax 1 - 4           2      4  yes   0309999" }, "damaged from byte 64 on" },
+        { "check a good file", three, "check", kExitOk,
+          { "FILE: 3 line groups, all whole and within the editor's ranges" }, "" },
+        { "check values out of range and damage", File({ Group(0, 1, ""), Group(33, -2, "") }) + "xx", "check",
+          kExitFindings,
+          { "FILE: group 1 (Ostrel Fax 0): ctrl 0 is outside 1-32",
+            "FILE: group 2 (Ostrel Fax 1 - -2): ctrl 33 is outside 1-32",
+            "FILE: group 2 (Ostrel Fax 1 - -2): lines -2 is outside 1-30",
+            "FILE: byte 44: the file is damaged here; no line group after it can be read" }, "" },
+        { "export a damaged file", three.substr(0, 10), "export", kExitFindings, {}, "damaged from byte 4 on" },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(m_dir.file(), c.bytes);
+        const Result r = Cli({ c.command });
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if ( !c.out.empty() )
+        {
+            std::string expected;
+            for ( std::string line : c.out )
+            {
+                const size_t at = line.find("FILE");
+                if ( at != std::string::npos )
+                    line.replace(at, 4, m_dir.file());
+                expected += line + "\n";
+            }
+            EXPECT_EQ(r.out, expected);
+        }
+        EXPECT_TRUE(Contains(r.err, c.err)) << r.err;
+        EXPECT_EQ(Hex(ReadFileBytes(m_dir.file())), Hex(c.bytes)); // only read, never written
+    }
+}
+
+TEST_F(CliTest, WhatCannotBeDoneSaysSoWithItsOwnStatus)
+{
+    EXPECT_EQ(Cli({}).status, kExitUsage);
+    EXPECT_EQ(Cli({ "frobnicate" }).status, kExitUsage);
+    EXPECT_EQ(Cli({ "import" }).status, kExitUsage); // no document named
+    const Result help = Cli({ "--help" });
+    EXPECT_EQ(help.status, kExitOk);
+    EXPECT_TRUE(Contains(help.out, "Exit status")) << help.out;
+    EXPECT_EQ(Cli({ "--version" }).out, "revideved-cli 1.0\n");
+
+    const Result missing = Cli({ "show" });
+    EXPECT_EQ(missing.status, kExitFile);
+    EXPECT_TRUE(Contains(missing.err, m_dir.file())) << missing.err;
+
+    if ( geteuid() != 0 )
+        return;
+    // Someone without the right to replace the file is told so, and nothing is touched.
+    WriteFileBytes(m_dir.file(), Bytes(kThree));
+    WriteFileBytes(Path("in.json"), Doc(kGood));
+    ASSERT_EQ(chmod(Path("in.json").c_str(), 0644), 0);
+    ASSERT_EQ(chmod(m_dir.path().c_str(), 0755), 0);
+    const int status = InChild([&] {
+        BecomeNobody();
+        const Result r = Cli({ "import", Path("in.json") });
+        _exit(r.status == kExitFile && Contains(r.err, "cannot be replaced") ? 0 : 1);
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Hex(ReadFileBytes(m_dir.file())), Hex(Bytes(kThree)));
+}
+
+} // namespace
