@@ -71,7 +71,7 @@ int RevIdevedApp::OnRun()
 void RevIdevedApp::CloseForGood()
 {
     for ( wxWindow* window : wxTopLevelWindows )
-        if ( auto* dialog = wxDynamicCast(window, wxDialog) )
+        if ( auto* dialog = dynamic_cast<wxDialog*>(window) )
             if ( dialog->IsModal() )
                 dialog->EndModal(wxID_CANCEL);
     if ( wxWindow* top = GetTopWindow() )

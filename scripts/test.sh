@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh test
 jobs=$(nproc)
 
-cmake -S . -B build -DREVIDEVED_TESTS=ON -DREVIDEVED_BENCH=ON -DREVIDEVED_SANITIZE=OFF >/dev/null
+# The prefix /usr: the Debian package that the tests build needs it.
+cmake -S . -B build -DCMAKE_INSTALL_PREFIX=/usr -DREVIDEVED_TESTS=ON -DREVIDEVED_BENCH=ON -DREVIDEVED_SANITIZE=OFF >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
