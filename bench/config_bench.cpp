@@ -1,5 +1,7 @@
 // Loading and saving the configuration file beside the floor on the same bytes: the file read into
-// memory in one call, and written out in one call (flushed to disk, as a save is).
+// memory in one call, and written out in one call (flushed to disk, as a save is); and the
+// command-line tool's export and import of the same file.
+#include "cli.h"
 #include "configfile.h"
 #include "platform.h"
 
@@ -9,6 +11,8 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <filesystem>
 #include <random>
 #include <sys/stat.h>
@@ -145,6 +149,43 @@ void BM_SerializeGroups(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
 }
 
+// revideved-cli as a script runs it, less starting the process: `export` into a string, and
+// `import` of that export over the file.
+int Cli(std::vector<std::string> args, std::string* output = nullptr)
+{
+    args.insert(args.begin(), "revideved-cli");
+    std::vector<const char*> argv;
+    for ( const std::string& a : args )
+        argv.push_back(a.c_str());
+    std::istringstream in;
+    std::ostringstream out, err;
+    const int status = RunCli(int(argv.size()), argv.data(), in, out, err);
+    if ( output )
+        *output = out.str();
+    return status;
+}
+
+void BM_CliExport(benchmark::State& state)
+{
+    Fixture f(int(state.range(0)));
+    std::string json;
+    for ( auto _ : state )
+        benchmark::DoNotOptimize(Cli({ "export" }, &json));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
+}
+
+void BM_CliImport(benchmark::State& state)
+{
+    Fixture f(int(state.range(0)));
+    std::string json;
+    Cli({ "export" }, &json);
+    const std::string document = f.dir + "/export.json";
+    std::ofstream(document) << json;
+    for ( auto _ : state )
+        benchmark::DoNotOptimize(Cli({ "import", document }));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
+}
+
 #define SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_ReadFloor) SIZES;
 BENCHMARK(BM_LoadGroups) SIZES;
@@ -152,6 +193,8 @@ BENCHMARK(BM_ParseGroups) SIZES;
 BENCHMARK(BM_WriteFloor) SIZES;
 BENCHMARK(BM_SaveGroups) SIZES;
 BENCHMARK(BM_SerializeGroups) SIZES;
+BENCHMARK(BM_CliExport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CliImport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

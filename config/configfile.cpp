@@ -120,13 +120,13 @@ wxString ConfigFilePath()
 
 bool ParseGroups(const unsigned char* data, size_t size, GroupList* groups, size_t* end)
 {
-    size_t ignored;
-    size_t& pos = end ? *end : ignored;
-    pos = 0;
+    if ( end )
+        *end = 0;
     if ( size < 4 )
         return false;
     const uint32_t count = ReadU32LE(data);
-    pos = 4;
+    size_t pos = 4;
+    bool whole = true;
     // The loop ends with the data, whatever `count` claims: every record takes at least 20 bytes.
     for ( uint32_t i = 0; i < count; ++i )
     {
@@ -135,12 +135,17 @@ bool ParseGroups(const unsigned char* data, size_t size, GroupList* groups, size
             group.reset(new LineGroup);
         const size_t length = ParseRecord(data, pos, size, group.get());
         if ( length == 0 )
-            return false;
+        {
+            whole = false;
+            break;
+        }
         if ( groups )
             groups->push_back(std::move(group));
         pos += length;
     }
-    return pos == size;
+    if ( end )
+        *end = pos;
+    return whole && pos == size;
 }
 
 std::string SerializeGroups(const std::vector<const LineGroup*>& groups)
