@@ -32,6 +32,9 @@ public:
         auto* grid = wxDynamicCast(wxWindow::FindWindowById(ID_GRID, frame), wxPropertyGrid);
         for ( wxPropertyGridIterator it = grid->GetIterator(wxPG_ITERATE_ALL); !it.AtEnd(); ++it )
             Report("property", (*it)->GetLabel());
+        // The toolkit's own words, which it made before any catalog was there.
+        Report("choices", wxPGGlobalVars->m_boolChoices[0].GetText() + "/" +
+                              wxPGGlobalVars->m_boolChoices[1].GetText());
         auto* list = wxDynamicCast(wxWindow::FindWindowById(ID_LIST, frame), wxListCtrl);
         for ( long row = 0; row < list->GetItemCount(); ++row )
             Report("row", list->GetItemText(row));

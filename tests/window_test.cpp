@@ -1,172 +1,7 @@
-#include "configfile.h"
-#include "grouplistctrl.h"
-#include "ids.h"
-#include "mainframe.h"
-#include "noticebar.h"
-#include "support.h"
-
-#include <gtest/gtest.h>
-#include <wx/app.h>
-#include <wx/bmpbuttn.h>
-#include <wx/propgrid/propgrid.h>
-#include <wx/settings.h>
-#include <wx/textctrl.h>
-#include <wx/utils.h>
-
-#include <chrono>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <thread>
+#include "window_fixture.h"
 
 namespace
 {
-
-// The three groups of 1, 4 and 2 lines that most cases start from.
-const char kThreeGroups[] =
-    "03 00 00 00"
-    "  08 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 07 30 33 30 31 32 33 34 02 02 31 31 02 31 32 00"
-    "  07 00 00 00 02 00 00 00 04 00 00 00 01 00 00 00 07 30 33 30 39 39 39 39 00 00 00 00"
-    "  06 00 00 00 03 00 00 00 02 00 00 00 00 00 00 00 00 01 02 37 37 00 00 00";
-
-// The real main window on a configuration file of the test's own, seen as the user sees it.
-class WindowTest : public testing::Test
-{
-public:
-    void TearDown() override
-    {
-        if ( m_frame )
-            m_frame->Destroy();
-        wxTheApp->ProcessIdle();
-    }
-
-    void Open(const std::string& fileBytes)
-    {
-        WriteFileBytes(m_dir.file(), fileBytes);
-        Open();
-    }
-
-    void Open()
-    {
-        m_frame = new MainFrame([this] { m_editsLost = true; });
-        m_list = wxDynamicCast(wxWindow::FindWindowById(ID_LIST, m_frame), GroupListCtrl);
-        m_grid = wxDynamicCast(wxWindow::FindWindowById(ID_GRID, m_frame), wxPropertyGrid);
-        ASSERT_TRUE(m_list && m_grid);
-    }
-
-    // Closes as the window manager's close button does, and returns what reached the file.
-    std::string Close()
-    {
-        m_frame->Close();
-        wxTheApp->ProcessIdle();
-        m_frame = nullptr;
-        return ReadFileBytes(m_dir.file());
-    }
-
-    // Asks the window to close, as Close() does; returns whether it went (rather than staying open).
-    bool CloseWindow(bool force = false)
-    {
-        const bool closed = m_frame->Close(force);
-        wxTheApp->ProcessIdle();
-        if ( closed )
-            m_frame = nullptr;
-        return closed;
-    }
-
-    // What the bar above the controls says, or "(hidden)".
-    std::string Notice() const
-    {
-        for ( wxWindow* child : m_frame->GetChildren() )
-            if ( auto* bar = dynamic_cast<NoticeBar*>(child) )
-                return bar->IsShown() ? bar->GetMessage().utf8_string() : "(hidden)";
-        return "(no notice bar)";
-    }
-
-    wxWindow* Button(wxWindowID id) const { return wxWindow::FindWindowById(id, m_frame); }
-
-    // A click, as the toolkit delivers it; a disabled button cannot be clicked.
-    void Click(wxWindowID id)
-    {
-        wxWindow* button = Button(id);
-        ASSERT_TRUE(button->IsEnabled());
-        wxCommandEvent click(wxEVT_BUTTON, id);
-        click.SetEventObject(button);
-        button->ProcessWindowEvent(click);
-    }
-
-    void Select(long row) { m_list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED); }
-
-    // Types into the property's editor without confirming it, as a user who has not pressed Enter.
-    void Type(const char* property, const wxString& text)
-    {
-        m_grid->SelectProperty(property, true);
-        auto* editor = wxDynamicCast(m_grid->GetEditorControl(), wxTextCtrl);
-        ASSERT_TRUE(editor) << property;
-        editor->SetValue(text);
-    }
-
-    std::vector<std::string> Labels() const
-    {
-        std::vector<std::string> labels;
-        for ( long row = 0; row < m_list->GetItemCount(); ++row )
-            labels.push_back(m_list->GetItemText(row).utf8_string());
-        return labels;
-    }
-
-    long SelectedRow() const { return m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); }
-
-    // Which of Up, Down and Delete are enabled, as "UDX" with '-' for a disabled one.
-    std::string Buttons() const
-    {
-        std::string s;
-        s += Button(ID_UP)->IsEnabled() ? 'U' : '-';
-        s += Button(ID_DOWN)->IsEnabled() ? 'D' : '-';
-        s += Button(ID_DELETE)->IsEnabled() ? 'X' : '-';
-        return s;
-    }
-
-    // The sheet's five values, as it shows them.
-    std::string Sheet() const
-    {
-        std::string s;
-        for ( const char* name : { "ctrl", "lines", "clip", "outbound", "inbound" } )
-            s += std::string(s.empty() ? "" : " | ") + m_grid->GetPropertyValueAsString(name).utf8_string();
-        return s;
-    }
-
-    // Closes the window and reads back what it wrote, one line a group: "ctrl lines clip 'out' [ in ]".
-    std::vector<std::string> Saved()
-    {
-        const std::string bytes = Close();
-        GroupList groups;
-        EXPECT_TRUE(ParseGroups(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &groups));
-        std::vector<std::string> lines;
-        for ( const auto& g : groups )
-        {
-            std::string line = std::to_string(g->ctrl) + " " + std::to_string(g->lines) + " " +
-                               (g->clip ? "clip" : "-") + " '" + g->outbound.utf8_string() + "' [";
-            for ( const wxString& n : g->inbound )
-                line += " " + n.utf8_string();
-            lines.push_back(line + " ]");
-        }
-        return lines;
-    }
-
-    ConfigDir m_dir;
-    MainFrame* m_frame = nullptr;
-    bool m_editsLost = false;
-    GroupListCtrl* m_list = nullptr;
-    wxPropertyGrid* m_grid = nullptr;
-};
-
-using Rows = std::vector<std::string>;
-
-wxArrayString Numbers(std::initializer_list<const char*> numbers)
-{
-    wxArrayString a;
-    for ( const char* n : numbers )
-        a.Add(n);
-    return a;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Start, show, save
@@ -187,7 +22,7 @@ TEST_F(WindowTest, StoredGroupsAreLabelledAndTheFirstIsShown)
     EXPECT_EQ(Labels(), (Rows{ "Ostrel Fax 0", "Ostrel Fax 1 - 4", "Ostrel Fax 5 - 6" }));
     EXPECT_EQ(SelectedRow(), 0);
     EXPECT_TRUE(m_grid->IsShown());
-    EXPECT_EQ(Sheet(), "1 | 1 | false | 0301234 | 11, 12");
+    EXPECT_EQ(Sheet(), "1 | 1 | false | 0301234 | \"11\" \"12\"");
     EXPECT_EQ(Buttons(), "-DX");
 }
 
@@ -249,15 +84,14 @@ TEST_F(WindowTest, ColumnFillsTheListLessTheScrollBar)
 // ---------------------------------------------------------------------------------------------
 // Select and edit
 
-const Rows kThreeSaved = { "1 1 - '0301234' [ 11 12 ]", "2 4 clip '0309999' [ ]", "3 2 - '' [ 77 ]" };
 
 TEST_F(WindowTest, ButtonsFollowTheSelectedRow)
 {
     Open(Bytes(kThreeGroups));
     const struct { long row; const char* buttons; const char* sheet; } cases[] = {
-        { 2, "U-X", "3 | 2 | false |  | 77" },      // the last row: no Down
+        { 2, "U-X", "3 | 2 | false |  | \"77\"" },      // the last row: no Down
         { 1, "UDX", "2 | 4 | true | 0309999 | " },
-        { 0, "-DX", "1 | 1 | false | 0301234 | 11, 12" }, // the first row: no Up
+        { 0, "-DX", "1 | 1 | false | 0301234 | \"11\" \"12\"" }, // the first row: no Up
     };
     for ( const auto& c : cases )
     {
@@ -307,7 +141,7 @@ TEST_F(WindowTest, AValueStillBeingTypedLandsInTheGroupItWasTypedFor)
     Open(Bytes(kThreeGroups));
     Type("outbound", "555");
     Select(2);
-    EXPECT_EQ(Sheet(), "3 | 2 | false |  | 77"); // the new row shows its own, untouched
+    EXPECT_EQ(Sheet(), "3 | 2 | false |  | \"77\""); // the new row shows its own, untouched
     EXPECT_EQ(Saved(), (Rows{ "1 1 - '555' [ 11 12 ]", kThreeSaved[1], kThreeSaved[2] }));
 }
 
@@ -328,7 +162,7 @@ TEST_F(WindowTest, OutOfRangeControllerIsRefusedAndStoredNowhere)
     ASSERT_TRUE(m_grid->GetSelection());
     EXPECT_EQ(m_grid->GetSelection()->GetName().utf8_string(), "ctrl");
     EXPECT_EQ(wxDynamicCast(m_grid->GetEditorControl(), wxTextCtrl)->GetValue().utf8_string(), "40");
-    EXPECT_EQ(Sheet(), "1 | 1 | false | 0301234 | 11, 12");
+    EXPECT_EQ(Sheet(), "1 | 1 | false | 0301234 | \"11\" \"12\"");
 
     Select(1); // refused again, and the selection goes ahead all the same
     EXPECT_EQ(SelectedRow(), 1);
@@ -400,7 +234,7 @@ TEST_F(WindowTest, AddAfterOneAndFourLinesStartsAtFive)
 TEST_F(WindowTest, DeleteMakesTheNextRowOrTheLastCurrent)
 {
     const struct { long row; Rows labels; long current; const char* sheet; Rows saved; } cases[] = {
-        { 1, { "Ostrel Fax 0", "Ostrel Fax 1 - 2" }, 1, "3 | 2 | false |  | 77",
+        { 1, { "Ostrel Fax 0", "Ostrel Fax 1 - 2" }, 1, "3 | 2 | false |  | \"77\"",
           { kThreeSaved[0], kThreeSaved[2] } },
         { 2, { "Ostrel Fax 0", "Ostrel Fax 1 - 4" }, 1, "2 | 4 | true | 0309999 | ",
           { kThreeSaved[0], kThreeSaved[1] } },
@@ -488,7 +322,7 @@ public:
         EXPECT_FALSE(CloseWindow());
         EXPECT_TRUE(Contains(Notice(), m_dir.file())) << Notice();
         EXPECT_TRUE(Contains(log.joined(), m_dir.file())) << log.joined(); // and on standard error
-        EXPECT_EQ(Sheet(), "1 | 1 | false | 777 | 11, 12"); // nothing lost from the window
+        EXPECT_EQ(Sheet(), "1 | 1 | false | 777 | \"11\" \"12\""); // nothing lost from the window
         EXPECT_FALSE(m_editsLost);
 
         c.then(*this);

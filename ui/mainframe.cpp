@@ -5,6 +5,7 @@
 #include "grouplistctrl.h"
 #include "ids.h"
 #include "noticebar.h"
+#include "sheetrules.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/intl.h>
@@ -12,7 +13,10 @@
 #include <wx/panel.h>
 #include <wx/propgrid/advprops.h>
 #include <wx/propgrid/propgrid.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
+
+#include <algorithm>
 
 #include "bitmaps/add.xpm"
 #include "bitmaps/delete.xpm"
@@ -30,6 +34,9 @@ wxWindowIDRef ID_GRID = wxWindow::NewControlId();
 wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_CLOSE(MainFrame::OnClose)
     EVT_LIST_ITEM_SELECTED(ID_LIST, MainFrame::OnItemSelected)
+    EVT_LIST_ITEM_DESELECTED(ID_LIST, MainFrame::OnItemDeselected)
+    EVT_LIST_KEY_DOWN(ID_LIST, MainFrame::OnListKeyDown)
+    EVT_CHAR_HOOK(MainFrame::OnCharHook)
     EVT_BUTTON(ID_ADD, MainFrame::OnAdd)
     EVT_BUTTON(ID_UP, MainFrame::OnUp)
     EVT_BUTTON(ID_DOWN, MainFrame::OnDown)
@@ -52,16 +59,6 @@ wxBitmapButton* AddButton(wxWindow* parent, wxSizer* row, wxWindowID id, const c
     button->SetToolTip(tooltip);
     row->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT, 4);
     return button;
-}
-
-bool InboundFitsFile(const wxArrayString& numbers)
-{
-    if ( numbers.size() > kMaxInboundNumbers )
-        return false;
-    for ( const wxString& n : numbers )
-        if ( !NumberFitsFile(n) )
-            return false;
-    return true;
 }
 
 } // namespace
@@ -99,12 +96,24 @@ MainFrame::MainFrame(std::function<void()> onEditsLost)
     m_grid->SetMinSize(wxSize(480, -1));
     m_grid->SetValidationFailureBehavior(kValidationFailure);
 
+    // The toolkit made its words for the boolean choice before any catalog was loaded; now they
+    // can follow the language, from the toolkit's own catalog.
+    wxPropertyGrid::SetBoolChoices(wxGetTranslation("True"), wxGetTranslation("False"));
+
     m_grid->Append(new wxPropertyCategory(_("Einstellungen")));
-    m_grid->Append(new wxUIntProperty(_("Controller"), "ctrl", 0));
-    m_grid->Append(new wxUIntProperty(_("Leitungen"), "lines", 0));
+    // Signed, so that a stored value outside the range (a negative one too) shows as it is.
+    m_grid->Append(new wxIntProperty(_("Controller"), "ctrl", 0));
+    m_grid->Append(new wxIntProperty(_("Leitungen"), "lines", 0));
     m_grid->Append(new wxBoolProperty(_("CLIP"), "clip", false));
     m_grid->Append(new wxStringProperty(_("Abgehende Rufnummer"), "outbound", wxString()));
     m_grid->Append(new wxArrayStringProperty(_("Eingehende Rufnummern"), "inbound", wxArrayString()));
+    // Quoted in the text form, so that a number may hold the separator: "9,10" stays one number.
+    m_grid->SetPropertyAttribute("inbound", wxPG_ARRAY_DELIMITER, wxVariant(wxUniChar('"')));
+    m_grid->SetPropertyValidator("ctrl", RangeValidator(kControllerRange));
+    m_grid->SetPropertyValidator("lines", RangeValidator(kLinesRange));
+    m_grid->SetPropertyValidator("inbound", NumbersValidator());
+    // F4 opens the list of incoming numbers also from its text, as it does from the sheet.
+    m_grid->DedicateKey(WXK_F4);
     m_grid->SetPropertyAttribute("ctrl", wxPG_ATTR_MIN, kControllerRange.min);
     m_grid->SetPropertyAttribute("ctrl", wxPG_ATTR_MAX, kControllerRange.max);
     m_grid->SetPropertyAttribute("lines", wxPG_ATTR_MIN, kLinesRange.min);
@@ -126,22 +135,28 @@ MainFrame::MainFrame(std::function<void()> onEditsLost)
     SetSizerAndFit(frameSizer);
 
     int64_t first = 0;
+    wxString longest;
     for ( auto& group : LoadGroups(&m_seen) )
     {
         // Text and record in one insertion: every change to a row costs the list a measurement.
         wxListItem row;
         row.SetId(m_list->GetItemCount());
         row.SetText(GroupLabel(first, group->lines));
+        if ( row.GetText().length() > longest.length() )
+            longest = row.GetText();
         first += group->lines;
         row.SetData(group.release());
         m_list->InsertItem(row);
     }
+    FitListToLabels(longest);
 
     if ( m_list->GetItemCount() > 0 )
         SelectRow(0);
     else
         ShowEmptyList();
 
+    // Where the keyboard starts: the list, whose current row shows where it is.
+    m_list->SetFocus();
     Show();
 }
 
@@ -161,6 +176,7 @@ LineGroup* MainFrame::GroupAt(long row) const
 void MainFrame::SelectRow(long row)
 {
     m_list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    m_list->EnsureVisible(row);
 }
 
 void MainFrame::SwapGroups(long a, long b)
@@ -179,15 +195,18 @@ void MainFrame::ShowSheet(bool show)
 // No row: nothing for the sheet to show and nothing for Delete, Up and Down to act on.
 void MainFrame::ShowEmptyList()
 {
+    wxWindow* focus = FindFocus();
     ShowSheet(false);
     m_deleteButton->Disable();
     m_upButton->Disable();
     m_downButton->Disable();
+    KeepFocusUsable(focus);
 }
 
 void MainFrame::Relabel()
 {
     int64_t first = 0;
+    wxString longest;
     for ( long row = 0; row < m_list->GetItemCount(); ++row )
     {
         const int32_t lines = GroupAt(row)->lines;
@@ -196,91 +215,38 @@ void MainFrame::Relabel()
         const wxString label = GroupLabel(first, lines);
         if ( m_list->GetItemText(row) != label )
             m_list->SetItemText(row, label);
+        if ( label.length() > longest.length() )
+            longest = label;
         first += lines;
     }
     m_list->Thaw();
+    FitListToLabels(longest);
 }
 
-void MainFrame::Changed()
+// The list is as wide as its widest label, so that none is cut. Digits are equally wide in the
+// usual fonts, so the longest label is the widest; measuring it alone keeps an edit cheap.
+void MainFrame::FitListToLabels(const wxString& longest)
 {
-    ++m_changes;
-    if ( m_notice->IsShown() )
-        m_notice->Dismiss();
-}
-
-void MainFrame::WarnAtClose(const wxString& message)
-{
-    m_notice->ShowMessage(message, wxICON_ERROR);
-    // The window was sized without the bar: grow it so that the whole message can be read.
-    GetSizer()->SetSizeHints(this);
-}
-
-wxString MainFrame::SaveFailureMessage(const SaveResult& result) const
-{
-    wxString why;
-    switch ( result.problem )
-    {
-        case SaveProblem::None:
-            break;
-        case SaveProblem::Unreadable:
-            why = _("ihr jetziger Inhalt kann nicht gelesen werden");
-            break;
-        case SaveProblem::TooLarge:
-            why = _(L"sie ist viel größer als jede Konfiguration");
-            break;
-        case SaveProblem::Backup:
-            why = wxString::Format(_("ihr jetziger Inhalt konnte nicht als %s aufbewahrt werden"),
-                                   ConfigFilePath() + ".bak");
-            break;
-        case SaveProblem::Write:
-            break;
-    }
-    if ( result.code != 0 )
-    {
-        const wxString system = wxSysErrorMsgStr(result.code);
-        why = why.empty() ? system : why + " (" + system + ")";
-    }
-    return wxString::Format(_("Die Konfigurationsdatei %s konnte nicht gespeichert werden: %s."),
-                            ConfigFilePath(), why) +
-           "\n" + _(L"Ihre Änderungen sind noch da. Schließen Sie das Fenster erneut, um es noch einmal zu versuchen; ohne weitere Änderung endet das Programm dann ohne zu speichern.");
-}
-
-void MainFrame::OnClose(wxCloseEvent& event)
-{
-    // A close that may be refused is, once, when it would lose something unseen; a second one with
-    // nothing changed in between goes ahead. One that may not (the session ends) always does.
-    const bool mayStay = event.CanVeto();
-
-    // A value still being typed belongs to its group. One that its range refuses keeps the window
-    // open on it, with the sheet's beep; closing again drops it.
-    if ( !m_grid->CommitChangesFromEditor() && mayStay && m_refusedValueAt != m_changes )
-    {
-        m_refusedValueAt = m_changes;
-        WarnAtClose(_(L"Ein eingegebener Wert liegt außerhalb seines Bereichs und wurde nicht übernommen.") +
-                    "\n" + _(L"Berichtigen Sie ihn, oder schließen Sie das Fenster erneut, um ihn zu verwerfen."));
-        event.Veto();
+    constexpr int kMinWidth = 160;
+    constexpr int kTextMargins = 16; // the list's own space around a row's text
+    const int needed = m_list->GetTextExtent(longest).x + kTextMargins +
+                       wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_list) + 6;
+    const int width = std::max(kMinWidth, needed);
+    if ( width == m_list->GetMinSize().x )
         return;
-    }
+    m_list->SetMinSize(wxSize(width, 200));
+    GrowToFit();
+}
 
-    std::vector<const LineGroup*> groups;
-    groups.reserve(size_t(m_list->GetItemCount()));
-    for ( long row = 0; row < m_list->GetItemCount(); ++row )
-        groups.push_back(GroupAt(row));
-    const SaveResult saved = SaveGroups(groups, &m_seen);
-    if ( !saved.ok() )
-    {
-        if ( mayStay && m_saveFailedAt != m_changes )
-        {
-            m_saveFailedAt = m_changes;
-            WarnAtClose(SaveFailureMessage(saved));
-            event.Veto();
-            return;
-        }
-        wxLogError("the window closed without saving its line groups");
-        if ( m_onEditsLost )
-            m_onEditsLost();
-    }
-    Destroy();
+// Makes the window at least as large as its contents need, and never smaller than it is.
+void MainFrame::GrowToFit()
+{
+    const wxSize fit = GetSizer()->ComputeFittingWindowSize(this);
+    SetMinSize(fit);
+    const wxSize now = GetSize();
+    if ( now.x < fit.x || now.y < fit.y )
+        SetSize(wxSize(std::max(now.x, fit.x), std::max(now.y, fit.y)));
+    Layout();
 }
 
 void MainFrame::OnItemSelected(wxListEvent& event)
@@ -291,9 +257,11 @@ void MainFrame::OnItemSelected(wxListEvent& event)
 
     m_current = int(event.GetIndex());
     const int count = m_list->GetItemCount();
+    wxWindow* focus = FindFocus();
     m_upButton->Enable(m_current != 0);
     m_downButton->Enable(m_current < count - 1);
     m_deleteButton->Enable(count >= 1);
+    KeepFocusUsable(focus);
 
     const LineGroup* group = GroupAt(m_current);
     m_grid->SetPropertyValue("ctrl", long(group->ctrl));
@@ -303,18 +271,21 @@ void MainFrame::OnItemSelected(wxListEvent& event)
     m_grid->SetPropertyValue("inbound", group->inbound);
 }
 
+// Clicking below the rows, or Ctrl+Space, takes the highlight off every row; the current row is
+// what the sheet shows and the buttons act on, so it gets the highlight back. Deferred, because
+// selecting another row takes the highlight off the old one first, which is no reason to.
+void MainFrame::OnItemDeselected(wxListEvent&)
+{
+    CallAfter([this] {
+        if ( m_list->GetSelectedItemCount() == 0 && m_current >= 0 && m_current < m_list->GetItemCount() )
+            SelectRow(m_current);
+    });
+}
+
 void MainFrame::OnPropertyChanging(wxPropertyGridEvent& event)
 {
-    // The file holds a number in at most 255 bytes, one byte a character, and at most 255 incoming
-    // numbers: what the sheet shows must be exactly what the file will hold.
-    const wxString name = event.GetPropertyName();
-    const wxVariant value = event.GetValue();
-    bool fits = true;
-    if ( name == "outbound" )
-        fits = NumberFitsFile(value.GetString());
-    else if ( name == "inbound" )
-        fits = InboundFitsFile(value.GetArrayString());
-    if ( !fits )
+    // What the sheet shows must be exactly what the group holds and the file will hold.
+    if ( !SheetValueFits(event.GetPropertyName(), event.GetValue()) )
     {
         event.Veto();
         event.SetValidationFailureBehavior(kValidationFailure);

@@ -31,6 +31,9 @@ public:
 private:
     void OnClose(wxCloseEvent& event);
     void OnItemSelected(wxListEvent& event);
+    void OnItemDeselected(wxListEvent& event);
+    void OnListKeyDown(wxListEvent& event);
+    void OnCharHook(wxKeyEvent& event);
     void OnAdd(wxCommandEvent& event);
     void OnUp(wxCommandEvent& event);
     void OnDown(wxCommandEvent& event);
@@ -43,6 +46,10 @@ private:
     void SwapGroups(long a, long b);
     void ShowSheet(bool show);
     void ShowEmptyList();
+    void FitListToLabels(const wxString& longest);
+    void GrowToFit();
+    void MoveFocus(wxWindow* from, bool forward);
+    void KeepFocusUsable(wxWindow* focus);
     void Changed();
     void WarnAtClose(const wxString& message);
     wxString SaveFailureMessage(const SaveResult& result) const;

@@ -13,7 +13,10 @@ GERMAN = ["tooltip: Eintrag hinzufügen", "tooltip: Eintrag löschen", "tooltip:
           "property: Eingehende Rufnummern"]
 ENGLISH = ["tooltip: Add entry", "tooltip: Delete entry", "tooltip: Move up", "tooltip: Move down",
            "property: Settings", "property: Controller", "property: Lines", "property: CLIP",
-           "property: Outgoing number", "property: Incoming numbers"]
+           "property: Outgoing number", "property: Incoming numbers", "choices: False/True"]
+# The toolkit's own words follow the language chosen, from the toolkit's catalog.
+IN_GERMAN = GERMAN + ["choices: Falsch/Wahr"]
+UNTRANSLATED = GERMAN + ["choices: False/True"]  # no catalog of ours: the German ids, in English
 ROWS = ["row: Ostrel Fax 0", "row: Ostrel Fax 1 - 4", "row: Ostrel Fax 5 - 6"]
 
 
@@ -35,12 +38,12 @@ class Start(XTestCase):
     def test_language_follows_the_system_and_the_folders_beside_the_program(self):
         loc = locales()
         cases = [
-            ("German system, de folder", ["de", "en"], {"LANG": "de_DE.UTF-8"}, GERMAN),
-            ("German Latin-1 system, de folder", ["de", "en"], {"LANG": "de_DE.ISO-8859-1"}, GERMAN),
+            ("German system, de folder", ["de", "en"], {"LANG": "de_DE.UTF-8"}, IN_GERMAN),
+            ("German Latin-1 system, de folder", ["de", "en"], {"LANG": "de_DE.ISO-8859-1"}, IN_GERMAN),
             ("C locale", ["de", "en"], {"LC_ALL": "C"}, ENGLISH),
             ("German system without a de folder", ["en"], {"LANG": "de_DE.UTF-8"}, ENGLISH),
-            ("no language folder at all, C locale", [], {"LC_ALL": "C"}, GERMAN),
-            ("no language folder at all, German system", [], {"LANG": "de_DE.UTF-8"}, GERMAN),
+            ("no language folder at all, C locale", [], {"LC_ALL": "C"}, UNTRANSLATED),
+            ("no language folder at all, German system", [], {"LANG": "de_DE.UTF-8"}, UNTRANSLATED),
         ]
         for name, folders, env, texts in cases:
             with self.subTest(name):
@@ -113,7 +116,7 @@ class Start(XTestCase):
             self.assertEqual(result.stdout.strip(), "pkexec " + os.path.join(private, "revideved"))
 
         loc = locales()
-        for env, texts in [({"LANG": "de_DE.UTF-8"}, GERMAN), ({"LC_ALL": "C"}, ENGLISH)]:
+        for env, texts in [({"LANG": "de_DE.UTF-8"}, IN_GERMAN), ({"LC_ALL": "C"}, ENGLISH)]:
             config = self.make_dir()
             status, lines, log = self.probe(os.path.join(private, "start_probe"), config, LOCPATH=loc,
                                             **env)

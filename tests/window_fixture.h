@@ -1,0 +1,186 @@
+#ifndef REVIDEVED_TESTS_WINDOW_FIXTURE_H
+#define REVIDEVED_TESTS_WINDOW_FIXTURE_H
+
+// The real main window on a configuration file of the test's own, and the hands and eyes that the
+// window tests use on it.
+#include "configfile.h"
+#include "grouplistctrl.h"
+#include "ids.h"
+#include "mainframe.h"
+#include "noticebar.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/bmpbuttn.h>
+#include <wx/propgrid/propgrid.h>
+#include <wx/settings.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <thread>
+
+// The three groups of 1, 4 and 2 lines that most cases start from.
+const char kThreeGroups[] =
+    "03 00 00 00"
+    "  08 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 07 30 33 30 31 32 33 34 02 02 31 31 02 31 32 00"
+    "  07 00 00 00 02 00 00 00 04 00 00 00 01 00 00 00 07 30 33 30 39 39 39 39 00 00 00 00"
+    "  06 00 00 00 03 00 00 00 02 00 00 00 00 00 00 00 00 01 02 37 37 00 00 00";
+
+// The real main window on a configuration file of the test's own, seen as the user sees it.
+class WindowTest : public testing::Test
+{
+public:
+    void TearDown() override
+    {
+        if ( m_frame )
+            m_frame->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+
+    void Open(const std::string& fileBytes)
+    {
+        WriteFileBytes(m_dir.file(), fileBytes);
+        Open();
+    }
+
+    void Open()
+    {
+        m_frame = new MainFrame([this] { m_editsLost = true; });
+        m_list = wxDynamicCast(wxWindow::FindWindowById(ID_LIST, m_frame), GroupListCtrl);
+        m_grid = wxDynamicCast(wxWindow::FindWindowById(ID_GRID, m_frame), wxPropertyGrid);
+        ASSERT_TRUE(m_list && m_grid);
+    }
+
+    // Closes as the window manager's close button does, and returns what reached the file.
+    std::string Close()
+    {
+        m_frame->Close();
+        wxTheApp->ProcessIdle();
+        m_frame = nullptr;
+        return ReadFileBytes(m_dir.file());
+    }
+
+    // Asks the window to close, as Close() does; returns whether it went (rather than staying open).
+    bool CloseWindow(bool force = false)
+    {
+        const bool closed = m_frame->Close(force);
+        wxTheApp->ProcessIdle();
+        if ( closed )
+            m_frame = nullptr;
+        return closed;
+    }
+
+    // What the bar above the controls says, or "(hidden)".
+    std::string Notice() const
+    {
+        for ( wxWindow* child : m_frame->GetChildren() )
+            if ( auto* bar = dynamic_cast<NoticeBar*>(child) )
+                return bar->IsShown() ? bar->GetMessage().utf8_string() : "(hidden)";
+        return "(no notice bar)";
+    }
+
+    wxWindow* Button(wxWindowID id) const { return wxWindow::FindWindowById(id, m_frame); }
+
+    // A click, as the toolkit delivers it; a disabled button cannot be clicked.
+    void Click(wxWindowID id)
+    {
+        wxWindow* button = Button(id);
+        ASSERT_TRUE(button->IsEnabled());
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(button);
+        button->ProcessWindowEvent(click);
+    }
+
+    void Select(long row) { m_list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED); }
+
+    // Types into the property's editor without confirming it, as a user who has not pressed Enter.
+    void Type(const char* property, const wxString& text)
+    {
+        m_grid->SelectProperty(property, true);
+        auto* editor = wxDynamicCast(m_grid->GetEditorControl(), wxTextCtrl);
+        ASSERT_TRUE(editor) << property;
+        editor->SetValue(text);
+    }
+
+    // Enter in the open editor, as the toolkit delivers it.
+    void PressEnter()
+    {
+        wxWindow* editor = m_grid->GetEditorControl();
+        ASSERT_TRUE(editor);
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, editor->GetId());
+        enter.SetEventObject(editor);
+        editor->ProcessWindowEvent(enter);
+    }
+
+    std::vector<std::string> Labels() const
+    {
+        std::vector<std::string> labels;
+        for ( long row = 0; row < m_list->GetItemCount(); ++row )
+            labels.push_back(m_list->GetItemText(row).utf8_string());
+        return labels;
+    }
+
+    long SelectedRow() const { return m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); }
+
+    // Which of Up, Down and Delete are enabled, as "UDX" with '-' for a disabled one.
+    std::string Buttons() const
+    {
+        std::string s;
+        s += Button(ID_UP)->IsEnabled() ? 'U' : '-';
+        s += Button(ID_DOWN)->IsEnabled() ? 'D' : '-';
+        s += Button(ID_DELETE)->IsEnabled() ? 'X' : '-';
+        return s;
+    }
+
+    // The sheet's five values, as it shows them.
+    std::string Sheet() const
+    {
+        std::string s;
+        for ( const char* name : { "ctrl", "lines", "clip", "outbound", "inbound" } )
+            s += std::string(s.empty() ? "" : " | ") + m_grid->GetPropertyValueAsString(name).utf8_string();
+        return s;
+    }
+
+    // Closes the window and reads back what it wrote, one line a group: "ctrl lines clip 'out' [ in ]".
+    std::vector<std::string> Saved()
+    {
+        const std::string bytes = Close();
+        GroupList groups;
+        EXPECT_TRUE(ParseGroups(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &groups));
+        std::vector<std::string> lines;
+        for ( const auto& g : groups )
+        {
+            std::string line = std::to_string(g->ctrl) + " " + std::to_string(g->lines) + " " +
+                               (g->clip ? "clip" : "-") + " '" + g->outbound.utf8_string() + "' [";
+            for ( const wxString& n : g->inbound )
+                line += " " + n.utf8_string();
+            lines.push_back(line + " ]");
+        }
+        return lines;
+    }
+
+    ConfigDir m_dir;
+    MainFrame* m_frame = nullptr;
+    bool m_editsLost = false;
+    GroupListCtrl* m_list = nullptr;
+    wxPropertyGrid* m_grid = nullptr;
+};
+
+using Rows = std::vector<std::string>;
+
+// What Saved() gives for kThreeGroups.
+const Rows kThreeSaved = { "1 1 - '0301234' [ 11 12 ]", "2 4 clip '0309999' [ ]", "3 2 - '' [ 77 ]" };
+
+inline wxArrayString Numbers(std::initializer_list<const char*> numbers)
+{
+    wxArrayString a;
+    for ( const char* n : numbers )
+        a.Add(n);
+    return a;
+}
+
+#endif

@@ -1,0 +1,92 @@
+// Closing the window: saving, and what keeps it open when a close would lose something unseen.
+#include "mainframe.h"
+
+#include "configfile.h"
+#include "grouplistctrl.h"
+#include "noticebar.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/propgrid/propgrid.h>
+#include <wx/sizer.h>
+
+void MainFrame::Changed()
+{
+    ++m_changes;
+    if ( m_notice->IsShown() )
+        m_notice->Dismiss();
+}
+
+void MainFrame::WarnAtClose(const wxString& message)
+{
+    m_notice->ShowMessage(message, wxICON_ERROR);
+    GrowToFit(); // the window was sized without the bar: the whole message must be readable
+}
+
+wxString MainFrame::SaveFailureMessage(const SaveResult& result) const
+{
+    wxString why;
+    switch ( result.problem )
+    {
+        case SaveProblem::None:
+            break;
+        case SaveProblem::Unreadable:
+            why = _("ihr jetziger Inhalt kann nicht gelesen werden");
+            break;
+        case SaveProblem::TooLarge:
+            why = _(L"sie ist viel größer als jede Konfiguration");
+            break;
+        case SaveProblem::Backup:
+            why = wxString::Format(_("ihr jetziger Inhalt konnte nicht als %s aufbewahrt werden"),
+                                   ConfigFilePath() + ".bak");
+            break;
+        case SaveProblem::Write:
+            break;
+    }
+    if ( result.code != 0 )
+    {
+        const wxString system = wxSysErrorMsgStr(result.code);
+        why = why.empty() ? system : why + " (" + system + ")";
+    }
+    return wxString::Format(_("Die Konfigurationsdatei %s konnte nicht gespeichert werden: %s."),
+                            ConfigFilePath(), why) +
+           "\n" + _(L"Ihre Änderungen sind noch da. Schließen Sie das Fenster erneut, um es noch einmal zu versuchen; ohne weitere Änderung endet das Programm dann ohne zu speichern.");
+}
+
+void MainFrame::OnClose(wxCloseEvent& event)
+{
+    // A close that may be refused is, once, when it would lose something unseen; a second one with
+    // nothing changed in between goes ahead. One that may not (the session ends) always does.
+    const bool mayStay = event.CanVeto();
+
+    // A value still being typed belongs to its group. One that its range refuses keeps the window
+    // open on it, with the sheet's beep; closing again drops it.
+    if ( !m_grid->CommitChangesFromEditor() && mayStay && m_refusedValueAt != m_changes )
+    {
+        m_refusedValueAt = m_changes;
+        WarnAtClose(_(L"Ein eingegebener Wert liegt außerhalb seines Bereichs und wurde nicht übernommen.") +
+                    "\n" + _(L"Berichtigen Sie ihn, oder schließen Sie das Fenster erneut, um ihn zu verwerfen."));
+        event.Veto();
+        return;
+    }
+
+    std::vector<const LineGroup*> groups;
+    groups.reserve(size_t(m_list->GetItemCount()));
+    for ( long row = 0; row < m_list->GetItemCount(); ++row )
+        groups.push_back(GroupAt(row));
+    const SaveResult saved = SaveGroups(groups, &m_seen);
+    if ( !saved.ok() )
+    {
+        if ( mayStay && m_saveFailedAt != m_changes )
+        {
+            m_saveFailedAt = m_changes;
+            WarnAtClose(SaveFailureMessage(saved));
+            event.Veto();
+            return;
+        }
+        wxLogError("the window closed without saving its line groups");
+        if ( m_onEditsLost )
+            m_onEditsLost();
+    }
+    Destroy();
+}

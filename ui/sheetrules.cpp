@@ -1,0 +1,82 @@
+#include "sheetrules.h"
+
+#include "codepage.h"
+
+#include <wx/propgrid/advprops.h>
+#include <wx/textentry.h>
+#include <wx/utils.h>
+#include <wx/variant.h>
+
+RangeValidator::RangeValidator(const ValueRange& range)
+    : wxNumericPropertyValidator(Signed), m_range(range)
+{
+}
+
+bool RangeValidator::Validate(wxWindow*)
+{
+    const wxTextEntry* text = GetTextEntry();
+    if ( !text )
+        return false;
+    // Also what does not fit a long at all, which the property would otherwise drop in silence.
+    long value = 0;
+    return text->GetValue().ToLong(&value) && value >= m_range.min && value <= m_range.max;
+}
+
+bool NumbersValidator::Validate(wxWindow*)
+{
+    const wxTextEntry* text = dynamic_cast<wxTextEntry*>(GetWindow());
+    if ( !text )
+        return false;
+    // Split as the sheet's own property does, quotes and all.
+    wxArrayStringProperty splitter;
+    splitter.SetAttribute(wxPG_ARRAY_DELIMITER, wxVariant(wxUniChar('"')));
+    wxVariant numbers;
+    splitter.StringToValue(numbers, text->GetValue(), 0);
+    if ( SheetValueFits("inbound", numbers) )
+        return true;
+    // The dialog's list is checked in a hidden field, where no one else beeps; the sheet's own
+    // field beeps through the sheet.
+    if ( !GetWindow()->IsShown() )
+        wxBell();
+    return false;
+}
+
+namespace
+{
+
+// A number is what a person dials: no line break, tab or other control character in it.
+bool NumberFits(const wxString& number)
+{
+    for ( wxUniChar c : number )
+        if ( c.GetValue() < 0x20 || (c.GetValue() >= 0x7F && c.GetValue() < 0xA0) )
+            return false;
+    return NumberFitsFile(number);
+}
+
+bool InRange(const wxVariant& value, const ValueRange& range)
+{
+    // Beyond a long the toolkit hands over a long long, which no range of ours holds.
+    return value.GetType() == "long" && value.GetLong() >= range.min && value.GetLong() <= range.max;
+}
+
+} // namespace
+
+bool SheetValueFits(const wxString& property, const wxVariant& value)
+{
+    if ( property == "ctrl" )
+        return InRange(value, kControllerRange);
+    if ( property == "lines" )
+        return InRange(value, kLinesRange);
+    if ( property == "outbound" )
+        return NumberFits(value.GetString());
+    if ( property == "inbound" )
+    {
+        const wxArrayString numbers = value.GetArrayString();
+        if ( numbers.size() > kMaxInboundNumbers )
+            return false;
+        for ( const wxString& n : numbers )
+            if ( !NumberFits(n) )
+                return false;
+    }
+    return true;
+}
