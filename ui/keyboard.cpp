@@ -64,6 +64,17 @@ void MainFrame::OnCharHook(wxKeyEvent& event)
             MoveFocus(m_grid, !event.ShiftDown());
         return;
     }
+    // F4 opens the list of incoming numbers as its button does: the sheet's own binding of F4
+    // does not reach the button here.
+    if ( key == WXK_F4 && inSheet && event.GetModifiers() == wxMOD_NONE && m_grid->GetSelection() &&
+         m_grid->GetSelection()->GetName() == "inbound" )
+    {
+        CallAfter([this] {
+            if ( wxWindow* button = m_grid->GetEditorControlSecondary() )
+                Press(button);
+        });
+        return;
+    }
     // Alt+Up and Alt+Down move the group, except in the sheet, where they belong to its editors.
     if ( event.GetModifiers() == wxMOD_ALT && (key == WXK_UP || key == WXK_DOWN) && !inSheet )
     {

@@ -113,11 +113,10 @@ MainFrame::MainFrame(std::function<void()> onEditsLost)
     m_grid->SetPropertyValidator("lines", RangeValidator(kLinesRange));
     m_grid->SetPropertyValidator("inbound", NumbersValidator());
     // From the keyboard: Enter or F2 opens a property's editor (Tab leaves the sheet), Enter in it
-    // confirms; F4 opens the list of incoming numbers, also from its text.
+    // confirms.
     m_grid->AddActionTrigger(wxPG_ACTION_EDIT, WXK_RETURN);
     m_grid->AddActionTrigger(wxPG_ACTION_EDIT, WXK_NUMPAD_ENTER);
     m_grid->AddActionTrigger(wxPG_ACTION_EDIT, WXK_F2);
-    m_grid->DedicateKey(WXK_F4);
     m_grid->SetPropertyAttribute("ctrl", wxPG_ATTR_MIN, kControllerRange.min);
     m_grid->SetPropertyAttribute("ctrl", wxPG_ATTR_MAX, kControllerRange.max);
     m_grid->SetPropertyAttribute("lines", wxPG_ATTR_MIN, kLinesRange.min);
