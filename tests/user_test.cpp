@@ -1,5 +1,6 @@
 // The window as a user meets it: what the sheet shows is what the group holds, refusals beep and
 // never show a box, the highlighted row is the one acted on and stays in view, labels fit.
+#include "sheetrules.h"
 #include "window_fixture.h"
 
 namespace
@@ -137,6 +138,48 @@ TEST_F(WindowTest, NoLabelIsCut)
     m_grid->ChangePropertyValue("lines", long(1));  // and narrower again is fine too
     wxYield();
     EXPECT_GT(m_list->GetColumnWidth(0), m_list->GetTextExtent(m_list->GetItemText(33)).x + 8);
+}
+
+} // namespace
+
+namespace
+{
+
+// The list of incoming numbers is checked as one text, in the sheet's quoted form, both in the
+// sheet's own field and for what its dialog returns (where a refusal brings the dialog back).
+TEST_F(WindowTest, TheIncomingNumbersAreCheckedInTheirQuotedForm)
+{
+    Open(Bytes(kThreeGroups));
+    const struct { const char* text; bool fits; } cases[] = {
+        { "\"9,10\" \"11\"", true },
+        { "", true },
+        { "\"12\xE2\x82\xAC\" \"5\"", false }, // a euro sign: ISO-8859-1 has none
+        { "\"1\\t2\"", true },                 // a backslash and a t, not a tab
+    };
+    auto* field = new wxTextCtrl(m_frame, wxID_ANY);
+    field->Hide(); // as the dialog's check runs, in a hidden field
+    NumbersValidator validator;
+    validator.SetWindow(field);
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.text);
+        field->SetValue(wxString::FromUTF8(c.text));
+        EXPECT_EQ(validator.Validate(m_frame), c.fits);
+    }
+}
+
+TEST_F(WindowTest, AButtonDisabledWhileFocusedHandsTheFocusOn)
+{
+    Open(Bytes(kThreeGroups));
+    Select(1);
+    Button(ID_UP)->SetFocus();
+    wxYield();
+    if ( wxWindow::FindFocus() != Button(ID_UP) )
+        GTEST_SKIP() << "this X server gives the window no keyboard focus";
+    Click(ID_UP);
+    wxYield();
+    EXPECT_FALSE(Button(ID_UP)->IsEnabled());
+    EXPECT_EQ(wxWindow::FindFocus(), Button(ID_DOWN));
 }
 
 } // namespace
