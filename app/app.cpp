@@ -5,12 +5,11 @@
 #include "mainframe.h"
 #include "platform.h"
 
+#include <wx/dialog.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
 #include <wx/translation.h>
-
-#include <wx/dialog.h>
 
 #include <csignal>
 #include <cstdio>
