@@ -6,6 +6,7 @@
 
 #include <wx/bmpbuttn.h>
 #include <wx/propgrid/propgrid.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 
@@ -29,12 +30,12 @@ void Press(wxWindow* button)
 
 void MainFrame::MoveFocus(wxWindow* from, bool forward)
 {
-    const wxWindow* const order[] = { m_addButton, m_deleteButton, m_upButton, m_downButton, m_list, m_grid };
+    wxWindow* const order[] = { m_addButton, m_deleteButton, m_upButton, m_downButton, m_list, m_grid };
     const size_t n = sizeof order / sizeof order[0];
     const size_t at = size_t(std::find(order, order + n, from) - order) % n;
     for ( size_t step = 1; step <= n; ++step )
     {
-        wxWindow* next = const_cast<wxWindow*>(order[(at + (forward ? step : n - step)) % n]);
+        wxWindow* next = order[(at + (forward ? step : n - step)) % n];
         if ( next->IsEnabled() && next->IsShown() )
         {
             next->SetFocusFromKbd();
