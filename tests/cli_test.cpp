@@ -32,11 +32,6 @@ Result Cli(std::vector<std::string> args, const std::string& input = std::string
     return { status, out.str(), err.str() + log.joined() };
 }
 
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 // Records by hand, as in the file: size_words, ctrl, lines, clip, out_len + bytes, in_count, ...
 const char kThree[] =
     "03 00 00 00"

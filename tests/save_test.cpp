@@ -26,11 +26,6 @@ std::vector<const LineGroup*> Pointers(const GroupList& groups)
     return p;
 }
 
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Someone else's version: another editor, a script or a package wrote the file while the window
 // was open. Theirs is kept as .bak before ours replaces it, and the log says so.

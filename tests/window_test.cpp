@@ -290,11 +290,6 @@ TEST_F(WindowTest, MovingAGroupSwapsTheRangesAndKeepsItCurrent)
 // ---------------------------------------------------------------------------------------------
 // A close that would lose something unseen keeps the window open once, and says why.
 
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 // The configuration's place taken by a folder: no save can succeed, whoever runs it.
 void BlockTheFile(const ConfigDir& dir)
 {
