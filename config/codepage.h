@@ -7,7 +7,8 @@
 #include <string>
 
 // A number's characters are stored one byte each in the system's 8-bit code page: the ANSI code
-// page on Windows, ISO-8859-1 elsewhere (so that every stored byte reads back unchanged).
+// page on Windows, ISO-8859-1 elsewhere. Every stored byte reads back unchanged: on Windows a byte
+// that the code page has no character for is kept as it is and written back the same.
 
 // Limits of the file format: a number's length and the count of incoming numbers are one byte each.
 constexpr size_t kMaxNumberBytes = 255;
@@ -26,5 +27,11 @@ wxString DecodeNumber(const unsigned char* bytes, size_t count);
 
 // True when the number is stored exactly as shown: every character one byte, within the limit.
 bool NumberFitsFile(const wxString& number);
+
+#ifdef __WINDOWS__
+// The code page in use: the ANSI one (GetACP) unless a test has set another; 0 sets the ANSI one.
+unsigned StorageCodePage();
+void SetStorageCodePage(unsigned codePage);
+#endif
 
 #endif
