@@ -29,8 +29,10 @@ void LogFailure(const platform::SysError& err)
         wxLogSysError(err.code, "can't flush file '%s' to disk", file);
     else if ( err.step == "close" )
         wxLogSysError(err.code, "can't close file '%s'", file);
-    else
+    else if ( err.detail.empty() )
         wxLogSysError(err.code, "can't replace file '%s'", file);
+    else
+        wxLogSysError(err.code, "can't replace file '%s' (%s)", file, wxString::FromUTF8(err.detail));
 }
 
 // Reads one record that starts at `pos` and lies within [pos, size). Returns its length, or 0 when
@@ -105,6 +107,12 @@ void LogLost(const std::vector<platform::SysError>& lost)
         if ( e.step == "owner" )
             wxLogWarning("file '%s' could not keep its owner and group (error %d: %s)", file, e.code,
                          wxSysErrorMsgStr(e.code));
+        else if ( e.step == "attributes" )
+            wxLogWarning("file '%s' could not keep its attributes (read-only, hidden, system, archive) "
+                         "(error %d: %s)", file, e.code, wxSysErrorMsgStr(e.code));
+        else if ( e.step == "security" )
+            wxLogWarning("file '%s' was saved with its folder's security settings instead of its own "
+                         "(error %d: %s)", file, e.code, wxSysErrorMsgStr(e.code));
         else
             wxLogWarning("file '%s' could not keep its extended attribute '%s' (error %d: %s)", file,
                          wxString::FromUTF8(e.detail), e.code, wxSysErrorMsgStr(e.code));

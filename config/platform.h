@@ -13,8 +13,9 @@ namespace platform
 {
 
 // What failed, for the caller's log: the step ("open", "read", "create", "write", "flush", "close",
-// "rename", "owner", "attribute"), the system's error code (errno, or GetLastError on Windows), the
-// file concerned and, for an attribute, its name.
+// "rename", "owner", "attribute", "attributes", "security"), the system's error code (errno, or GetLastError on
+// Windows), the file concerned and, for an attribute, its name; for a replacement that left files
+// under other names, where they are.
 struct SysError
 {
     std::string step;
@@ -46,12 +47,21 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& e
 // link is followed and its target replaced, in the target's folder. The new file takes the mode,
 // owner, group, access control lists and extended attributes of `model` (a path naming no file
 // gives a new file's defaults); what it could not take is added to `lost`, and the save goes on. On
-// failure the old file is untouched and the temporary file is gone.
+// failure the old file is untouched and the temporary file is gone; but for one case on Windows, where
+// neither the old nor the new file can take the path back: then both stay, and `err.detail` says where.
 bool ReplaceFileContents(const std::string& path, const std::string& data, const std::string& model,
                          SysError& err, std::vector<SysError>& lost);
 
 // Whether this process may create and rename files in the folder.
 bool DirectoryWritable(const std::string& dir);
+
+#ifdef _WIN32
+// What stands in for ReplaceFileW, or nullptr for the real one: the tests reach with it the failures
+// that a real disk gives only rarely. Its parameters are ReplaceFileW's.
+using ReplaceFileFunction = int (*)(const wchar_t* replaced, const wchar_t* replacement,
+                                    const wchar_t* backup, unsigned long flags, void*, void*);
+void SetReplaceFileForTest(ReplaceFileFunction f);
+#endif
 
 } // namespace platform
 

@@ -134,11 +134,83 @@ static HANDLE CreateUniqueFile(const std::wstring& base, std::wstring& name)
     return INVALID_HANDLE_VALUE;
 }
 
+static ReplaceFileFunction& ReplaceFileHook()
+{
+    static ReplaceFileFunction f = nullptr;
+    return f;
+}
+
+void SetReplaceFileForTest(ReplaceFileFunction f)
+{
+    ReplaceFileHook() = f;
+}
+
+static BOOL Replace(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup)
+{
+    if ( ReplaceFileHook() )
+        return ReplaceFileHook()(replaced, replacement, backup, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+    return ReplaceFileW(replaced, replacement, backup, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+}
+
+static bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A name beside `base` that no file has yet; nothing is created.
+static std::wstring UnusedName(const std::wstring& base, const wchar_t* ending)
+{
+    static unsigned counter = 0;
+    std::wstring name;
+    for ( int attempt = 0; attempt < 100; ++attempt )
+    {
+        wchar_t suffix[40];
+        wsprintfW(suffix, L".%08lx%04x%s", GetCurrentProcessId(), (GetTickCount() + ++counter) & 0xffff, ending);
+        name = base + suffix;
+        if ( !Exists(name) && GetLastError() == ERROR_FILE_NOT_FOUND )
+            break;
+    }
+    return name;
+}
+
+// The old file, once the new one is in place; a read-only one is made deletable first.
+static void RemoveOldFile(const std::wstring& path)
+{
+    if ( !DeleteFileW(path.c_str()) )
+    {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+    }
+}
+
+// Not every ReplaceFileW carries these over (Wine's does not); a read-only file stays read-only, as
+// its mode stays on POSIX systems.
+static void KeepAttributes(const std::wstring& target, const std::string& path, DWORD old,
+                           std::vector<SysError>& lost)
+{
+    const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                       FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD now = GetFileAttributesW(target.c_str());
+    if ( old == INVALID_FILE_ATTRIBUTES || now == INVALID_FILE_ATTRIBUTES || (now & kept) == (old & kept) )
+        return;
+    DWORD wanted = (now & ~kept) | (old & kept);
+    if ( (wanted & ~FILE_ATTRIBUTE_NORMAL) != 0 )
+        wanted &= ~FILE_ATTRIBUTE_NORMAL;
+    if ( !SetFileAttributesW(target.c_str(), wanted) )
+    {
+        SysError e;
+        e.step = "attributes";
+        e.code = int(GetLastError());
+        e.path = path;
+        lost.push_back(e);
+    }
+}
+
 // ReplaceFileW keeps the security descriptor and attributes of the file it replaces, and a new file
 // takes its folder's inherited ones, which in the Windows directory are the administrators'; so
-// `model` and `lost` have nothing to do here.
+// `model` has nothing to do here.
 bool ReplaceFileContents(const std::string& path, const std::string& data, const std::string&,
-                         SysError& err, std::vector<SysError>&)
+                         SysError& err, std::vector<SysError>& lost)
 {
     const std::wstring target = Wide(path);
     std::wstring tmp;
@@ -174,18 +246,65 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, const
         return false;
     }
 
-    // ReplaceFileW keeps the old file's security descriptor and attributes; a first save just moves.
-    const DWORD attrs = GetFileAttributesW(target.c_str());
-    const bool replaced = attrs != INVALID_FILE_ATTRIBUTES
-        ? ReplaceFileW(target.c_str(), tmp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-        : MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-    if ( !replaced )
+    if ( !Exists(target) )
     {
+        // A first save just moves.
+        if ( MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) )
+            return true;
         Fail(err, "rename", path);
         DeleteFileW(tmp.c_str());
         return false;
     }
-    return true;
+
+    // With a backup name, ReplaceFileW never deletes the old file before the new one has its name:
+    // without one, a failure to move the new file (ERROR_UNABLE_TO_MOVE_REPLACEMENT) leaves no file
+    // at the path at all. Whatever fails, each file is then under a name known here.
+    const std::wstring old = UnusedName(target, L".old");
+    const DWORD oldAttributes = GetFileAttributesW(target.c_str());
+    if ( Replace(target.c_str(), tmp.c_str(), old.c_str()) )
+    {
+        RemoveOldFile(old);
+        KeepAttributes(target, path, oldAttributes, lost);
+        return true;
+    }
+    Fail(err, "rename", path);
+
+    if ( Exists(target) )
+    {
+        if ( !Exists(tmp) )
+        {
+            // The new file took the name after all.
+            RemoveOldFile(old);
+            KeepAttributes(target, path, oldAttributes, lost);
+            return true;
+        }
+        // The old file is still in place (ERROR_UNABLE_TO_REMOVE_REPLACED, a sharing violation,
+        // no access...).
+        DeleteFileW(tmp.c_str());
+        return false;
+    }
+
+    // The old file left its name and the new one could not take it
+    // (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2): the old one goes back.
+    if ( Exists(old) && MoveFileExW(old.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) )
+    {
+        DeleteFileW(tmp.c_str());
+        return false;
+    }
+    // Failing that, the new one goes in, with the folder's security rather than the old file's.
+    if ( MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) )
+    {
+        RemoveOldFile(old);
+        SysError security;
+        security.step = "security";
+        security.code = err.code;
+        security.path = path;
+        lost.push_back(security);
+        return true;
+    }
+    // Neither file can take the name: both stay where they are, and the log says where.
+    err.detail = "the old file is " + Utf8(old) + ", the new one " + Utf8(tmp);
+    return false;
 }
 
 bool DirectoryWritable(const std::string& dir)
