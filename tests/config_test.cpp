@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace
 {
@@ -99,9 +102,12 @@ TEST(FileFormat, FixedBytesBothWays)
         { "full 32-bit fields: negative and large values little-endian",
           { Group(-2, 0x12345678, false, "") },
           "01 00 00 00  05 00 00 00 FE FF FF FF 78 56 34 12 00 00 00 00 00 00 00 00" },
+#ifndef _WIN32
+        // ISO-8859-1; each Windows code page has its own cases.
         { "bytes 0x80-0xFF are one character each and come back unchanged",
           { Group(1, 1, false, wxString(L"\u00E4\u00FF\u0080"), { "\xC2\xA0" }) },
           "01 00 00 00  06 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 03 E4 FF 80 01 01 A0 00" },
+#endif
     };
     for ( const FormatCase& c : cases )
     {
@@ -263,7 +269,7 @@ TEST(FileLimits, WriterShortensWhatDoesNotFitAndSaysSo)
     LineGroup g = Group(1, 1, false, wxString('1', 300));
     for ( int i = 0; i < 300; ++i )
         g.inbound.Add("5");
-    g.inbound[0] = wxString(L"12\u20AC3"); // the euro sign has no byte in ISO-8859-1
+    g.inbound[0] = wxString::FromUTF8("12\xF0\x9D\x84\x9E" "3"); // no 8-bit code page has the G clef
 
     LogCapture log;
     bool whole = false;
@@ -281,9 +287,12 @@ TEST(FileLimits, NumberFitsFile)
     struct { const wchar_t* number; bool fits; } cases[] = {
         { L"", true },
         { L"+49 (30) 1234-5", true },
+#ifndef _WIN32
+        // ISO-8859-1; each Windows code page has its own cases.
         { L"\u00E4\u00FF", true },       // Latin-1 letters are one byte each
         { L"12\u20AC", false },          // the euro sign is not in the code page
-        { L"\u4E2D", false },
+#endif
+        { L"\u4E2D", false },            // never one byte
     };
     for ( const auto& c : cases )
         EXPECT_EQ(NumberFitsFile(c.number), c.fits) << wxString(c.number).utf8_string();
@@ -305,11 +314,13 @@ TEST(ConfigFile, NoFileOrAFolderInItsPlaceIsAnEmptyListWithoutAWord)
     ConfigDir dir;
     LogCapture log;
     EXPECT_TRUE(LoadGroups().empty());
-    mkdir(dir.file().c_str(), 0755);
+    std::filesystem::create_directory(dir.file());
     EXPECT_TRUE(LoadGroups().empty());
     EXPECT_TRUE(log.messages.empty()) << log.joined();
 }
 
+#ifndef _WIN32
+// Windows keeps other attributes, and has failures of its own: see the Windows tests.
 TEST(ConfigFile, NewFileGetsTheUsualModeAndAReplacedOneKeepsItsOwn)
 {
     ConfigDir dir;
@@ -393,5 +404,7 @@ TEST(ConfigFile, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile)
         EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{ "ostrelfsp.conf" });
     }
 }
+
+#endif
 
 } // namespace

@@ -7,11 +7,18 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <random>
 #include <stdexcept>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#ifdef _WIN32
+const char kNoConfigDir[] = "C:\\nonexistent\\revideved-tests";
+#else
 const char kNoConfigDir[] = "/nonexistent/revideved-tests";
+#endif
 
 std::string Bytes(const char* hex)
 {
@@ -58,6 +65,11 @@ bool FileExists(const std::string& path)
     return std::filesystem::exists(path);
 }
 
+std::string ConfigDir::file() const
+{
+    return m_path + platform::PathSeparator() + "ostrelfsp.conf";
+}
+
 std::vector<std::string> ListDirectory(const std::string& dir)
 {
     std::vector<std::string> names;
@@ -66,6 +78,7 @@ std::vector<std::string> ListDirectory(const std::string& dir)
     return names;
 }
 
+#ifndef _WIN32
 int InChild(const std::function<void()>& body)
 {
     fflush(nullptr);
@@ -85,13 +98,23 @@ void BecomeNobody()
     if ( geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0) )
         _exit(99);
 }
+#endif
 
 ConfigDir::ConfigDir()
 {
-    std::string templ = (std::filesystem::temp_directory_path() / "revideved-test-XXXXXX").string();
-    if ( !mkdtemp(&templ[0]) )
-        throw std::runtime_error("mkdtemp failed");
-    m_path = templ;
+    static std::mt19937_64 random{ std::random_device{}() };
+    const std::filesystem::path temp = std::filesystem::temp_directory_path();
+    for ( int attempt = 0; m_path.empty(); ++attempt )
+    {
+        if ( attempt == 100 )
+            throw std::runtime_error("no temporary folder could be made");
+        const std::filesystem::path candidate = temp / ("revideved-test-" + std::to_string(random()));
+        std::error_code ec;
+        if ( std::filesystem::create_directory(candidate, ec) )
+            m_path = candidate.string();
+    }
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
     platform::SetConfigDirectory(m_path);
 }
 

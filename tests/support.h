@@ -24,12 +24,14 @@ void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 std::vector<std::string> ListDirectory(const std::string& dir);
 
+#ifndef _WIN32
 // Runs `body` in a child process, so that limits and identities it takes stay there; returns its
 // wait status.
 int InChild(const std::function<void()>& body);
 
 // Gives up root (which may write anywhere) so that permissions mean something; in a child only.
 void BecomeNobody();
+#endif
 
 // Where the tests' configuration folder points when no ConfigDir lives: nowhere, so that nothing
 // can reach the real system file.
@@ -45,7 +47,7 @@ public:
     ConfigDir& operator=(const ConfigDir&) = delete;
 
     const std::string& path() const { return m_path; }
-    std::string file() const { return m_path + "/ostrelfsp.conf"; }
+    std::string file() const;
     std::string backup() const { return file() + ".bak"; }
 
 private:

@@ -1,0 +1,68 @@
+"""The Windows installer under Wine: installed silently, the installed program started once, then
+uninstalled, leaving the configuration file alone."""
+import glob
+import os
+import unittest
+
+import wine
+from wine import BUILD, CONF, PREFIX, WineProgram, XServer
+
+import conffile
+
+INSTALLED = os.path.join(PREFIX, "drive_c", "Program Files", "revideved")
+SHORTCUT = os.path.join(PREFIX, "drive_c", "ProgramData", "Microsoft", "Windows", "Start Menu",
+                        "Programs", "Ostrel", "Ostrel Fax Provider.lnk")
+KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\revideved"
+FILES = ["revideved.exe", "uninstall.exe", os.path.join("de", "LC_MESSAGES", "revideved.mo"),
+         os.path.join("de", "LC_MESSAGES", "wxstd-3.2.mo"), os.path.join("en", "LC_MESSAGES", "revideved.mo")]
+
+
+class Installer(unittest.TestCase):
+    def setUp(self):
+        wine.end_wine()  # one left without a display would give no window
+        self.xserver = XServer()
+        self.addCleanup(self.xserver.stop)
+        self.addCleanup(wine.end_wine)
+
+    def test_installs_starts_and_uninstalls_leaving_the_configuration(self):
+        setups = glob.glob(os.path.join(BUILD, "revideved-*-setup.exe"))
+        self.assertEqual(len(setups), 1, setups)
+        with open(CONF, "wb") as f:
+            f.write(conffile.THREE_GROUPS)
+
+        result = wine.wine(self.xserver, setups[0], "/S")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        wine.wait_for_wine()
+        for name in FILES:
+            self.assertTrue(os.path.isfile(os.path.join(INSTALLED, name)), name)
+        with open(os.path.join(BUILD, "revideved.exe"), "rb") as f:
+            built = f.read()
+        self.assertTrue(os.path.isfile(SHORTCUT))
+        listed = wine.wine(self.xserver, "reg", "query", KEY, "/v", "UninstallString")
+        self.assertIn(r"C:\Program Files\revideved\uninstall.exe", listed.stdout, listed.stderr)
+
+        # The installed program, as the Start menu starts it.
+        editor = WineProgram(self.xserver, r"C:\Program Files\revideved\revideved.exe",
+                             LANG="de_DE.UTF-8", LOCPATH=wine.locales())
+        self.addCleanup(editor.kill)
+        self.assertEqual(editor.close(), 0, editor.stderr())
+        with open(CONF, "rb") as f:
+            self.assertEqual(f.read(), conffile.THREE_GROUPS)
+        # Stripped, but the same program.
+        self.assertLess(os.path.getsize(os.path.join(INSTALLED, "revideved.exe")), len(built))
+
+        # The uninstaller copies itself away and returns at once: wait for the copy to end.
+        result = wine.wine(self.xserver, os.path.join(INSTALLED, "uninstall.exe"), "/S")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        wine.wait_for_wine()
+        self.assertFalse(os.path.exists(INSTALLED))
+        self.assertFalse(os.path.exists(SHORTCUT))
+        self.assertFalse(os.path.exists(os.path.dirname(SHORTCUT)))
+        listed = wine.wine(self.xserver, "reg", "query", KEY)
+        self.assertNotEqual(listed.returncode, 0, listed.stdout)
+        with open(CONF, "rb") as f:
+            self.assertEqual(f.read(), conffile.THREE_GROUPS)
+
+
+if __name__ == "__main__":
+    unittest.main()

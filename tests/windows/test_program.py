@@ -1,0 +1,153 @@
+"""The real Windows program under Wine: its manifest, its file on every code page, a damaged file and
+its warning in the debugger's output, the language rule, and an edit made with the keyboard."""
+import os
+import shutil
+import tempfile
+import time
+import unittest
+
+import wine
+from wine import BUILD, CONF, WineProgram, XServer
+
+import conffile
+
+PROGRAM = os.path.join(BUILD, "revideved.exe")
+PROBE = os.path.join(BUILD, "tests", "windows", "start_probe.exe")
+
+# Numbers as only a file can hold them: every byte, lead bytes of the double-byte code pages alone,
+# at the end and before a byte that cannot follow them, both of the two codes code page 932 has for
+# one character, and the single-byte tables' holes.
+EVERY_BYTE = bytes(range(1, 256))
+ODD_BYTES = conffile.file(
+    conffile.record(1, 1, False, EVERY_BYTE[:255], (b"\x77\x82", b"\xE4", b"\x82\x20\x35")),
+    conffile.record(2, 4, True, b"\xED\x40\xFA\x5C", (b"\x81\x8D\x8F\x90\x9D", EVERY_BYTE[127:])))
+
+
+class Program(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        wine.end_wine()  # one left without a display would give no window
+        cls.xserver = XServer()
+        cls.locpath = wine.locales()
+
+    @classmethod
+    def tearDownClass(cls):
+        wine.end_wine()
+        cls.xserver.stop()
+
+    def setUp(self):
+        if os.path.exists(CONF + ".bak"):
+            os.remove(CONF + ".bak")
+
+    def start(self, program=PROGRAM, **env):
+        started = time.monotonic()
+        editor = WineProgram(self.xserver, program, LOCPATH=self.locpath, **env)
+        self.addCleanup(editor.kill)
+        editor.started_in = time.monotonic() - started
+        return editor
+
+    def write_conf(self, data):
+        with open(CONF, "wb") as f:
+            f.write(data)
+
+    def read(self, path=CONF):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_the_program_asks_for_administrator_rights_and_needs_no_dll_of_its_own(self):
+        text = wine.manifest(PROGRAM)
+        self.assertIn('level="requireAdministrator"', text)
+        self.assertIn('uiAccess="false"', text)  # an unsigned build that asked for it would not start
+        self.assertIn('name="Microsoft.Windows.Common-Controls"', text)
+        self.assertIn('version="6.0.0.0"', text)
+        dlls = wine.imported_dlls(PROGRAM)
+        self.assertIn("KERNEL32.dll", dlls)
+        self.assertEqual([d for d in dlls if d.lower().startswith(("lib", "wx"))], [], dlls)
+
+    def test_a_file_nobody_edited_comes_back_byte_for_byte_on_every_code_page(self):
+        for code_page, locale in wine.LOCALES.items():
+            with self.subTest(code_page):
+                lang = locale + ".UTF-8"
+                self.assertEqual(wine.ansi_code_page(self.xserver, LANG=lang, LOCPATH=self.locpath), code_page)
+                self.write_conf(ODD_BYTES)
+                before = os.stat(CONF).st_mtime_ns
+                editor = self.start(LANG=lang)
+                self.assertEqual(editor.close(), 0, editor.stderr())
+                self.assertEqual(self.read().hex(" "), ODD_BYTES.hex(" "))
+                self.assertNotEqual(os.stat(CONF).st_mtime_ns, before)  # written, not left alone
+                self.assertFalse(os.path.exists(CONF + ".bak"))
+                print("start to window under Wine, %s: %.1f s" % (lang, editor.started_in))
+
+    def test_a_missing_file_is_created(self):
+        if os.path.exists(CONF):
+            os.remove(CONF)
+        editor = self.start(LANG="de_DE.UTF-8")
+        self.assertEqual(editor.close(), 0, editor.stderr())
+        self.assertEqual(self.read(), b"\0\0\0\0")
+
+    def test_a_damaged_file_is_read_to_the_damage_kept_as_bak_and_said_in_the_debuggers_output(self):
+        good = conffile.record(3, 2, False, b"0301234", (b"11",))
+        damaged = conffile.file(good, good)[:-6]
+        self.write_conf(damaged)
+        # Wine traces what reaches the debugger: OutputDebugStringA on the channel debugstr, and
+        # OutputDebugStringW, which passes it on, on the channel seh.
+        editor = self.start(LANG="de_DE.UTF-8", WINEDEBUG="+debugstr,warn+seh")
+        self.assertEqual(editor.close(), 0, editor.stderr())
+        self.assertEqual(self.read(), conffile.file(good))
+        self.assertEqual(self.read(CONF + ".bak"), damaged)
+        said = [line for line in editor.stderr().splitlines()
+                if ":OutputDebugString" in line and "damaged" in line]
+        self.assertEqual(len(said), 1, editor.stderr())
+        self.assertIn("ostrelfsp.conf", said[0])
+
+    def test_the_language_follows_the_system_and_the_folders_beside_the_program(self):
+        self.write_conf(conffile.THREE_GROUPS)
+        cases = [
+            ("German system, de folder", ["de", "en"], "de_DE.UTF-8",
+             ["tooltip: Eintrag hinzufügen", "property: Leitungen", "choices: Falsch/Wahr"]),
+            ("German system without a de folder", ["en"], "de_DE.UTF-8",
+             ["tooltip: Add entry", "property: Lines", "choices: False/True"]),
+            ("Polish system, no pl folder", ["de", "en"], "pl_PL.UTF-8",
+             ["tooltip: Add entry", "property: Lines", "choices: False/True"]),
+        ]
+        for name, folders, lang, expected in cases:
+            with self.subTest(name):
+                folder = tempfile.mkdtemp(prefix="revideved-wine-")
+                self.addCleanup(shutil.rmtree, folder, True)
+                shutil.copy(PROBE, folder)
+                for language in folders:
+                    shutil.copytree(os.path.join(BUILD, language), os.path.join(folder, language))
+                config = tempfile.mkdtemp(prefix="revideved-wine-conf-")
+                self.addCleanup(shutil.rmtree, config, True)
+                shutil.copy(CONF, config)
+                result = wine.wine(self.xserver, os.path.join(folder, "start_probe.exe"),
+                                   wine.windows_path(config), LANG=lang, LOCPATH=self.locpath)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                lines = result.stdout.splitlines()
+                self.assertIn("title: Ostrel Fax Provider", lines)
+                for line in expected:
+                    self.assertIn(line, lines)
+                self.assertEqual([l for l in lines if l.startswith("row")],
+                                 ["row: Ostrel Fax 0", "row: Ostrel Fax 1 - 4", "row: Ostrel Fax 5 - 6"])
+
+    def test_an_entry_added_with_the_keyboard_is_written_to_the_file(self):
+        one = conffile.file(conffile.record(1, 1, False, b"0301234", (b"11",)))
+        self.write_conf(one)
+        editor = self.start(LANG="de_DE.UTF-8")
+        # Wine gives the window the keyboard once it is clicked, as Windows does.
+        wine.xdo(editor.env, "mousemove", "--window", editor.window, "40", "200")
+        wine.xdo(editor.env, "click", "1")
+        time.sleep(0.5)
+        editor.key("Insert")
+        time.sleep(1)
+        folder = os.path.join(BUILD, "screenshots")
+        os.makedirs(folder, exist_ok=True)
+        editor.screenshot(os.path.join(folder, "windows.png"))
+        self.assertEqual(editor.close(), 0, editor.stderr())
+        groups = self.read()
+        self.assertEqual(groups[:4], b"\x02\0\0\0", groups.hex(" "))
+        self.assertEqual(groups[4:4 + len(one) - 4], one[4:])
+
+
+if __name__ == "__main__":
+    unittest.main()

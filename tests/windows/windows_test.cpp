@@ -1,0 +1,483 @@
+// What only Windows has: the ANSI code pages, ReplaceFileW and what it keeps, and the ways it fails.
+#include "codepage.h"
+#include "configfile.h"
+#include "platform.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace
+{
+
+std::vector<const LineGroup*> Pointers(const GroupList& groups)
+{
+    std::vector<const LineGroup*> p;
+    for ( const auto& g : groups )
+        p.push_back(g.get());
+    return p;
+}
+
+// One group whose outgoing number is `number`'s bytes, and which has it as an incoming number too.
+std::string FileWithNumber(const std::string& number)
+{
+    std::string rec;
+    auto u32 = [&rec](uint32_t v) { for ( int i = 0; i < 4; ++i ) rec.push_back(char(v >> (8 * i))); };
+    u32(0);
+    u32(1);
+    u32(1);
+    u32(0);
+    rec.push_back(char(number.size()));
+    rec += number;
+    rec.push_back(1);
+    rec.push_back(char(number.size()));
+    rec += number;
+    rec.append((4 - rec.size() % 4) % 4, '\0');
+    const uint32_t words = uint32_t(rec.size() / 4);
+    for ( int i = 0; i < 4; ++i )
+        rec[i] = char(words >> (8 * i));
+    return Bytes("01 00 00 00") + rec;
+}
+
+class CodePage
+{
+public:
+    explicit CodePage(unsigned cp) { SetStorageCodePage(cp); }
+    ~CodePage() { SetStorageCodePage(0); }
+};
+
+const unsigned kCodePages[] = { 1252, 1250, 932, 936, 949, 950 };
+
+// ---------------------------------------------------------------------------------------------
+// Every stored byte comes back as it was, whatever the code page makes of it.
+
+TEST(CodePages, EveryStoredByteIsWrittenBackUnchanged)
+{
+    std::vector<std::pair<const char*, std::string>> numbers = {
+        { "a lead byte at the end", Bytes("77 82") },
+        { "a lead byte alone", Bytes("E4") },
+        { "a lead byte before a byte that cannot follow it", Bytes("82 20 35") },
+        { "a double-byte character", Bytes("82 A0 31") },
+        { "two ways to one character (932: NEC and IBM rows)", Bytes("ED 40 FA 5C") },
+        { "holes in the single-byte tables", Bytes("81 8D 8F 90 9D") },
+        { "an ASCII backslash and tilde", Bytes("5C 7E") },
+    };
+    std::string high;
+    for ( int b = 0x80; b <= 0xFF; ++b )
+        high.push_back(char(b));
+    numbers.push_back({ "every byte from 0x80 to 0xFF", high });
+    for ( int b = 0xFF; b >= 0x80; b -= 3 )
+        numbers.push_back({ "a byte, then a lead byte's usual trail", std::string(1, char(b)) + "\x40" });
+
+    for ( unsigned cp : kCodePages )
+    {
+        CodePage page(cp);
+        for ( const auto& [what, number] : numbers )
+        {
+            SCOPED_TRACE(std::to_string(cp) + ": " + what);
+            const std::string stored = FileWithNumber(number);
+            GroupList groups;
+            ASSERT_TRUE(ParseGroups(reinterpret_cast<const unsigned char*>(stored.data()), stored.size(), &groups));
+            LogCapture log;
+            EXPECT_EQ(Hex(SerializeGroups(Pointers(groups))), Hex(stored));
+            EXPECT_TRUE(log.messages.empty()) << log.joined();
+
+            // Changing something else in the group leaves the number's bytes alone as well, and so
+            // does a number typed after the stored one.
+            groups[0]->ctrl = 2;
+            groups[0]->inbound.Add("5");
+            const std::string again = SerializeGroups(Pointers(groups));
+            EXPECT_NE(again.find(char(number.size()) + number + "\x02" + char(number.size()) + number + "\x01" "5"),
+                      std::string::npos) << Hex(again);
+        }
+    }
+}
+
+TEST(CodePages, AFileNobodyEditedIsWrittenBackByteForByte)
+{
+    std::string all;
+    for ( int b = 0; b < 256; ++b )
+        all.push_back(char(b));
+    for ( unsigned cp : kCodePages )
+    {
+        SCOPED_TRACE(cp);
+        CodePage page(cp);
+        ConfigDir dir;
+        const std::string original = FileWithNumber(all.substr(1, 255));
+        WriteFileBytes(dir.file(), original);
+        StoredFile seen;
+        GroupList groups = LoadGroups(&seen);
+        ASSERT_EQ(groups.size(), 1u);
+        LogCapture log;
+        EXPECT_TRUE(SaveGroups(Pointers(groups), &seen).ok()) << log.joined();
+        EXPECT_EQ(Hex(ReadFileBytes(dir.file())), Hex(original));
+        EXPECT_TRUE(log.messages.empty()) << log.joined();
+    }
+}
+
+struct Shown
+{
+    unsigned cp;
+    const char* bytes;
+    const wchar_t* text; // as the window shows it
+};
+
+TEST(CodePages, StoredCharactersAreShownAsTheCodePageHasThem)
+{
+    const Shown cases[] = {
+        { 1252, "80 E4 FF", L"\u20AC\u00E4\u00FF" },
+        { 1250, "8A B9 FF", L"\u0160\u0105\u02D9" },
+        { 932, "82 A0 B1 5C", L"\u3042\uFF71\\" },
+        { 936, "C4 E3", L"\u4F60" },
+        { 949, "B0 A1", L"\uAC00" },
+        { 950, "A4 A4", L"\u4E2D" },
+        // What the code page has no character for is kept as it is, and shown as such.
+        { 932, "31 82", L"1\xDC82" },
+    };
+    for ( const Shown& c : cases )
+    {
+        SCOPED_TRACE(std::to_string(c.cp) + ": " + c.bytes);
+        CodePage page(c.cp);
+        const std::string bytes = Bytes(c.bytes);
+        const wxString shown = DecodeNumber(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        EXPECT_EQ(shown.ToStdWstring(), std::wstring(c.text));
+    }
+}
+
+struct Typed
+{
+    unsigned cp;
+    const wchar_t* text;
+    const char* stored; // what is written
+    bool substituted;   // a character became '?'
+    bool fits;          // one byte each: the window takes it
+};
+
+TEST(CodePages, TypedTextIsStoredInTheCodePage)
+{
+    const Typed cases[] = {
+        { 1252, L"12\u20AC", "31 32 80", false, true },
+        { 1252, L"\u0160\u00E4", "8A E4", false, true },
+        { 1250, L"\u0160\u0105", "8A B9", false, true },
+        { 1250, L"\u00FF", "3F", true, false },
+        { 932, L"\uFF71", "B1", false, true },        // half-width katakana: one byte
+        { 932, L"\u3042", "82 A0", false, false },    // two bytes: written, but not taken when typed
+        // No best fit: a letter the code page lacks is not written as a similar one.
+        { 1252, L"\u0100", "3F", true, false },
+        { 932, L"\u00E4", "3F", true, false },
+        { 1252, L"\xD800" "1", "3F 31", true, false }, // half of a surrogate pair
+    };
+    for ( const Typed& c : cases )
+    {
+        SCOPED_TRACE(std::to_string(c.cp) + ": " + wxString(c.text).utf8_string());
+        CodePage page(c.cp);
+        std::string out;
+        const EncodeResult r = EncodeNumber(c.text, kMaxNumberBytes, out);
+        EXPECT_EQ(Hex(out), Hex(Bytes(c.stored)));
+        EXPECT_EQ(r.substituted, c.substituted);
+        EXPECT_EQ(NumberFitsFile(c.text), c.fits);
+    }
+}
+
+TEST(CodePages, TheAnsiCodePageIsTheDefault)
+{
+    EXPECT_EQ(StorageCodePage(), GetACP());
+    CodePage page(932);
+    EXPECT_EQ(StorageCodePage(), 932u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// ReplaceFileW: what the replaced file keeps, and every way it can fail.
+
+const char kOld[] = "01 00 00 00 05 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 01 37 00 00";
+
+std::wstring Wide(const std::string& s)
+{
+    return wxString::FromUTF8(s).ToStdWstring();
+}
+
+// Files of ours beside the configuration: anything but the file and its .bak. Wine's own
+// ReplaceFileW leaves an rfXXXX.tmp behind when it fails; that one is not ours.
+std::vector<std::string> StrayFiles(const ConfigDir& dir)
+{
+    std::vector<std::string> stray;
+    for ( const std::string& name : ListDirectory(dir.path()) )
+        if ( name != "ostrelfsp.conf" && name != "ostrelfsp.conf.bak" && name.rfind("rf", 0) != 0 )
+            stray.push_back(name);
+    return stray;
+}
+
+std::string Dacl(const std::string& path)
+{
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    PACL dacl = nullptr;
+    if ( GetNamedSecurityInfoW(Wide(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                               nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS )
+        return "(none)";
+    LPWSTR text = nullptr;
+    std::string result = "(unreadable)";
+    if ( ConvertSecurityDescriptorToStringSecurityDescriptorW(sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                              &text, nullptr) )
+    {
+        result = wxString(text).utf8_string();
+        LocalFree(text);
+    }
+    LocalFree(sd);
+    return result;
+}
+
+std::wstring CurrentUserSid()
+{
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    char buf[256];
+    DWORD size = 0;
+    std::wstring result;
+    if ( GetTokenInformation(token, TokenUser, buf, sizeof buf, &size) )
+    {
+        LPWSTR text = nullptr;
+        if ( ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buf)->User.Sid, &text) )
+        {
+            result = text;
+            LocalFree(text);
+        }
+    }
+    CloseHandle(token);
+    return result;
+}
+
+TEST(Replacing, KeepsTheFilesSecurityAndAttributes)
+{
+    ConfigDir dir;
+    WriteFileBytes(dir.file(), Bytes(kOld));
+    const std::wstring file = Wide(dir.file());
+    const std::string fresh = Dacl(dir.file());
+    // Full access for the system and this user, nothing for anyone else: not what the folder gives.
+    const std::wstring wanted = L"D:P(A;;FA;;;SY)(A;;FA;;;" + CurrentUserSid() + L")";
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(wanted.c_str(), SDDL_REVISION_1, &sd, nullptr));
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL acl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(sd, &present, &acl, &defaulted));
+    ASSERT_EQ(SetNamedSecurityInfoW(const_cast<LPWSTR>(file.c_str()), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, acl, nullptr),
+              DWORD(ERROR_SUCCESS));
+    LocalFree(sd);
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    const std::string dacl = Dacl(dir.file());
+
+    StoredFile seen;
+    GroupList groups = LoadGroups(&seen);
+    groups[0]->ctrl = 9;
+    LogCapture log;
+    ASSERT_TRUE(SaveGroups(Pointers(groups), &seen).ok()) << log.joined();
+    EXPECT_TRUE(log.messages.empty()) << log.joined();
+    EXPECT_EQ(ReadFileBytes(dir.file()), SerializeGroups(Pointers(groups)));
+    EXPECT_TRUE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    // Wine takes a file's access control list but keeps none: there only the attributes can be seen.
+    if ( dacl != fresh )
+    {
+        EXPECT_EQ(Dacl(dir.file()), dacl);
+    }
+    else
+    {
+        std::printf("note: this system keeps no access control lists of files; not checked\n");
+    }
+    EXPECT_EQ(StrayFiles(dir), std::vector<std::string>{});
+}
+
+// A failure of the real ReplaceFileW, made to happen: the file is then the old one or the new one.
+struct RealFailure
+{
+    const char* what;
+    std::function<HANDLE(const ConfigDir&)> prepare; // returns a handle to close afterwards, or null
+};
+
+TEST(Replacing, RealFailuresLeaveTheOldOrTheNewFileAndNothingOfOurs)
+{
+    const RealFailure cases[] = {
+        { "the file held open without delete sharing",
+          [](const ConfigDir& d) {
+              return CreateFileW(Wide(d.file()).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+          } },
+        { "a read-only file",
+          [](const ConfigDir& d) {
+              SetFileAttributesW(Wide(d.file()).c_str(), FILE_ATTRIBUTE_READONLY);
+              return HANDLE(nullptr);
+          } },
+    };
+    for ( const RealFailure& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        ConfigDir dir;
+        const std::string old = Bytes(kOld);
+        WriteFileBytes(dir.file(), old);
+        StoredFile seen;
+        GroupList groups = LoadGroups(&seen);
+        groups[0]->ctrl = 9;
+        const std::string mine = SerializeGroups(Pointers(groups));
+        HANDLE held = c.prepare(dir);
+        const bool readOnly = GetFileAttributesW(Wide(dir.file()).c_str()) & FILE_ATTRIBUTE_READONLY;
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+        LogCapture log;
+        const bool saved = SaveGroups(Pointers(groups), &seen).ok();
+        if ( held )
+            CloseHandle(held);
+        const std::string now = ReadFileBytes(dir.file());
+        EXPECT_EQ(Hex(now), Hex(saved ? mine : old)) << log.joined();
+        if ( readOnly )
+        {
+            // Replaced or not, it stays read-only.
+            EXPECT_TRUE(GetFileAttributesW(Wide(dir.file()).c_str()) & FILE_ATTRIBUTE_READONLY);
+        }
+        if ( !saved )
+        {
+            EXPECT_TRUE(Contains(log.joined(), dir.file() + "'")) << log.joined();
+        }
+        EXPECT_EQ(StrayFiles(dir), std::vector<std::string>{});
+        SetFileAttributesW(Wide(dir.file()).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+TEST(Replacing, AMissingFolderIsAFailureThatCreatesNothing)
+{
+    ConfigDir dir;
+    platform::SetConfigDirectory(dir.path() + "\\gone");
+    LogCapture log;
+    const LineGroup g;
+    EXPECT_FALSE(SaveGroups({ &g }).ok());
+    EXPECT_TRUE(Contains(log.joined(), "gone\\ostrelfsp.conf'")) << log.joined();
+    EXPECT_TRUE(ListDirectory(dir.path()).empty());
+    platform::SetConfigDirectory(dir.path());
+}
+
+// The failures the documentation lists, as a ReplaceFileW of the test's own leaves the files.
+HANDLE g_held[2];
+
+BOOL Rename(const wchar_t* from, const wchar_t* to)
+{
+    return MoveFileExW(from, to, 0);
+}
+
+struct Documented
+{
+    const char* what;
+    platform::ReplaceFileFunction replace;
+    bool saved;           // the new content is in place
+    bool kept;            // ... or else the old one
+    const char* logged;   // part of what the log says
+};
+
+TEST(Replacing, EveryDocumentedFailureKeepsAFileAtThePath)
+{
+    const Documented cases[] = {
+        { "1175: the old file could not be deleted; both keep their names",
+          [](const wchar_t*, const wchar_t*, const wchar_t*, unsigned long, void*, void*) -> int {
+              SetLastError(ERROR_UNABLE_TO_REMOVE_REPLACED);
+              return FALSE;
+          },
+          false, true, "can't replace file" },
+        { "1176 as without a backup name: the old file is gone, the new one keeps its temporary name",
+          [](const wchar_t* replaced, const wchar_t*, const wchar_t*, unsigned long, void*, void*) -> int {
+              DeleteFileW(replaced);
+              SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+              return FALSE;
+          },
+          true, false, "security settings" },
+        { "1177: the old file is under the backup name, the new one could not move",
+          [](const wchar_t* replaced, const wchar_t*, const wchar_t* backup, unsigned long, void*, void*) -> int {
+              Rename(replaced, backup);
+              SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+              return FALSE;
+          },
+          false, true, "can't replace file" },
+        { "1177, and neither file can be moved back: both stay, and the log says where",
+          [](const wchar_t* replaced, const wchar_t* replacement, const wchar_t* backup, unsigned long, void*,
+             void*) -> int {
+              Rename(replaced, backup);
+              g_held[0] = CreateFileW(backup, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+              g_held[1] = CreateFileW(replacement, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+              SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+              return FALSE;
+          },
+          false, false, "the old file is" },
+        { "no access: nothing moved",
+          [](const wchar_t*, const wchar_t*, const wchar_t*, unsigned long, void*, void*) -> int {
+              SetLastError(ERROR_ACCESS_DENIED);
+              return FALSE;
+          },
+          false, true, "can't replace file" },
+        { "a failure reported after the new file took the name",
+          [](const wchar_t* replaced, const wchar_t* replacement, const wchar_t* backup, unsigned long, void*,
+             void*) -> int {
+              Rename(replaced, backup);
+              Rename(replacement, replaced);
+              SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+              return FALSE;
+          },
+          true, false, nullptr },
+    };
+    for ( const Documented& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        ConfigDir dir;
+        const std::string old = Bytes(kOld);
+        WriteFileBytes(dir.file(), old);
+        StoredFile seen;
+        GroupList groups = LoadGroups(&seen);
+        groups[0]->ctrl = 9;
+        const std::string mine = SerializeGroups(Pointers(groups));
+
+        platform::SetReplaceFileForTest(c.replace);
+        LogCapture log;
+        const bool saved = SaveGroups(Pointers(groups), &seen).ok();
+        platform::SetReplaceFileForTest(nullptr);
+        for ( HANDLE& h : g_held )
+            if ( h && h != INVALID_HANDLE_VALUE )
+            {
+                CloseHandle(h);
+                h = nullptr;
+            }
+
+        EXPECT_EQ(saved, c.saved) << log.joined();
+        if ( c.logged )
+        {
+            EXPECT_TRUE(Contains(log.joined(), c.logged)) << log.joined();
+        }
+        else
+        {
+            EXPECT_TRUE(log.messages.empty()) << log.joined();
+        }
+        if ( c.saved || c.kept )
+        {
+            EXPECT_EQ(Hex(ReadFileBytes(dir.file())), Hex(c.saved ? mine : old));
+            EXPECT_EQ(StrayFiles(dir), std::vector<std::string>{});
+        }
+        else
+        {
+            // Nothing is lost: the old content and the new one are both on disk, named in the log.
+            ASSERT_FALSE(FileExists(dir.file()));
+            const std::vector<std::string> stray = StrayFiles(dir);
+            ASSERT_EQ(stray.size(), 2u);
+            std::vector<std::string> contents;
+            for ( const std::string& name : stray )
+            {
+                contents.push_back(ReadFileBytes(dir.path() + "\\" + name));
+                EXPECT_TRUE(Contains(log.joined(), name)) << log.joined();
+            }
+            EXPECT_TRUE(contents == (std::vector<std::string>{ old, mine }) ||
+                        contents == (std::vector<std::string>{ mine, old }));
+        }
+    }
+}
+
+} // namespace

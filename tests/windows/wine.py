@@ -1,0 +1,198 @@
+"""What the Windows suites share: Wine in the tests' own Wine folder, the built Windows programs, and
+the Linux end-to-end harness's X server, screenshots and input."""
+import ctypes
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from harness import XServer, wait_for, xdo  # noqa: E402
+
+BUILD = os.path.abspath(os.environ["REVIDEVED_BUILD"])
+WINE_RUN = os.environ["REVIDEVED_WINE_RUN"]
+PREFIX = os.environ.get("REVIDEVED_WINEPREFIX") or os.path.join(BUILD, "wine")
+WINDOWS_DIR = os.path.join(PREFIX, "drive_c", "windows")
+CONF = os.path.join(WINDOWS_DIR, "ostrelfsp.conf")
+TITLE = "Ostrel Fax Provider"
+
+# The ANSI code pages the suites run under, by the Unix locale that Wine takes its own from.
+LOCALES = {1252: "de_DE", 1250: "pl_PL", 932: "ja_JP"}
+
+
+def locales():
+    """A folder of generated locales for LOCPATH: the machine itself has only C and POSIX."""
+    folder = os.path.join(BUILD, "locales")
+    for source in LOCALES.values():
+        target = os.path.join(folder, source + ".UTF-8")
+        if not os.path.isdir(target):
+            os.makedirs(folder, exist_ok=True)
+            subprocess.run(["localedef", "-i", source, "-f", "UTF-8", target], check=False,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if not os.path.isdir(target):
+                raise RuntimeError("localedef could not make " + target)
+    return folder
+
+
+def windows_path(path):
+    """A Unix path as Wine's programs see it, on the drive that maps the whole file system."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def wine_env(xserver, **extra):
+    """Every program in the Wine folder runs on the X server: the Wine session that the first one
+    starts serves those that follow, and one started without a display gives none of them a window."""
+    env = xserver.env()
+    env["REVIDEVED_WINEPREFIX"] = PREFIX
+    env["WINEPREFIX"] = PREFIX
+    env.update(extra)
+    return env
+
+
+def wine(xserver, *args, timeout=120, **env):
+    """Runs a Windows program to its end; returns the completed process, output as text."""
+    return subprocess.run([WINE_RUN, *args], env=wine_env(xserver, **env), capture_output=True,
+                          timeout=timeout, text=True, errors="replace")
+
+
+def end_wine():
+    """Ends every program of the Wine folder, and its Wine session."""
+    env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    env["WINEPREFIX"] = PREFIX
+    subprocess.run(["wineserver", "-k"], env=env, check=False, timeout=60,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def ansi_code_page(xserver, **env):
+    """The ANSI code page of Wine's Windows in this environment, as its registry says."""
+    result = wine(xserver, "reg", "query", r"HKLM\System\CurrentControlSet\Control\Nls\CodePage", "/v", "ACP",
+                  **env)
+    for line in result.stdout.splitlines():
+        if "ACP" in line:
+            return int(line.split()[-1])
+    raise AssertionError("no ANSI code page in Wine's registry: " + result.stdout + result.stderr)
+
+
+def wait_for_wine():
+    """Waits until every program in the Wine folder has ended."""
+    env = dict(os.environ, WINEPREFIX=PREFIX)
+    subprocess.run(["wineserver", "--wait"], env=env, check=False, timeout=120)
+
+
+def send_delete_window(display, window):
+    """The WM_DELETE_WINDOW message a window manager sends for its close button."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                    ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                    ("l", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display " + display)
+    event = Event()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = window
+    event.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.l[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+    event.xclient.l[1] = 0  # CurrentTime
+    x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(event))
+    x11.XSync(dpy, 0)
+    x11.XCloseDisplay(dpy)
+
+
+class WineProgram:
+    """A Windows program with a window, started under Wine on the test's X server."""
+
+    def __init__(self, xserver, program, *args, **env):
+        self.env = wine_env(xserver, **env)
+        self.log = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([WINE_RUN, program, *args], env=self.env,
+                                        stdout=subprocess.DEVNULL, stderr=self.log)
+        self.window = wait_for(self._find_window, 60, "the main window")
+
+    def _find_window(self):
+        if self.process.poll() is not None:
+            raise AssertionError("the program ended early: " + self.stderr())
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE],
+                               env=self.env, capture_output=True, text=True).stdout.split()
+        return found[0] if found else None
+
+    def stderr(self):
+        self.log.seek(0)
+        return self.log.read().decode("utf-8", "replace")
+
+    def key(self, *keys):
+        xdo(self.env, "key", "--delay", "50", *keys)
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", self.window, path], env=self.env, check=True, timeout=60)
+
+    def close(self, timeout=30):
+        """Closes the window as a user does, then waits for the program to end."""
+        send_delete_window(self.env["DISPLAY"], int(self.window))
+        self.process.wait(timeout)
+        return self.process.returncode
+
+    def kill(self):
+        # The program is a process of the Wine session, not necessarily the one started here.
+        if self.process.poll() is None:
+            end_wine()
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+
+
+def manifest(program):
+    """The application manifest inside a Windows program: resource type 24, name 1."""
+    with open(program, "rb") as f:
+        data = f.read()
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    if data[pe:pe + 4] != b"PE\0\0":
+        raise AssertionError("not a PE file: " + program)
+    sections, optional_size = struct.unpack_from("<H12xH", data, pe + 6)
+    table = pe + 24 + optional_size
+    for i in range(sections):
+        name, _, rva, _, raw = struct.unpack_from("<8sIIII", data, table + 40 * i)
+        if name.rstrip(b"\0") == b".rsrc":
+            break
+    else:
+        raise AssertionError("no resources in " + program)
+
+    def entries(offset):
+        named, numbered = struct.unpack_from("<12xHH", data, raw + offset)
+        for k in range(named + numbered):
+            ident, target = struct.unpack_from("<II", data, raw + offset + 16 + 8 * k)
+            yield ident, target
+
+    def child(offset, wanted):
+        for ident, target in entries(offset):
+            if wanted is None or ident == wanted:
+                return target & 0x7FFFFFFF
+        raise AssertionError("no resource %r in %s" % (wanted, program))
+
+    language = child(child(child(0, 24), 1), None)
+    data_rva, size = struct.unpack_from("<II", data, raw + language)
+    start = raw + data_rva - rva
+    return data[start:start + size].decode("utf-8")
+
+
+def imported_dlls(program):
+    dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", program], capture_output=True,
+                          text=True, check=True).stdout
+    return [line.split(":", 1)[1].strip() for line in dump.splitlines() if "DLL Name:" in line]
