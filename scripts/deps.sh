@@ -8,7 +8,7 @@ run=()
 test=(libgtest-dev libbenchmark-dev libx11-dev xvfb xdotool x11-utils imagemagick locales clang
       libclang-rt-14-dev libxml2-utils desktop-file-utils polkitd python3 openbox dpkg-dev lintian
       pkexec
-      g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64)
+      g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 fonts-wine nsis xz-utils)
 
 want=("${build[@]}")
 case "${1:-}" in

@@ -2,6 +2,7 @@
 # Installs what is missing, builds everything, and runs the whole test suite headless: the tests
 # that need a display start an X server of their own. Twice: as built for release, and built with
 # AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer, where the reader's fuzzer runs too.
+# Then the Windows program, its tests and its installer, cross-built and run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,3 +18,10 @@ CC=clang CXX=clang++ cmake -S . -B build-sanitize -DREVIDEVED_SANITIZE=ON -DREVI
   -DREVIDEVED_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+# The toolkit for Windows is built once per machine and kept outside the checkout.
+toolkit=$(scripts/windows-toolkit.sh)
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DREVIDEVED_WINDOWS_TOOLKIT="$toolkit" >/dev/null
+cmake --build build-windows -j"$jobs"
+ctest --test-dir build-windows --output-on-failure -j"$jobs"
