@@ -9,7 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cache_root=${REVIDEVED_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/revideved}
+home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
+cache_root=${REVIDEVED_CACHE:-${XDG_CACHE_HOME:-${home:-/var/cache}/.cache}/revideved}
 host=x86_64-w64-mingw32
 version=$(dpkg-query -W -f='${source:Version}' libwxgtk3.2-dev)
 
