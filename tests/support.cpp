@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -102,6 +102,8 @@ void BecomeNobody()
 
 ConfigDir::ConfigDir()
 {
+#ifdef _WIN32
+    // No mkdtemp: a random name, taken only if no folder has it yet.
     static std::mt19937_64 random{ std::random_device{}() };
     const std::filesystem::path temp = std::filesystem::temp_directory_path();
     for ( int attempt = 0; m_path.empty(); ++attempt )
@@ -113,8 +115,12 @@ ConfigDir::ConfigDir()
         if ( std::filesystem::create_directory(candidate, ec) )
             m_path = candidate.string();
     }
-    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
+#else
+    std::string templ = (std::filesystem::temp_directory_path() / "revideved-test-XXXXXX").string();
+    if ( !mkdtemp(&templ[0]) )
+        throw std::runtime_error("mkdtemp failed");
+    m_path = templ;
+#endif
     platform::SetConfigDirectory(m_path);
 }
 
