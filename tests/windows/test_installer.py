@@ -19,9 +19,9 @@ FILES = ["revideved.exe", "uninstall.exe", os.path.join("de", "LC_MESSAGES", "re
 
 class Installer(unittest.TestCase):
     def setUp(self):
-        wine.end_wine()  # one left without a display would give no window
         self.xserver = XServer()
         self.addCleanup(self.xserver.stop)
+        wine.prepare(self.xserver)
         self.addCleanup(wine.end_wine)
 
     def test_installs_starts_and_uninstalls_leaving_the_configuration(self):

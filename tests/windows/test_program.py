@@ -26,8 +26,8 @@ ODD_BYTES = conffile.file(
 class Program(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        wine.end_wine()  # one left without a display would give no window
         cls.xserver = XServer()
+        wine.prepare(cls.xserver)
         cls.locpath = wine.locales()
 
     @classmethod

@@ -56,6 +56,15 @@ def wine(xserver, *args, timeout=120, **env):
                           timeout=timeout, text=True, errors="replace")
 
 
+def prepare(xserver):
+    """Makes the Wine folder, on first use, and ends any Wine session left without a display: such
+    a session would give no window to the programs started in it."""
+    end_wine()
+    result = wine(xserver, "cmd", "/c", "exit")
+    if result.returncode != 0:
+        raise RuntimeError("Wine does not run: " + result.stderr)
+
+
 def end_wine():
     """Ends every program of the Wine folder, and its Wine session."""
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
