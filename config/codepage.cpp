@@ -158,53 +158,20 @@ wxString DecodeNumber(const unsigned char* bytes, size_t count)
     return wxString(out.data(), out.size());
 }
 
-EncodeResult EncodeNumber(const wxString& number, size_t maxBytes, std::string& out)
+// The bytes of the character that starts at units[i], or 0 when the code page cannot store it.
+static size_t EncodeAt(const wchar_t* units, size_t len, size_t i, size_t& taken, char* buf, size_t bufSize)
 {
-    EncodeResult result;
-    const UINT cp = CodePage();
-    const std::wstring units = number.ToStdWstring();
-    size_t used = 0;
-    char buf[16];
-    for ( size_t i = 0, taken = 0; i < units.size(); i += taken )
-    {
-        size_t n = EncodeAt(cp, units.data(), units.size(), i, taken, buf, sizeof buf);
-        if ( n == 0 )
-        {
-            buf[0] = '?';
-            n = 1;
-            result.substituted = true;
-        }
-        if ( used + n > maxBytes )
-        {
-            result.truncated = true;
-            break;
-        }
-        out.append(buf, n);
-        used += n;
-    }
-    return result;
-}
-
-bool NumberFitsFile(const wxString& number)
-{
-    const UINT cp = CodePage();
-    const std::wstring units = number.ToStdWstring();
-    if ( units.size() > kMaxNumberBytes )
-        return false;
-    char buf[16];
-    for ( size_t i = 0, taken = 0; i < units.size(); i += taken )
-        if ( EncodeAt(cp, units.data(), units.size(), i, taken, buf, sizeof buf) != 1 )
-            return false;
-    return true;
+    return EncodeAt(CodePage(), units, len, i, taken, buf, bufSize);
 }
 
 #else
 
-static size_t EncodeChar(wchar_t ch, char* buf, size_t)
+static size_t EncodeAt(const wchar_t* units, size_t, size_t i, size_t& taken, char* buf, size_t)
 {
-    if ( static_cast<unsigned long>(ch) > 0xFF )
+    taken = 1;
+    if ( static_cast<unsigned long>(units[i]) > 0xFF )
         return 0;
-    buf[0] = static_cast<char>(ch);
+    buf[0] = static_cast<char>(units[i]);
     return 1;
 }
 
@@ -221,15 +188,19 @@ wxString DecodeNumber(const unsigned char* bytes, size_t count)
     return wxString(wide, count);
 }
 
+#endif
+
+// One character is one wchar_t, or a UTF-16 pair on Windows.
 EncodeResult EncodeNumber(const wxString& number, size_t maxBytes, std::string& out)
 {
     EncodeResult result;
+    const wchar_t* units = number.wc_str();
+    const size_t len = number.length();
     size_t used = 0;
     char buf[16];
-    const wchar_t* chars = number.wc_str();
-    for ( size_t i = 0, len = number.length(); i < len; ++i )
+    for ( size_t i = 0, taken = 0; i < len; i += taken )
     {
-        size_t n = EncodeChar(chars[i], buf, sizeof buf);
+        size_t n = EncodeAt(units, len, i, taken, buf, sizeof buf);
         if ( n == 0 )
         {
             buf[0] = '?';
@@ -249,14 +220,13 @@ EncodeResult EncodeNumber(const wxString& number, size_t maxBytes, std::string& 
 
 bool NumberFitsFile(const wxString& number)
 {
-    if ( number.length() > kMaxNumberBytes )
+    const wchar_t* units = number.wc_str();
+    const size_t len = number.length();
+    if ( len > kMaxNumberBytes )
         return false;
     char buf[16];
-    const wchar_t* chars = number.wc_str();
-    for ( size_t i = 0, len = number.length(); i < len; ++i )
-        if ( EncodeChar(chars[i], buf, sizeof buf) != 1 )
+    for ( size_t i = 0, taken = 0; i < len; i += taken )
+        if ( EncodeAt(units, len, i, taken, buf, sizeof buf) != 1 )
             return false;
     return true;
 }
-
-#endif
