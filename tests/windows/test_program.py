@@ -7,7 +7,7 @@ import time
 import unittest
 
 import wine
-from wine import BUILD, CONF, WineProgram, XServer
+from wine import BUILD, CONF, WineProgram, XServer, wait_for
 
 import conffile
 
@@ -134,12 +134,19 @@ class Program(unittest.TestCase):
         one = conffile.file(conffile.record(1, 1, False, b"0301234", (b"11",)))
         self.write_conf(one)
         editor = self.start(LANG="de_DE.UTF-8")
-        # Wine gives the window the keyboard once it is clicked, as Windows does.
-        wine.xdo(editor.env, "mousemove", "--window", editor.window, "40", "200")
-        wine.xdo(editor.env, "click", "1")
-        time.sleep(0.5)
-        editor.key("Insert")
-        time.sleep(1)
+        # Wine gives the window the keyboard once it is clicked, as Windows does; a key pressed
+        # before Wine has taken the click in goes nowhere, and is pressed again.
+        for attempt in range(2):
+            wine.xdo(editor.env, "mousemove", "--window", editor.window, "40", "200")
+            wine.xdo(editor.env, "click", "1")
+            before = editor.settled()
+            editor.key("Insert")
+            try:
+                wait_for(lambda: editor.pixels() != before, 5, "the new entry")
+                break
+            except AssertionError:
+                if attempt == 1:
+                    raise
         folder = os.path.join(BUILD, "screenshots")
         os.makedirs(folder, exist_ok=True)
         editor.screenshot(os.path.join(folder, "windows.png"))

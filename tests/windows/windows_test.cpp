@@ -293,6 +293,26 @@ TEST(Replacing, KeepsTheFilesSecurityAndAttributes)
     EXPECT_EQ(StrayFiles(dir), std::vector<std::string>{});
 }
 
+// The file as a window read it, with one group changed since: what the next save writes is `mine`.
+struct EditedFile
+{
+    EditedFile()
+    {
+        WriteFileBytes(dir.file(), old);
+        groups = LoadGroups(&seen);
+        groups[0]->ctrl = 9;
+        mine = SerializeGroups(Pointers(groups));
+    }
+
+    bool Save() { return SaveGroups(Pointers(groups), &seen).ok(); }
+
+    ConfigDir dir;
+    const std::string old = Bytes(kOld);
+    StoredFile seen;
+    GroupList groups;
+    std::string mine;
+};
+
 // A failure of the real ReplaceFileW, made to happen: the file is then the old one or the new one.
 struct RealFailure
 {
@@ -317,19 +337,15 @@ TEST(Replacing, RealFailuresLeaveTheOldOrTheNewFileAndNothingOfOurs)
     for ( const RealFailure& c : cases )
     {
         SCOPED_TRACE(c.what);
-        ConfigDir dir;
-        const std::string old = Bytes(kOld);
-        WriteFileBytes(dir.file(), old);
-        StoredFile seen;
-        GroupList groups = LoadGroups(&seen);
-        groups[0]->ctrl = 9;
-        const std::string mine = SerializeGroups(Pointers(groups));
+        EditedFile f;
+        const ConfigDir& dir = f.dir;
+        const std::string &old = f.old, &mine = f.mine;
         HANDLE held = c.prepare(dir);
         const bool readOnly = GetFileAttributesW(Wide(dir.file()).c_str()) & FILE_ATTRIBUTE_READONLY;
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
 
         LogCapture log;
-        const bool saved = SaveGroups(Pointers(groups), &seen).ok();
+        const bool saved = f.Save();
         if ( held )
             CloseHandle(held);
         const std::string now = ReadFileBytes(dir.file());
@@ -429,17 +445,13 @@ TEST(Replacing, EveryDocumentedFailureKeepsAFileAtThePath)
     for ( const Documented& c : cases )
     {
         SCOPED_TRACE(c.what);
-        ConfigDir dir;
-        const std::string old = Bytes(kOld);
-        WriteFileBytes(dir.file(), old);
-        StoredFile seen;
-        GroupList groups = LoadGroups(&seen);
-        groups[0]->ctrl = 9;
-        const std::string mine = SerializeGroups(Pointers(groups));
+        EditedFile f;
+        const ConfigDir& dir = f.dir;
+        const std::string &old = f.old, &mine = f.mine;
 
         platform::SetReplaceFileForTest(c.replace);
         LogCapture log;
-        const bool saved = SaveGroups(Pointers(groups), &seen).ok();
+        const bool saved = f.Save();
         platform::SetReplaceFileForTest(nullptr);
         for ( HANDLE& h : g_held )
             if ( h && h != INVALID_HANDLE_VALUE )

@@ -6,9 +6,10 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from harness import XServer, wait_for, xdo  # noqa: E402
+from harness import Screen, XServer, wait_for, xdo  # noqa: E402
 
 BUILD = os.path.abspath(os.environ["REVIDEVED_BUILD"])
 WINE_RUN = os.environ["REVIDEVED_WINE_RUN"]
@@ -148,6 +149,19 @@ class WineProgram:
 
     def key(self, *keys):
         xdo(self.env, "key", "--delay", "50", *keys)
+
+    def pixels(self):
+        return Screen(self.env, self.window).pixels
+
+    def settled(self):
+        """The window's pixels once they have stopped changing."""
+        last = self.pixels()
+        while True:
+            time.sleep(0.2)
+            now = self.pixels()
+            if now == last:
+                return now
+            last = now
 
     def screenshot(self, path):
         subprocess.run(["import", "-window", self.window, path], env=self.env, check=True, timeout=60)
