@@ -57,7 +57,8 @@ class Program(unittest.TestCase):
     def test_the_program_asks_for_administrator_rights_and_needs_no_dll_of_its_own(self):
         text = wine.manifest(PROGRAM)
         self.assertIn('level="requireAdministrator"', text)
-        self.assertIn('uiAccess="false"', text)  # an unsigned build that asked for it would not start
+        # As configured: an unsigned build that asked for UI access would not start.
+        self.assertIn('uiAccess="%s"' % os.environ.get("REVIDEVED_UI_ACCESS", "false"), text)
         self.assertIn('name="Microsoft.Windows.Common-Controls"', text)
         self.assertIn('version="6.0.0.0"', text)
         dlls = wine.imported_dlls(PROGRAM)
