@@ -14,26 +14,41 @@ const char kFileName[] = "ostrelfsp.conf";
 // A record is at least its four integers, out_len and in_count, padded: five words.
 constexpr size_t kMinRecordBytes = 18;
 
-void LogFailure(const platform::SysError& err)
+wxString SystemReason(int code)
+{
+    return wxString::Format("error %d: %s", code, wxSysErrorMsgStr(code));
+}
+
+} // namespace
+
+wxString DescribeFailure(const platform::SysError& err)
 {
     const wxString file = wxString::FromUTF8(err.path);
+    const wxString detail = wxString::FromUTF8(err.detail);
+    if ( err.step == "link" )
+        return detail;
+    if ( err.step == "type" )
+        return wxString::Format("'%s' is %s; only a regular file is read or replaced", file, detail);
+    const wxString why = SystemReason(err.code);
     if ( err.step == "open" )
-        wxLogSysError(err.code, "can't open file '%s'", file);
-    else if ( err.step == "read" )
-        wxLogSysError(err.code, "can't read from file '%s'", file);
-    else if ( err.step == "create" )
-        wxLogSysError(err.code, "can't create file '%s'", file);
-    else if ( err.step == "write" )
-        wxLogSysError(err.code, "can't write to file '%s'", file);
-    else if ( err.step == "flush" )
-        wxLogSysError(err.code, "can't flush file '%s' to disk", file);
-    else if ( err.step == "close" )
-        wxLogSysError(err.code, "can't close file '%s'", file);
-    else if ( err.detail.empty() )
-        wxLogSysError(err.code, "can't replace file '%s'", file);
-    else
-        wxLogSysError(err.code, "can't replace file '%s' (%s)", file, wxString::FromUTF8(err.detail));
+        return wxString::Format("can't open file '%s' (%s)", file, why);
+    if ( err.step == "read" )
+        return wxString::Format("can't read from file '%s' (%s)", file, why);
+    if ( err.step == "create" )
+        return wxString::Format("can't create a new file beside '%s' (%s)", file, why);
+    if ( err.step == "write" )
+        return wxString::Format("can't write to a new file beside '%s' (%s)", file, why);
+    if ( err.step == "flush" )
+        return wxString::Format("can't flush a new file beside '%s' to disk (%s)", file, why);
+    if ( err.step == "close" )
+        return wxString::Format("can't close a new file beside '%s' (%s)", file, why);
+    if ( detail.empty() )
+        return wxString::Format("can't replace file '%s' (%s)", file, why);
+    return wxString::Format("can't replace file '%s' (%s; %s)", file, why, detail);
 }
+
+namespace
+{
 
 // Reads one record that starts at `pos` and lies within [pos, size). Returns its length, or 0 when
 // the record is damaged: it runs past the data, or its content runs past its own length.
@@ -91,11 +106,9 @@ void AppendNumber(std::string& out, const wxString& number, size_t record, const
                      "written as '?'", record, what, number);
 }
 
-void LogTooLarge(const wxString& path)
+unsigned long long MaxMiB()
 {
-    wxLogError("configuration file '%s' is larger than %llu MiB, far more than any configuration; "
-               "it is neither read nor replaced", path,
-               static_cast<unsigned long long>(platform::kMaxFileBytes >> 20));
+    return static_cast<unsigned long long>(platform::kMaxFileBytes >> 20);
 }
 
 // What a replacement could not take over from the file it replaced; the save itself went ahead.
@@ -199,11 +212,16 @@ GroupList LoadGroups(StoredFile* seen)
         case platform::ReadStatus::Missing:
             break;
         case platform::ReadStatus::Failed:
-            LogFailure(err);
-            wxLogError("configuration file '%s' could not be read; it will not be replaced", path);
+            wxLogError("configuration file '%s' is not read, and will not be replaced: %s", path,
+                       DescribeFailure(err));
+            if ( seen )
+                seen->unreadable = true;
             break;
         case platform::ReadStatus::TooLarge:
-            LogTooLarge(path);
+            wxLogError("configuration file '%s' is not read, and will not be replaced: it is larger "
+                       "than %llu MiB, far more than any configuration", path, MaxMiB());
+            if ( seen )
+                seen->unreadable = true;
             break;
         case platform::ReadStatus::Ok:
             if ( !ParseGroups(reinterpret_cast<const unsigned char*>(data.data()), data.size(), &groups) )
@@ -232,6 +250,24 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
     platform::SysError err;
     std::vector<platform::SysError> lost;
 
+    // A file that could not be read when the window opened may hold anything: what the window
+    // shows is not what it replaces.
+    if ( seen && seen->unreadable )
+    {
+        wxLogError("configuration file '%s' was not saved: it could not be read when it was opened, so "
+                   "what it holds now was never seen", path);
+        return { SaveProblem::UnreadableAtStart, 0 };
+    }
+
+    // Nothing is written that the reader would refuse: the file could never be opened again.
+    const std::string bytes = SerializeGroups(groups);
+    if ( bytes.size() > platform::kMaxFileBytes )
+    {
+        wxLogError("configuration file '%s' was not saved: its line groups take %zu bytes, more than "
+                   "the %llu MiB that a configuration file may have", path, bytes.size(), MaxMiB());
+        return { SaveProblem::TooLargeToWrite, 0 };
+    }
+
     // What is there now must not vanish unseen: a damaged file, or one that someone else wrote since
     // it was read, goes to .bak first; a file that cannot even be read is left alone rather than
     // replaced by what it may not have held.
@@ -245,18 +281,16 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
                              "it is written again", path);
             break;
         case platform::ReadStatus::Failed:
-            LogFailure(err);
-            wxLogError("configuration file '%s' was not saved: its present content could not be read",
-                       path);
+            wxLogError("configuration file '%s' was not saved: %s", path, DescribeFailure(err));
             return { SaveProblem::Unreadable, err.code };
         case platform::ReadStatus::TooLarge:
-            LogTooLarge(path);
+            wxLogError("configuration file '%s' was not saved: it is larger than %llu MiB, far more "
+                       "than any configuration, and is left as it is", path, MaxMiB());
             return { SaveProblem::TooLarge, 0 };
         case platform::ReadStatus::Ok:
             break;
     }
 
-    const std::string bytes = SerializeGroups(groups);
     if ( status == platform::ReadStatus::Ok )
     {
         const bool damaged =
@@ -266,9 +300,8 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
         {
             if ( !platform::ReplaceFileContents(file + ".bak", old, file, err, lost) )
             {
-                LogFailure(err);
                 wxLogError("configuration file '%s' was not saved: its present content could not be "
-                           "kept as '%s.bak'", path, path);
+                           "kept as '%s.bak' first: %s", path, path, DescribeFailure(err));
                 return { SaveProblem::Backup, err.code };
             }
             LogLost(lost);
@@ -276,12 +309,15 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
             if ( changed )
                 wxLogWarning("configuration file '%s' was written by someone else since it was read; "
                              "their version is kept as '%s.bak'", path, path);
+            else
+                wxLogWarning("configuration file '%s' was damaged; its original content is kept as "
+                             "'%s.bak'", path, path);
         }
     }
 
     if ( !platform::ReplaceFileContents(file, bytes, file, err, lost) )
     {
-        LogFailure(err);
+        wxLogError("configuration file '%s' was not saved: %s", path, DescribeFailure(err));
         return { SaveProblem::Write, err.code };
     }
     LogLost(lost);

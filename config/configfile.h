@@ -21,6 +21,8 @@ struct StoredFile
 {
     bool present = false;
     std::string bytes;
+    // It was there but could not be read (or was far too large): nothing saved may replace it.
+    bool unreadable = false;
 };
 
 // The stored line groups, in file order; empty when there is no file. A damaged file gives the
@@ -31,10 +33,12 @@ GroupList LoadGroups(StoredFile* seen = nullptr);
 enum class SaveProblem
 {
     None,
-    Unreadable,   // the present file cannot be read, so it may hold what nobody has seen
-    TooLarge,     // the present file is far larger than any configuration
-    Backup,       // its present content had to be kept as ".bak" first, and could not be
-    Write,        // the new content could not be written in its place
+    Unreadable,        // the present file cannot be read, so it may hold what nobody has seen
+    UnreadableAtStart, // it could not be read when loaded, so the edits never saw what it holds
+    TooLarge,          // the present file is far larger than any configuration
+    TooLargeToWrite,   // the groups would make a file larger than the reader takes
+    Backup,            // its present content had to be kept as ".bak" first, and could not be
+    Write,             // the new content could not be written in its place
 };
 
 struct SaveResult
@@ -45,14 +49,19 @@ struct SaveResult
     bool ok() const { return problem == SaveProblem::None; }
 };
 
-// Replaces the configuration file with these groups, in this order. A failure goes to the log and
-// leaves the old file as it was. The present content is first kept beside it as ".bak" when it is
+// Replaces the configuration file with these groups, in this order. A failure goes to the log, in
+// one line that names the file and why, and leaves the old file as it was. The present content is first kept beside it as ".bak" when it is
 // damaged, or when it is no longer what `seen` says was read and differs from what is written.
 SaveResult SaveGroups(const std::vector<const LineGroup*>& groups, const StoredFile* seen = nullptr);
 
 // The same for a configuration file at another place.
 SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*>& groups,
                         const StoredFile* seen = nullptr);
+
+namespace platform { struct SysError; }
+
+// What failed with a file, in one line that names it.
+wxString DescribeFailure(const platform::SysError& err);
 
 // The file format on its own, without files.
 

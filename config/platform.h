@@ -13,9 +13,11 @@ namespace platform
 {
 
 // What failed, for the caller's log: the step ("open", "read", "create", "write", "flush", "close",
-// "rename", "owner", "attribute", "attributes", "security"), the system's error code (errno, or GetLastError on
-// Windows), the file concerned and, for an attribute, its name; for a replacement that left files
-// under other names, where they are.
+// "rename", "owner", "attribute", "attributes", "security"; "link" for a link that is not followed,
+// "type" for what is not a regular file), the system's error code (errno, or GetLastError on
+// Windows; 0 for "link" and "type"), the file concerned and, for an attribute, its name; for a
+// replacement that left files under other names, where they are; for "link", why it is not
+// followed; for "type", what is there instead.
 struct SysError
 {
     std::string step;
@@ -39,12 +41,15 @@ constexpr uint64_t kMaxFileBytes = uint64_t(64) << 20;
 enum class ReadStatus { Ok, Missing, Failed, TooLarge };
 
 // Reads the whole file. Only a path that does not exist, or that names a folder, is Missing; any
-// other failure to look at it is Failed.
+// other failure to look at it is Failed, and so is anything that is not a regular file (a device,
+// a pipe: refused before it is opened), and a symbolic link that someone other than root and
+// this user could change: the link itself, or any folder on the way to what it reaches.
 ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& err);
 
 // Replaces the file's content atomically: a fresh temporary file in the same folder, flushed to disk,
 // then renamed over the old one, so the path always holds either the old or the new file. A symbolic
-// link is followed and its target replaced, in the target's folder. The new file takes the mode,
+// link is followed and its target replaced, in the target's folder, when nobody else could change
+// the way (as ReadWholeFile); a device or a pipe is never replaced. The new file takes the mode,
 // owner, group, access control lists and extended attributes of `model` (a path naming no file
 // gives a new file's defaults); what it could not take is added to `lost`, and the save goes on. On
 // failure the old file is untouched and the temporary file is gone; but for one case on Windows, where
@@ -52,8 +57,9 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& e
 bool ReplaceFileContents(const std::string& path, const std::string& data, const std::string& model,
                          SysError& err, std::vector<SysError>& lost);
 
-// Whether this process may create and rename files in the folder.
-bool DirectoryWritable(const std::string& dir);
+// Whether this process may create and rename files in the folder; if not, `code` (when given)
+// receives the system's reason.
+bool DirectoryWritable(const std::string& dir, int* code = nullptr);
 
 #ifdef _WIN32
 // What stands in for ReplaceFileW, or nullptr for the real one: the tests reach with it the failures

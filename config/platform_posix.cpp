@@ -1,11 +1,16 @@
 #include "platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -39,12 +44,13 @@ char PathSeparator()
     return '/';
 }
 
-static bool Fail(SysError& err, const char* step, const std::string& path, int code = errno)
+static bool Fail(SysError& err, const char* step, const std::string& path, int code = errno,
+                 const std::string& detail = std::string())
 {
     err.step = step;
     err.code = code;
     err.path = path;
-    err.detail.clear();
+    err.detail = detail;
     return false;
 }
 
@@ -55,34 +61,296 @@ static bool DoesNotExist(int code)
     return code == ENOENT || code == ENOTDIR;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Following a path one name at a time, holding each folder open, so that what was checked is
+// what gets used: a link is followed only where nobody but root and this user can change the way.
+
+static bool Trusted(uid_t uid)
+{
+    return uid == 0 || uid == geteuid();
+}
+
+static std::string UserName(uid_t uid)
+{
+    char buf[4096];
+    struct passwd pw, *found = nullptr;
+    if ( getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found )
+        return found->pw_name;
+    return std::to_string(uid);
+}
+
+static std::string GroupName(gid_t gid)
+{
+    char buf[4096];
+    struct group gr, *found = nullptr;
+    if ( getgrgid_r(gid, &gr, buf, sizeof buf, &found) == 0 && found )
+        return found->gr_name;
+    return std::to_string(gid);
+}
+
+static std::string Join(const std::string& folder, const std::string& name)
+{
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+static std::string DirectoryOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if ( slash == std::string::npos )
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+static void SplitInto(const std::string& path, std::deque<std::string>& names, bool front)
+{
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while ( at <= path.size() )
+    {
+        const size_t slash = std::min(path.find('/', at), path.size());
+        const std::string part = path.substr(at, slash - at);
+        if ( !part.empty() && part != "." )
+            parts.push_back(part);
+        at = slash + 1;
+    }
+    if ( front )
+        names.insert(names.begin(), parts.begin(), parts.end());
+    else
+        names.insert(names.end(), parts.begin(), parts.end());
+}
+
+// Who else can replace `name` in the folder (and so point the path elsewhere); empty when nobody
+// can. `entry` is the name's status, or null when there is no such name yet. In a shared folder
+// with the sticky bit, such as /tmp, only an entry's owner and the folder's may replace it.
+static std::string WhoElseCanChange(const std::string& folder, const struct stat& dir,
+                                    const std::string& name, const struct stat* entry)
+{
+    if ( !Trusted(dir.st_uid) )
+        return "folder '" + folder + "' belongs to user '" + UserName(dir.st_uid) + "'";
+    if ( !(dir.st_mode & (S_IWGRP | S_IWOTH)) )
+        return std::string();
+    if ( (dir.st_mode & S_ISVTX) && entry )
+        return Trusted(entry->st_uid) ? std::string()
+                                      : "'" + Join(folder, name) + "' belongs to user '" +
+                                            UserName(entry->st_uid) + "' in the shared folder '" + folder + "'";
+    if ( dir.st_mode & S_IWOTH )
+        return "everyone may write to folder '" + folder + "'";
+    return "group '" + GroupName(dir.st_gid) + "' may write to folder '" + folder + "'";
+}
+
+struct Walk
+{
+    int dirFd = -1;        // the folder that holds the final name, opened as a path
+    std::string dirPath;   // that folder, with every link on the way resolved
+    std::string name;      // the final name in it
+    bool exists = false;
+    struct stat st {};     // the final name's status, when it exists (never a link)
+    std::string link;      // the first link followed, if any
+    std::string exposed;   // the first place on the way that someone else can change, if any
+
+    Walk() = default;
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+    ~Walk()
+    {
+        if ( dirFd >= 0 )
+            close(dirFd);
+    }
+
+    std::string file() const { return Join(dirPath, name); }
+
+    void Note(const std::string& why)
+    {
+        if ( exposed.empty() )
+            exposed = why;
+    }
+};
+
+enum class WalkEnd { Ok, NoFolder, Failed };
+
+static WalkEnd WalkTo(const std::string& path, Walk& w, SysError& err)
+{
+    if ( path.empty() )
+        return Fail(err, "open", path, ENOENT), WalkEnd::NoFolder;
+    std::string absolute = path;
+    if ( path[0] != '/' )
+    {
+        char cwd[PATH_MAX];
+        if ( !getcwd(cwd, sizeof cwd) )
+            return Fail(err, "open", path), WalkEnd::Failed;
+        absolute = Join(cwd, path);
+    }
+    std::deque<std::string> names;
+    SplitInto(absolute, names, false);
+
+    auto openRoot = [&] {
+        if ( w.dirFd >= 0 )
+            close(w.dirFd);
+        w.dirFd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        w.dirPath = "/";
+    };
+    openRoot();
+    struct stat dir;
+    if ( w.dirFd < 0 || fstat(w.dirFd, &dir) != 0 )
+        return Fail(err, "open", path), WalkEnd::Failed;
+
+    int hops = 0;
+    while ( !names.empty() )
+    {
+        const std::string name = names.front();
+        names.pop_front();
+        const bool last = names.empty();
+
+        if ( name == ".." )
+        {
+            const int up = openat(w.dirFd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if ( up < 0 || fstat(up, &dir) != 0 )
+                return Fail(err, "open", path), WalkEnd::Failed;
+            close(w.dirFd);
+            w.dirFd = up;
+            w.dirPath = DirectoryOf(w.dirPath);
+            continue;
+        }
+
+        struct stat st;
+        if ( fstatat(w.dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 )
+        {
+            if ( !DoesNotExist(errno) )
+                return Fail(err, "open", path), WalkEnd::Failed;
+            if ( !last )
+                return Fail(err, "open", path), WalkEnd::NoFolder;
+            w.Note(WhoElseCanChange(w.dirPath, dir, name, nullptr));
+            w.name = name;
+            return WalkEnd::Ok;
+        }
+        w.Note(WhoElseCanChange(w.dirPath, dir, name, &st));
+
+        if ( S_ISLNK(st.st_mode) )
+        {
+            if ( ++hops > 40 )
+                return Fail(err, "open", path, ELOOP), WalkEnd::Failed;
+            char buf[PATH_MAX];
+            const ssize_t n = readlinkat(w.dirFd, name.c_str(), buf, sizeof buf);
+            if ( n < 0 )
+                return Fail(err, "open", path), WalkEnd::Failed;
+            if ( n == 0 || size_t(n) == sizeof buf )
+                return Fail(err, "open", path, n == 0 ? ENOENT : ENAMETOOLONG), WalkEnd::Failed;
+            const std::string target(buf, size_t(n));
+            if ( w.link.empty() )
+                w.link = Join(w.dirPath, name);
+            SplitInto(target, names, true);
+            if ( target[0] == '/' )
+            {
+                openRoot();
+                if ( w.dirFd < 0 || fstat(w.dirFd, &dir) != 0 )
+                    return Fail(err, "open", path), WalkEnd::Failed;
+            }
+            continue;
+        }
+        if ( last )
+        {
+            w.name = name;
+            w.exists = true;
+            w.st = st;
+            return WalkEnd::Ok;
+        }
+        if ( !S_ISDIR(st.st_mode) )
+            return Fail(err, "open", path, ENOTDIR), WalkEnd::NoFolder;
+
+        const int next = openat(w.dirFd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat now;
+        if ( next < 0 || fstat(next, &now) != 0 )
+        {
+            const int code = errno;
+            if ( next >= 0 )
+                close(next);
+            return Fail(err, "open", path, code), DoesNotExist(code) ? WalkEnd::NoFolder : WalkEnd::Failed;
+        }
+        // Replaced between the look and the opening: the look said nothing about this one.
+        if ( now.st_dev != st.st_dev || now.st_ino != st.st_ino )
+        {
+            close(next);
+            return Fail(err, "open", path, EAGAIN), WalkEnd::Failed;
+        }
+        close(w.dirFd);
+        w.dirFd = next;
+        w.dirPath = Join(w.dirPath, name);
+        dir = now;
+    }
+    // The path ends in a folder ("/", "x/.."): that folder is the final name.
+    w.name = ".";
+    w.exists = true;
+    w.st = dir;
+    return WalkEnd::Ok;
+}
+
+// A link that someone else can redirect is not followed: what it reaches is nobody's to trust.
+static bool RefuseExposedLink(const Walk& w, const std::string& path, SysError& err)
+{
+    if ( w.link.empty() || w.exposed.empty() )
+        return false;
+    Fail(err, "link", path, 0, "the link '" + w.link + "' is not followed, since " + w.exposed);
+    return true;
+}
+
+static const char* KindOf(mode_t mode)
+{
+    if ( S_ISFIFO(mode) )
+        return "a named pipe";
+    if ( S_ISCHR(mode) )
+        return "a character device";
+    if ( S_ISBLK(mode) )
+        return "a block device";
+    if ( S_ISSOCK(mode) )
+        return "a socket";
+    return "not a regular file";
+}
+
 ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& err)
 {
     data.clear();
-    struct stat st;
-    if ( stat(path.c_str(), &st) != 0 )
+    Walk w;
+    switch ( WalkTo(path, w, err) )
     {
-        if ( DoesNotExist(errno) )
+        case WalkEnd::NoFolder:
             return ReadStatus::Missing;
-        return Fail(err, "open", path), ReadStatus::Failed;
+        case WalkEnd::Failed:
+            return ReadStatus::Failed;
+        case WalkEnd::Ok:
+            break;
     }
-    if ( S_ISDIR(st.st_mode) )
+    if ( RefuseExposedLink(w, path, err) )
+        return ReadStatus::Failed;
+    if ( !w.exists || S_ISDIR(w.st.st_mode) )
         return ReadStatus::Missing;
+    // A device or a pipe is never opened: opening one alone can block, or act.
+    if ( !S_ISREG(w.st.st_mode) )
+        return Fail(err, "type", path, 0, KindOf(w.st.st_mode)), ReadStatus::Failed;
 
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openat(w.dirFd, w.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if ( fd < 0 )
         return Fail(err, "open", path), ReadStatus::Failed;
 
     // The size is only a hint: read to the end, whatever the file holds by now, but never more
     // than a configuration can be.
-    if ( fstat(fd, &st) == 0 && st.st_size > 0 )
+    struct stat st;
+    if ( fstat(fd, &st) != 0 )
     {
-        if ( uint64_t(st.st_size) > kMaxFileBytes )
-        {
-            close(fd);
-            return ReadStatus::TooLarge;
-        }
-        data.reserve(static_cast<size_t>(st.st_size));
+        Fail(err, "open", path);
+        close(fd);
+        return ReadStatus::Failed;
     }
+    if ( !S_ISREG(st.st_mode) )
+    {
+        close(fd);
+        return Fail(err, "type", path, 0, KindOf(st.st_mode)), ReadStatus::Failed;
+    }
+    if ( uint64_t(st.st_size) > kMaxFileBytes )
+    {
+        close(fd);
+        return ReadStatus::TooLarge;
+    }
+    data.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
     for ( ;; )
     {
@@ -153,35 +421,24 @@ static mode_t ProcessUmask()
     return mask;
 }
 
-static std::string DirectoryOf(const std::string& path)
+// A name beside `name` that nobody has taken: created here, so that no one else can have it.
+static int CreateTemporary(int dirFd, const std::string& name, std::string& tmp)
 {
-    const size_t slash = path.rfind('/');
-    if ( slash == std::string::npos )
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The file a chain of symbolic links ends at; the path itself when it is none. The end of a link
-// that points nowhere is where the new file goes, as an editor saving through the link would.
-static bool FollowLinks(const std::string& path, std::string& target)
-{
-    target = path;
-    for ( int hops = 0; hops < 40; ++hops )
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for ( int attempt = 0; attempt < 100; ++attempt )
     {
-        struct stat st;
-        if ( lstat(target.c_str(), &st) != 0 )
-            return DoesNotExist(errno);
-        if ( !S_ISLNK(st.st_mode) )
-            return true;
-        char buf[PATH_MAX];
-        const ssize_t n = readlink(target.c_str(), buf, sizeof buf - 1);
-        if ( n < 0 )
-            return false;
-        const std::string link(buf, size_t(n));
-        target = link[0] == '/' ? link : DirectoryOf(target) + "/" + link;
+        unsigned char random[6];
+        if ( getrandom(random, sizeof random, 0) != ssize_t(sizeof random) )
+            return -1;
+        tmp = name + ".";
+        for ( unsigned char r : random )
+            tmp += letters[r % (sizeof letters - 1)];
+        const int fd = openat(dirFd, tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if ( fd >= 0 || errno != EEXIST )
+            return fd;
     }
-    errno = ELOOP;
-    return false;
+    errno = EEXIST;
+    return -1;
 }
 
 static void Lose(std::vector<SysError>& lost, const char* step, const std::string& path,
@@ -194,24 +451,25 @@ static void Lose(std::vector<SysError>& lost, const char* step, const std::strin
 }
 
 // Access control lists and security labels are extended attributes too ("system.posix_acl_access",
-// "security.selinux"), so copying every attribute keeps them all.
+// "security.selinux"), so copying every attribute keeps them all. `model` is a path whose folders
+// were all checked, with no link left in it.
 static void CopyAttributes(const std::string& model, int fd, const std::string& path,
                            std::vector<SysError>& lost)
 {
-    ssize_t size = listxattr(model.c_str(), nullptr, 0);
+    ssize_t size = llistxattr(model.c_str(), nullptr, 0);
     if ( size <= 0 )
         return; // none, or a file system without them
     std::string names(size_t(size), '\0');
-    size = listxattr(model.c_str(), &names[0], names.size());
+    size = llistxattr(model.c_str(), &names[0], names.size());
     if ( size < 0 )
         return Lose(lost, "attribute", path);
     names.resize(size_t(size));
     for ( size_t at = 0; at < names.size(); at += std::strlen(&names[at]) + 1 )
     {
         const char* name = &names[at];
-        const ssize_t n = getxattr(model.c_str(), name, nullptr, 0);
+        const ssize_t n = lgetxattr(model.c_str(), name, nullptr, 0);
         std::string value(n > 0 ? size_t(n) : 0, '\0');
-        const ssize_t got = n < 0 ? n : getxattr(model.c_str(), name, &value[0], value.size());
+        const ssize_t got = n < 0 ? n : lgetxattr(model.c_str(), name, &value[0], value.size());
         if ( got < 0 || fsetxattr(fd, name, value.data(), size_t(got), 0) != 0 )
             Lose(lost, "attribute", path, name);
     }
@@ -220,27 +478,63 @@ static void CopyAttributes(const std::string& model, int fd, const std::string& 
 bool ReplaceFileContents(const std::string& path, const std::string& data, const std::string& model,
                          SysError& err, std::vector<SysError>& lost)
 {
-    std::string target;
-    if ( !FollowLinks(path, target) )
-        return Fail(err, "open", path);
+    Walk w;
+    switch ( WalkTo(path, w, err) )
+    {
+        case WalkEnd::NoFolder:
+            return Fail(err, "create", path, err.code);
+        case WalkEnd::Failed:
+            return false;
+        case WalkEnd::Ok:
+            break;
+    }
+    if ( RefuseExposedLink(w, path, err) )
+        return false;
+    // A device or a pipe keeps its place: a regular file there would break what uses it.
+    if ( w.exists && !S_ISREG(w.st.st_mode) && !S_ISDIR(w.st.st_mode) )
+        return Fail(err, "type", path, 0, KindOf(w.st.st_mode));
 
-    std::string tmp = target + ".XXXXXX";
-    const int fd = mkostemp(&tmp[0], O_CLOEXEC);
+    // What the new file takes over: the model's mode, owner and attributes, when it is a file
+    // reached the same careful way.
+    struct stat modelSt {};
+    std::string modelFile;
+    if ( model == path )
+    {
+        if ( w.exists && S_ISREG(w.st.st_mode) )
+        {
+            modelSt = w.st;
+            modelFile = w.file();
+        }
+    }
+    else
+    {
+        Walk m;
+        SysError ignored;
+        if ( WalkTo(model, m, ignored) == WalkEnd::Ok && (m.link.empty() || m.exposed.empty()) &&
+             m.exists && S_ISREG(m.st.st_mode) )
+        {
+            modelSt = m.st;
+            modelFile = m.file();
+        }
+    }
+
+    std::string tmp;
+    const int fd = CreateTemporary(w.dirFd, w.name, tmp);
     if ( fd < 0 )
         return Fail(err, "create", path);
 
-    // mkostemp makes the file 0600; give it what the model has, or what a new file gets.
+    // The temporary file is 0600; give it what the model has, or what a new file gets.
     const char* failed = nullptr;
-    struct stat st;
-    if ( stat(model.c_str(), &st) == 0 && S_ISREG(st.st_mode) )
+    if ( !modelFile.empty() )
     {
         // Only root may give a file away; anyone else's replacement stays theirs, and says so.
-        if ( (st.st_uid != geteuid() || st.st_gid != getegid()) && fchown(fd, st.st_uid, st.st_gid) != 0 )
+        if ( (modelSt.st_uid != geteuid() || modelSt.st_gid != getegid()) &&
+             fchown(fd, modelSt.st_uid, modelSt.st_gid) != 0 )
             Lose(lost, "owner", path);
-        if ( fchmod(fd, st.st_mode & 07777) != 0 )
+        if ( fchmod(fd, modelSt.st_mode & 07777) != 0 )
             failed = "create";
         else
-            CopyAttributes(model, fd, path, lost);
+            CopyAttributes(modelFile, fd, path, lost);
     }
     else if ( fchmod(fd, 0666 & ~ProcessUmask()) != 0 )
         failed = "create";
@@ -253,24 +547,24 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, const
     {
         Fail(err, failed, path);
         close(fd);
-        unlink(tmp.c_str());
+        unlinkat(w.dirFd, tmp.c_str(), 0);
         return false;
     }
     if ( close(fd) != 0 )
     {
         Fail(err, "close", path);
-        unlink(tmp.c_str());
+        unlinkat(w.dirFd, tmp.c_str(), 0);
         return false;
     }
-    if ( rename(tmp.c_str(), target.c_str()) != 0 )
+    if ( renameat(w.dirFd, tmp.c_str(), w.dirFd, w.name.c_str()) != 0 )
     {
         Fail(err, "rename", path);
-        unlink(tmp.c_str());
+        unlinkat(w.dirFd, tmp.c_str(), 0);
         return false;
     }
 
     // Makes the rename itself durable; the new content is complete either way.
-    const int dirFd = open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = openat(w.dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if ( dirFd >= 0 )
     {
         fsync(dirFd);
@@ -279,9 +573,12 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, const
     return true;
 }
 
-bool DirectoryWritable(const std::string& dir)
+bool DirectoryWritable(const std::string& dir, int* code)
 {
-    return access(dir.c_str(), W_OK | X_OK) == 0;
+    const bool writable = access(dir.c_str(), W_OK | X_OK) == 0;
+    if ( code )
+        *code = writable ? 0 : errno;
+    return writable;
 }
 
 } // namespace platform

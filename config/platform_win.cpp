@@ -307,10 +307,12 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, const
     return false;
 }
 
-bool DirectoryWritable(const std::string& dir)
+bool DirectoryWritable(const std::string& dir, int* code)
 {
     std::wstring probe;
     HANDLE h = CreateUniqueFile(Wide(dir) + L"\\revideved", probe);
+    if ( code )
+        *code = h == INVALID_HANDLE_VALUE ? int(GetLastError()) : 0;
     if ( h == INVALID_HANDLE_VALUE )
         return false;
     CloseHandle(h);

@@ -1,5 +1,6 @@
 // What a save keeps of the file it replaces: its attributes, the target of its link, and any
 // version that someone else wrote meanwhile; and what it refuses to replace.
+#include "codepage.h"
 #include "configfile.h"
 #include "platform.h"
 #include "support.h"
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -256,55 +258,247 @@ TEST(SaveKeepsAttributes, ALinkedFileIsReplacedThroughItsLink)
 struct Unreadable
 {
     const char* what;
-    std::function<void(const ConfigDir&)> make;
-    SaveProblem problem;
+    // Makes it; false when this user cannot, and the case is left out.
+    std::function<bool(const ConfigDir&)> make;
+    SaveProblem problem; // of a save that was not told what the window read
+    const char* said;    // part of the message, beside the file's name
 };
 
-TEST(SaveRefuses, AFileThatCannotBeReadOrIsFarTooLargeIsNeverReplaced)
+TEST(SaveRefuses, WhatCannotBeReadIsNeverTakenForNoFileNorReplaced)
 {
     const Unreadable cases[] = {
         { "a loop of links",
           [](const ConfigDir& d) {
-              symlink("loop", d.file().c_str());
-              symlink("ostrelfsp.conf", (d.path() + "/loop").c_str());
+              return symlink("loop", d.file().c_str()) == 0 &&
+                     symlink("ostrelfsp.conf", (d.path() + "/loop").c_str()) == 0;
           },
-          SaveProblem::Unreadable },
+          SaveProblem::Unreadable, "symbolic links" },
         { "a file larger than any configuration",
           [](const ConfigDir& d) {
               WriteFileBytes(d.file(), Bytes(kOne));
-              truncate(d.file().c_str(), off_t(platform::kMaxFileBytes + 1));
+              return truncate(d.file().c_str(), off_t(platform::kMaxFileBytes + 1)) == 0;
           },
-          SaveProblem::TooLarge },
+          SaveProblem::TooLarge, "64 MiB" },
+        // Opening one for reading blocks until a writer comes: it must not even be opened.
+        { "a named pipe",
+          [](const ConfigDir& d) { return mkfifo(d.file().c_str(), 0644) == 0; },
+          SaveProblem::Unreadable, "is a named pipe" },
+        // A copy of /dev/null: replaced by a file, whatever reads the device would break.
+        { "a character device",
+          [](const ConfigDir& d) { return mknod(d.file().c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+          SaveProblem::Unreadable, "is a character device" },
     };
     for ( const Unreadable& c : cases )
     {
         SCOPED_TRACE(c.what);
         ConfigDir dir;
-        c.make(dir);
+        if ( !c.make(dir) )
+        {
+            EXPECT_NE(geteuid(), 0u) << "root can make every case";
+            continue;
+        }
         const std::vector<std::string> before = ListDirectory(dir.path());
         struct stat was;
-        const bool there = stat(dir.file().c_str(), &was) == 0;
+        ASSERT_EQ(lstat(dir.file().c_str(), &was), 0);
 
         LogCapture log;
         StoredFile seen;
         EXPECT_TRUE(LoadGroups(&seen).empty());
-        EXPECT_TRUE(Contains(log.joined(), "Error") || !log.messages.empty()) << log.joined();
+        ASSERT_EQ(log.messages.size(), 1u) << log.joined();
         EXPECT_TRUE(Contains(log.joined(), dir.file())) << log.joined();
+        EXPECT_TRUE(Contains(log.joined(), c.said)) << log.joined();
         log.messages.clear();
 
+        // The window that read nothing, and a save that reads the file itself.
         const LineGroup g;
-        const SaveResult result = SaveGroups({ &g }, &seen);
-        EXPECT_EQ(int(result.problem), int(c.problem));
-        EXPECT_FALSE(log.messages.empty());
-        EXPECT_EQ(ListDirectory(dir.path()), before);
-        if ( there )
+        EXPECT_EQ(int(SaveGroups({ &g }, &seen).problem), int(SaveProblem::UnreadableAtStart));
+        EXPECT_EQ(int(SaveGroups({ &g }).problem), int(c.problem));
+        ASSERT_EQ(log.messages.size(), 2u) << log.joined();
+        for ( const wxString& m : log.messages )
         {
-            struct stat now;
-            ASSERT_EQ(stat(dir.file().c_str(), &now), 0);
-            EXPECT_EQ(now.st_ino, was.st_ino);
-            EXPECT_EQ(now.st_size, was.st_size);
+            EXPECT_TRUE(Contains(m.utf8_string(), dir.file() + "' was not saved")) << m;
         }
+        EXPECT_TRUE(Contains(log.messages[1].utf8_string(), c.said)) << log.joined();
+
+        EXPECT_EQ(ListDirectory(dir.path()), before);
+        struct stat now;
+        ASSERT_EQ(lstat(dir.file().c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, was.st_ino);
+        EXPECT_EQ(now.st_mode, was.st_mode);
+        EXPECT_EQ(now.st_size, was.st_size);
     }
+}
+
+// A window that could not read the file at first does not replace it later, even once the cause
+// is gone: what it shows was never the file's content.
+TEST(SaveRefuses, AFileMendedAfterItWasReadIsStillNotReplaced)
+{
+    ConfigDir dir;
+    const std::string loop = dir.path() + "/loop";
+    ASSERT_EQ(symlink("loop", dir.file().c_str()), 0);
+    ASSERT_EQ(symlink("ostrelfsp.conf", loop.c_str()), 0);
+    LogCapture log;
+    StoredFile seen;
+    GroupList groups = LoadGroups(&seen);
+    ASSERT_TRUE(groups.empty());
+
+    ASSERT_EQ(unlink(dir.file().c_str()), 0);
+    ASSERT_EQ(unlink(loop.c_str()), 0);
+    WriteFileBytes(dir.file(), Bytes(kOne));
+    const LineGroup g;
+    EXPECT_EQ(int(SaveGroups({ &g }, &seen).problem), int(SaveProblem::UnreadableAtStart));
+    EXPECT_EQ(Hex(ReadFileBytes(dir.file())), Hex(Bytes(kOne)));
+    EXPECT_FALSE(FileExists(dir.backup()));
+}
+
+// The reader takes nothing above its bound, so no save may write more: the file could never be
+// opened again, by the window or the provider's tools.
+TEST(SaveRefuses, GroupsThatMakeAFileLargerThanTheReaderTakesAreNotWritten)
+{
+    ConfigDir dir;
+    WriteFileBytes(dir.file(), Bytes(kOne));
+    LineGroup big;
+    for ( size_t i = 0; i < kMaxInboundNumbers; ++i )
+        big.inbound.Add(wxString(kMaxNumberBytes, '7'));
+    // 1,028 of them: the smallest count whose file passes 64 MiB.
+    const std::vector<const LineGroup*> groups(1028, &big);
+    const std::string size = std::to_string(SerializeGroups(groups).size()) + " bytes";
+
+    LogCapture log;
+    StoredFile seen;
+    LoadGroups(&seen);
+    const SaveResult result = SaveGroups(groups, &seen);
+    EXPECT_EQ(int(result.problem), int(SaveProblem::TooLargeToWrite));
+    ASSERT_EQ(log.messages.size(), 1u) << log.joined();
+    EXPECT_TRUE(Contains(log.joined(), dir.file())) << log.joined();
+    EXPECT_TRUE(Contains(log.joined(), size)) << log.joined();
+    EXPECT_EQ(Hex(ReadFileBytes(dir.file())), Hex(Bytes(kOne)));
+    EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{ "ostrelfsp.conf" });
+
+    // One group fewer fits, and is read back whole.
+    const std::vector<const LineGroup*> fewer(1027, &big);
+    ASSERT_LE(SerializeGroups(fewer).size(), platform::kMaxFileBytes);
+    EXPECT_TRUE(SaveGroups(fewer, &seen).ok()) << log.joined();
+    EXPECT_EQ(LoadGroups().size(), 1027u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A link is followed only where nobody but root and this user can change the way: otherwise
+// whoever can might point it at any file, and a save as root would replace or create it.
+
+struct ExposedLink
+{
+    const char* what;
+    // Builds the case in `d`: where the configuration's link stands, and what it points at.
+    std::function<void(const std::string& d, std::string& linkFolder, std::string& target)> make;
+    const char* why; // part of the message
+};
+
+void MustDo(int result, const char* what)
+{
+    if ( result != 0 )
+        FAIL() << what << ": " << std::strerror(errno);
+}
+
+TEST(SaveRefuses, ALinkThatSomeoneElseCanChangeIsNotFollowed)
+{
+    if ( geteuid() != 0 )
+        GTEST_SKIP() << "needs root, to give folders and links to another user";
+    const uid_t nobody = 65534;
+    const ExposedLink cases[] = {
+        { "the link in a folder that another user owns, to a new file in a root-only folder",
+          [&](const std::string& d, std::string& folder, std::string& target) {
+              folder = d + "/users";
+              target = d + "/secret/ostrelfsp.conf";
+              MustDo(mkdir(folder.c_str(), 0755) | chown(folder.c_str(), nobody, nobody), "users");
+              MustDo(mkdir((d + "/secret").c_str(), 0700), "secret");
+          },
+          "belongs to user 'nobody'" },
+        { "a folder on the way to the target that another user owns",
+          [&](const std::string& d, std::string& folder, std::string& target) {
+              folder = d;
+              target = d + "/users/real.conf";
+              MustDo(mkdir((d + "/users").c_str(), 0755) | chown((d + "/users").c_str(), nobody, nobody), "users");
+              WriteFileBytes(target, Bytes(kOne));
+          },
+          "folder '" },
+        { "the target's folder writable by a group",
+          [&](const std::string& d, std::string& folder, std::string& target) {
+              folder = d;
+              target = d + "/shared/real.conf";
+              MustDo(mkdir((d + "/shared").c_str(), 0775) | chown((d + "/shared").c_str(), 0, nobody) |
+                         chmod((d + "/shared").c_str(), 0775), "shared");
+              WriteFileBytes(target, Bytes(kOne));
+          },
+          "may write to folder" },
+        { "another user's link in a shared folder with the sticky bit",
+          [&](const std::string& d, std::string& folder, std::string& target) {
+              folder = d + "/tmp";
+              target = d + "/real.conf";
+              MustDo(mkdir(folder.c_str(), 0777) | chmod(folder.c_str(), 01777), "tmp");
+              WriteFileBytes(target, Bytes(kOne));
+          },
+          "in the shared folder" },
+    };
+    for ( const ExposedLink& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        ConfigDir dir;
+        std::string folder, target;
+        c.make(dir.path(), folder, target);
+        const std::string link = folder + "/ostrelfsp.conf";
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        if ( Contains(c.what, "another user's link") )
+        {
+            ASSERT_EQ(lchown(link.c_str(), nobody, nobody), 0);
+        }
+        const bool targetThere = FileExists(target);
+        const std::vector<std::string> inFolder = ListDirectory(folder);
+        platform::SetConfigDirectory(folder);
+
+        LogCapture log;
+        StoredFile seen;
+        EXPECT_TRUE(LoadGroups(&seen).empty());
+        ASSERT_EQ(log.messages.size(), 1u) << log.joined();
+        EXPECT_TRUE(Contains(log.joined(), "the link '" + link + "' is not followed")) << log.joined();
+        EXPECT_TRUE(Contains(log.joined(), c.why)) << log.joined();
+
+        const LineGroup g;
+        EXPECT_EQ(int(SaveGroups({ &g }).problem), int(SaveProblem::Unreadable)) << log.joined();
+        EXPECT_EQ(FileExists(target), targetThere);
+        if ( targetThere )
+        {
+            EXPECT_EQ(Hex(ReadFileBytes(target)), Hex(Bytes(kOne)));
+        }
+        struct stat st;
+        ASSERT_EQ(lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(ListDirectory(folder), inFolder);
+    }
+}
+
+// The same shared folder, with root's own link in it, and a link that the administrator made in
+// a root-only folder: both are followed as before.
+TEST(SaveKeepsAttributes, ALinkOnlyRootCanChangeIsFollowedInASharedFolderToo)
+{
+    if ( geteuid() != 0 )
+        GTEST_SKIP() << "a shared folder's entry is trusted when it is this user's: root's here";
+    ConfigDir dir;
+    const std::string shared = dir.path() + "/tmp";
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const std::string target = dir.path() + "/real.conf";
+    WriteFileBytes(target, Bytes(kOne));
+    ASSERT_EQ(symlink(target.c_str(), (shared + "/ostrelfsp.conf").c_str()), 0);
+    platform::SetConfigDirectory(shared);
+
+    LogCapture log;
+    GroupList groups = LoadGroups();
+    ASSERT_EQ(groups.size(), 1u) << log.joined();
+    groups[0]->lines = 7;
+    ASSERT_TRUE(SaveGroups(Pointers(groups)).ok()) << log.joined();
+    EXPECT_EQ(ReadFileBytes(target), SerializeGroups(Pointers(groups)));
+    EXPECT_TRUE(log.messages.empty()) << log.joined();
 }
 
 TEST(SaveRefuses, AFolderOnTheWayThatCannotBeSearchedIsNotAMissingFile)

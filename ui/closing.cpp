@@ -4,6 +4,7 @@
 #include "configfile.h"
 #include "grouplistctrl.h"
 #include "noticebar.h"
+#include "platform.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -33,8 +34,15 @@ wxString MainFrame::SaveFailureMessage(const SaveResult& result) const
         case SaveProblem::Unreadable:
             why = _("ihr jetziger Inhalt kann nicht gelesen werden");
             break;
+        case SaveProblem::UnreadableAtStart:
+            why = _(L"sie konnte beim Öffnen des Fensters nicht gelesen werden, und was sie enthält, wurde nie angezeigt");
+            break;
         case SaveProblem::TooLarge:
             why = _(L"sie ist viel größer als jede Konfiguration");
+            break;
+        case SaveProblem::TooLargeToWrite:
+            why = wxString::Format(_(L"die Leitungsgruppen ergäben eine Datei von mehr als %d MiB, die nicht mehr gelesen werden könnte"),
+                                   int(platform::kMaxFileBytes >> 20));
             break;
         case SaveProblem::Backup:
             why = wxString::Format(_("ihr jetziger Inhalt konnte nicht als %s aufbewahrt werden"),
