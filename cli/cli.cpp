@@ -9,10 +9,11 @@
 #include <wx/log.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
-#include <iterator>
-#include <sstream>
+#include <set>
 
 #ifndef REVIDEVED_VERSION
 #define REVIDEVED_VERSION "0"
@@ -32,7 +33,7 @@ struct ReadFile
     size_t end = 0;
 };
 
-// Reads the configuration; on failure says why on `err` and returns false.
+// Reads the configuration; on failure says why on `err`, in one line, and returns false.
 bool Read(const std::string& path, ReadFile& file, std::ostream& err)
 {
     platform::SysError e;
@@ -42,7 +43,7 @@ bool Read(const std::string& path, ReadFile& file, std::ostream& err)
             err << kName << ": there is no configuration file " << path << "\n";
             return false;
         case platform::ReadStatus::Failed:
-            err << kName << ": cannot read " << path << ": " << wxSysErrorMsgStr(e.code).utf8_string() << "\n";
+            err << kName << ": " << path << " cannot be read: " << DescribeFailure(e).utf8_string() << "\n";
             return false;
         case platform::ReadStatus::TooLarge:
             err << kName << ": " << path << " is larger than " << (platform::kMaxFileBytes >> 20)
@@ -56,15 +57,42 @@ bool Read(const std::string& path, ReadFile& file, std::ostream& err)
     return true;
 }
 
+std::string Groups(size_t n)
+{
+    return std::to_string(n) + (n == 1 ? " line group" : " line groups");
+}
+
 std::string Damage(const std::string& path, const ReadFile& file)
 {
     return path + " is damaged from byte " + std::to_string(file.end) + " on: the " +
-           std::to_string(file.groups.size()) + " line groups before it were read, nothing after it";
+           Groups(file.groups.size()) + " before it were read, nothing after it";
 }
 
 std::string Utf8(const wxString& s)
 {
     return s.utf8_string();
+}
+
+// A number as a terminal may show it: a control character would act (an escape sequence can set
+// the title or clear the screen), so it is written as JSON writes it, and so is a backslash.
+std::string Printable(const wxString& s)
+{
+    std::string out;
+    for ( wxUniChar c : s )
+    {
+        const wxUint32 v = c.GetValue();
+        if ( v < 0x20 || v == 0x7F || (v >= 0x80 && v < 0xA0) )
+        {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(v));
+            out += buf;
+        }
+        else if ( v == '\\' )
+            out += "\\\\";
+        else
+            out += wxString(c).utf8_string();
+    }
+    return out;
 }
 
 // Width on a terminal, in characters rather than bytes.
@@ -87,9 +115,9 @@ int Show(const std::string& path, std::ostream& out, std::ostream& err)
     {
         std::string incoming;
         for ( const wxString& n : g->inbound )
-            incoming += (incoming.empty() ? "" : ", ") + Utf8(n);
+            incoming += (incoming.empty() ? "" : ", ") + Printable(n);
         rows.push_back({ Utf8(GroupLabel(first, g->lines)), std::to_string(g->ctrl), std::to_string(g->lines),
-                         g->clip ? "yes" : "no", Utf8(g->outbound), incoming });
+                         g->clip ? "yes" : "no", Printable(g->outbound), incoming });
         first += g->lines;
     }
     std::vector<size_t> widths(rows[0].size(), 0);
@@ -132,14 +160,16 @@ int Check(const std::string& path, std::ostream& out, std::ostream& err)
     for ( size_t i = 0; i < file.groups.size(); ++i )
     {
         const LineGroup& g = *file.groups[i];
-        const std::string group = "group " + std::to_string(i + 1) + " (" + Utf8(GroupLabel(first, g.lines)) + ")";
+        // Named as import names them: "/groups/0/ctrl" is the first group, as in the JSON.
+        const std::string row = " (row " + Utf8(GroupLabel(first, g.lines)) + ")";
         const struct { const char* field; int32_t value; ValueRange range; } values[] = {
             { "ctrl", g.ctrl, kControllerRange }, { "lines", g.lines, kLinesRange },
         };
         for ( const auto& v : values )
             if ( v.value < v.range.min || v.value > v.range.max )
-                findings.push_back(group + ": " + v.field + " " + std::to_string(v.value) + " is outside " +
-                                   std::to_string(v.range.min) + "-" + std::to_string(v.range.max));
+                findings.push_back("/groups/" + std::to_string(i) + "/" + v.field + ": " + std::to_string(v.value) +
+                                   " is outside " + std::to_string(v.range.min) + "-" +
+                                   std::to_string(v.range.max) + row);
         first += g.lines;
     }
     if ( !file.whole )
@@ -149,7 +179,7 @@ int Check(const std::string& path, std::ostream& out, std::ostream& err)
         out << path << ": " << f << "\n";
     if ( !findings.empty() )
         return kExitFindings;
-    out << path << ": " << file.groups.size() << " line groups, all whole and within the editor's ranges\n";
+    out << path << ": " << Groups(file.groups.size()) << ", all whole and within the editor's ranges\n";
     return kExitOk;
 }
 
@@ -167,59 +197,163 @@ int Export(const std::string& path, std::ostream& out, std::ostream& err)
     return kExitOk;
 }
 
-int Import(const std::string& source, const std::string& path, std::istream& in, std::ostream& out,
-           std::ostream& err)
+// No export of a file that the reader takes comes near this: each byte of a file becomes at most
+// twelve characters (an empty incoming number: its indentation, quotes, comma and line break).
+constexpr uint64_t kMaxDocumentBytes = 12 * platform::kMaxFileBytes;
+
+// Reads the document; on failure says why, in one line, and returns false.
+bool ReadDocument(const std::string& source, std::istream& in, std::string& text, std::ostream& err)
 {
-    const wxString wpath = wxString::FromUTF8(path);
-    wxString folder = wxFileName(wpath).GetPath();
+    const std::string name = source == "-" ? "standard input" : source;
+    auto tooLarge = [&] {
+        err << kName << ": " << name << " is larger than " << (kMaxDocumentBytes >> 20)
+            << " MiB, more than the export of any configuration; nothing was changed\n";
+        return false;
+    };
+    char buf[65536];
+    if ( source == "-" )
+    {
+        while ( in )
+        {
+            in.read(buf, sizeof buf);
+            if ( text.size() + size_t(in.gcount()) > kMaxDocumentBytes )
+                return tooLarge();
+            text.append(buf, size_t(in.gcount()));
+        }
+        if ( in.bad() )
+        {
+            err << kName << ": standard input could not be read; nothing was changed\n";
+            return false;
+        }
+        return true;
+    }
+    std::FILE* f = std::fopen(source.c_str(), "rb");
+    if ( !f )
+    {
+        err << kName << ": cannot open " << source << ": " << std::strerror(errno) << "\n";
+        return false;
+    }
+    for ( ;; )
+    {
+        const size_t n = std::fread(buf, 1, sizeof buf, f);
+        if ( text.size() + n > kMaxDocumentBytes )
+        {
+            std::fclose(f);
+            return tooLarge();
+        }
+        text.append(buf, n);
+        if ( n < sizeof buf )
+            break;
+    }
+    const int code = errno;
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if ( failed )
+    {
+        err << kName << ": cannot read " << source << ": " << std::strerror(code) << "\n";
+        return false;
+    }
+    return true;
+}
+
+// Whether this user may replace the file; if not, says why.
+bool MayReplace(const std::string& path, std::ostream& err)
+{
+    wxString folder = wxFileName(wxString::FromUTF8(path)).GetPath();
     if ( folder.empty() )
         folder = ".";
-    if ( !platform::DirectoryWritable(folder.utf8_string()) )
-    {
-        err << kName << ": " << path << " cannot be replaced: run the command as root (sudo " << kName
-            << " import ...); nothing was changed\n";
+    int code = 0;
+    if ( platform::DirectoryWritable(folder.utf8_string(), &code) )
+        return true;
+    err << kName << ": " << path << " cannot be replaced: ";
+    if ( code == ENOENT || code == ENOTDIR )
+        err << "there is no folder " << folder.utf8_string();
+    else if ( (code == EACCES || code == EPERM) && !platform::IsAdministrator() )
+        err << "run the command as root (sudo " << kName << " import ...)";
+    else
+        err << "folder " << folder.utf8_string() << ": " << wxSysErrorMsgStr(code).utf8_string();
+    err << "; nothing was changed\n";
+    return false;
+}
+
+int Import(const std::string& source, const std::string& path, const JsonOptions& options,
+           std::istream& in, std::ostream& out, std::ostream& err)
+{
+    if ( !MayReplace(path, err) )
         return kExitFile;
+
+    // What is there now counts as read, before the document (which may take long to parse): if
+    // someone replaces the file meanwhile, theirs is kept as .bak.
+    StoredFile seen;
+    platform::SysError e;
+    switch ( platform::ReadWholeFile(path, seen.bytes, e) )
+    {
+        case platform::ReadStatus::Missing:
+            break;
+        case platform::ReadStatus::Failed:
+            err << kName << ": " << path << " cannot be read, so it is not replaced: "
+                << DescribeFailure(e).utf8_string() << "\n";
+            return kExitFile;
+        case platform::ReadStatus::TooLarge:
+            err << kName << ": " << path << " is larger than " << (platform::kMaxFileBytes >> 20)
+                << " MiB, far more than any configuration; it is not replaced\n";
+            return kExitFile;
+        case platform::ReadStatus::Ok:
+            seen.present = true;
+            break;
     }
 
     std::string text;
-    if ( source == "-" )
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    else
-    {
-        std::ifstream f(source, std::ios::binary);
-        if ( !f )
-        {
-            err << kName << ": cannot read " << source << "\n";
-            return kExitFile;
-        }
-        text.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    }
+    if ( !ReadDocument(source, in, text, err) )
+        return kExitFile;
 
+    const std::string name = source == "-" ? "standard input" : source;
     GroupList groups;
     std::vector<JsonProblem> problems;
-    if ( !GroupsFromJson(text, groups, problems) )
+    if ( !GroupsFromJson(text, groups, problems, options) )
     {
-        const std::string name = source == "-" ? "standard input" : source;
         for ( const JsonProblem& p : problems )
             err << name << ": " << (p.where.empty() ? "the document" : p.where) << ": " << p.what << "\n";
         err << kName << ": " << path << " was not changed\n";
         return kExitBadInput;
     }
+    text.clear();
+    text.shrink_to_fit();
 
-    // What is there now counts as read: if someone replaces it while this runs, theirs is kept.
-    StoredFile seen;
-    platform::SysError e;
-    seen.present = platform::ReadWholeFile(path, seen.bytes, e) == platform::ReadStatus::Ok;
     std::vector<const LineGroup*> pointers;
     for ( const auto& g : groups )
         pointers.push_back(g.get());
-    if ( !SaveGroupsTo(wpath, pointers, seen.present ? &seen : nullptr).ok() )
+    // The reader takes no file above its bound: one written larger could never be read again.
+    const size_t bytes = SerializeGroups(pointers).size();
+    if ( bytes > platform::kMaxFileBytes )
     {
-        err << kName << ": " << path << " was not replaced; the messages above say why\n";
-        return kExitFile;
+        err << name << ": the document: its " << Groups(groups.size()) << " make a file of " << bytes
+            << " bytes, more than the " << (platform::kMaxFileBytes >> 20)
+            << " MiB that a configuration file may have\n";
+        err << kName << ": " << path << " was not changed\n";
+        return kExitBadInput;
     }
-    out << path << ": replaced with " << groups.size() << " line groups\n";
+
+    // A failure is said by the save itself, in one line.
+    if ( !SaveGroupsTo(wxString::FromUTF8(path), pointers, &seen).ok() )
+        return kExitFile;
+    out << path << ": replaced with " << Groups(groups.size()) << "\n";
     return kExitOk;
+}
+
+// Whether what was written reached its destination: a full disk must not pass for a backup.
+bool Flushed(std::ostream& out, std::ostream& err)
+{
+    errno = 0;
+    out.flush();
+    if ( out )
+        return true;
+    const int code = errno;
+    err << kName << ": the output could not be written";
+    if ( code != 0 )
+        err << ": " << std::strerror(code);
+    err << "\n";
+    return false;
 }
 
 } // namespace
@@ -232,8 +366,9 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
     app.set_version_flag("--version", std::string(kName) + " " + REVIDEVED_VERSION);
     app.require_subcommand(1, 1);
     app.footer("Exit status: 0 done; 1 the file is damaged, or check found values outside the "
-               "editor's ranges; 2 wrong usage; 3 a file could not be read or replaced; 4 import: "
-               "the document is not a valid configuration, nothing was written.");
+               "editor's ranges; 2 wrong usage; 3 a file could not be read or replaced, or the "
+               "output could not be written; 4 import: the document is not a valid configuration, "
+               "nothing was written.");
 
     std::string file = ConfigFilePath().utf8_string();
     const std::string fileHelp = "the configuration file (default: " + file + ")";
@@ -245,9 +380,22 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
                                                     "after checking all of it");
     std::string source;
     import->add_option("JSON-FILE", source, "the document, or - for standard input")->required();
+    JsonOptions options;
+    import->add_flag("--keep-out-of-range", options.keepOutOfRange,
+                     "take a controller or a line count outside the editor's ranges as it is, as the "
+                     "editor keeps a stored one");
+    const auto notEmpty = [](const std::string& s) { return s.empty() ? std::string("must not be empty") : std::string(); };
     for ( CLI::App* sub : { show, check, exportCmd, import } )
-        sub->add_option("--file", file, fileHelp);
+        sub->add_option("--file", file, fileHelp)->check(notEmpty);
 
+    // CLI11 takes an unknown first word for a missing command; say what it is.
+    const std::set<std::string> commands = { "show", "check", "export", "import" };
+    if ( argc > 1 && argv[1][0] != '-' && !commands.count(argv[1]) )
+    {
+        err << kName << ": unknown command '" << argv[1] << "'; the commands are show, check, export "
+            << "and import (" << kName << " --help)\n";
+        return kExitUsage;
+    }
     try
     {
         app.parse(argc, argv);
@@ -257,11 +405,27 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
         return app.exit(e, out, err) == 0 ? kExitOk : kExitUsage;
     }
 
-    if ( *show )
-        return Show(file, out, err);
-    if ( *check )
-        return Check(file, out, err);
-    if ( *exportCmd )
-        return Export(file, out, err);
-    return Import(source, file, in, out, err);
+    try
+    {
+        if ( *import )
+        {
+            const int status = Import(source, file, options, in, out, err);
+            // The file is replaced by now; only the report of it is lost.
+            if ( !Flushed(out, err) && status == kExitOk )
+                err << kName << ": " << file << " was replaced all the same\n";
+            return status;
+        }
+        const int status = *show ? Show(file, out, err) : *check ? Check(file, out, err) : Export(file, out, err);
+        return Flushed(out, err) ? status : kExitFile;
+    }
+    catch ( const std::bad_alloc& )
+    {
+        err << kName << ": not enough memory; nothing was changed\n";
+        return kExitFile;
+    }
+    catch ( const std::exception& e )
+    {
+        err << kName << ": " << e.what() << "; nothing was changed\n";
+        return kExitFile;
+    }
 }

@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <set>
 
 // Fields keep the order in which they are written, so that a person can read the export.
@@ -39,7 +42,10 @@ std::string Pointer(size_t group, const char* field = nullptr)
 class Checker
 {
 public:
-    explicit Checker(std::vector<JsonProblem>& problems) : m_problems(problems) {}
+    Checker(std::vector<JsonProblem>& problems, const JsonOptions& options)
+        : m_problems(problems), m_options(options)
+    {
+    }
 
     void Problem(const std::string& where, const std::string& what)
     {
@@ -61,15 +67,23 @@ public:
 
     void Integer(const json& value, const std::string& where, const ValueRange& range, int32_t& out)
     {
-        if ( !value.is_number_integer() )
+        // JSON has one kind of number: 4.0 and 4e0 are 4, and a whole number too large for any
+        // integer type arrives as a floating-point one, which is still out of range, not a fraction.
+        if ( !value.is_number() || (value.is_number_float() && std::trunc(value.get<double>()) != value.get<double>()) )
             return Problem(where, "must be a whole number");
-        const bool inRange = value.is_number_unsigned()
-            ? value.get<uint64_t>() <= uint64_t(range.max)
-            : value.get<int64_t>() >= range.min && value.get<int64_t>() <= range.max;
-        if ( !inRange || value.get<int64_t>() < range.min )
+        const double asDouble = value.get<double>();
+        const bool fitsFile = value.is_number_unsigned()
+            ? value.get<uint64_t>() <= uint64_t(INT32_MAX)
+            : value.is_number_integer() ? value.get<int64_t>() >= INT32_MIN && value.get<int64_t>() <= INT32_MAX
+                                        : asDouble >= INT32_MIN && asDouble <= INT32_MAX;
+        if ( !fitsFile )
             return Problem(where, value.dump() + " is outside " + std::to_string(range.min) + "-" +
-                                  std::to_string(range.max));
-        out = int32_t(value.get<int64_t>());
+                                  std::to_string(range.max) + ", and beyond what the file can hold");
+        const int32_t v = value.is_number_float() ? int32_t(asDouble) : int32_t(value.get<int64_t>());
+        if ( (v < range.min || v > range.max) && !m_options.keepOutOfRange )
+            return Problem(where, std::to_string(v) + " is outside " + std::to_string(range.min) + "-" +
+                                  std::to_string(range.max) + " (--keep-out-of-range takes it as it is)");
+        out = v;
     }
 
     void Group(const json& g, size_t i, LineGroup& group)
@@ -118,6 +132,7 @@ public:
 
 private:
     std::vector<JsonProblem>& m_problems;
+    const JsonOptions& m_options;
 };
 
 // Where a byte offset lies in the text, as an editor counts: lines and columns from 1.
@@ -152,7 +167,8 @@ std::string GroupsToJson(const GroupList& groups)
     return doc.dump(2) + "\n";
 }
 
-bool GroupsFromJson(const std::string& text, GroupList& groups, std::vector<JsonProblem>& problems)
+bool GroupsFromJson(const std::string& text, GroupList& groups, std::vector<JsonProblem>& problems,
+                    const JsonOptions& options)
 {
     groups.clear();
     json doc;
@@ -169,8 +185,16 @@ bool GroupsFromJson(const std::string& text, GroupList& groups, std::vector<Json
         problems.push_back({ LineAndColumn(text, at), cut == std::string::npos ? what : what.substr(cut) });
         return false;
     }
+    catch ( const json::exception& e )
+    {
+        // A number beyond any floating-point one (1e400): the library names it, not its place.
+        std::string what = e.what();
+        const size_t cut = what.find("] ");
+        problems.push_back({ std::string(), cut == std::string::npos ? what : what.substr(cut + 2) });
+        return false;
+    }
 
-    Checker check(problems);
+    Checker check(problems, options);
     const size_t before = problems.size();
     if ( !doc.is_object() )
     {

@@ -19,8 +19,16 @@ struct JsonProblem
     std::string what;
 };
 
+struct JsonOptions
+{
+    // Takes a controller or line count outside the editor's ranges, as long as the file can hold
+    // it: the editor keeps such stored values as they are, so their export must come back.
+    bool keepOutOfRange = false;
+};
+
 // Takes the groups from a document, checked against everything the file and the editor require.
 // On any problem `groups` is left empty and every problem found is in `problems`.
-bool GroupsFromJson(const std::string& text, GroupList& groups, std::vector<JsonProblem>& problems);
+bool GroupsFromJson(const std::string& text, GroupList& groups, std::vector<JsonProblem>& problems,
+                    const JsonOptions& options = JsonOptions());
 
 #endif

@@ -7,13 +7,28 @@
 
 #include <iostream>
 
+namespace
+{
+
+// The library's own messages (a damaged file kept as .bak, a save that failed), one line each,
+// named as the tool's own like everything else it says.
+class CliLog : public wxLog
+{
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        std::cerr << "revideved-cli: " << (level == wxLOG_Warning ? "warning: " : "") << msg.utf8_string()
+                  << "\n";
+    }
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     wxInitializer wx;
     if ( !wx.IsOk() )
         return kExitFile;
-    // The library's own messages (a damaged file kept as .bak, an attribute not kept), plainly.
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    wxLog::DisableTimestamp();
+    delete wxLog::SetActiveTarget(new CliLog);
     return RunCli(argc, argv, std::cin, std::cout, std::cerr);
 }

@@ -61,6 +61,9 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, const
 // receives the system's reason.
 bool DirectoryWritable(const std::string& dir, int* code = nullptr);
 
+// Whether this process runs with the system's full rights: root, or an elevated administrator.
+bool IsAdministrator();
+
 #ifdef _WIN32
 // What stands in for ReplaceFileW, or nullptr for the real one: the tests reach with it the failures
 // that a real disk gives only rarely. Its parameters are ReplaceFileW's.

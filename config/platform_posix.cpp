@@ -581,4 +581,9 @@ bool DirectoryWritable(const std::string& dir, int* code)
     return writable;
 }
 
+bool IsAdministrator()
+{
+    return geteuid() == 0;
+}
+
 } // namespace platform

@@ -320,4 +320,13 @@ bool DirectoryWritable(const std::string& dir, int* code)
     return true;
 }
 
+bool IsAdministrator()
+{
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof sid;
+    BOOL member = FALSE;
+    return CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, sid, &size) &&
+           CheckTokenMembership(nullptr, sid, &member) && member;
+}
+
 } // namespace platform

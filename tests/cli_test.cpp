@@ -135,6 +135,34 @@ std::string Doc(const std::string& group)
 
 const char kGood[] = R"({"ctrl": 1, "lines": 1, "clip": false, "outbound": "1", "inbound": []})";
 
+// The editor keeps a stored value outside its ranges as it is, so an export of such a file must
+// come back, when asked for: by default the range still catches a typing error.
+TEST_F(CliTest, ValuesOutsideTheRangesComeBackOnlyWhenAskedFor)
+{
+    const std::string bytes = File({ Group(40, 0, "1"), Group(-3, 31, "") });
+    WriteFileBytes(Path("from.conf"), bytes);
+    const Result exported = Cli({ "export", "--file", Path("from.conf") });
+    ASSERT_EQ(exported.status, kExitOk) << exported.err;
+    WriteFileBytes(Path("export.json"), exported.out);
+
+    const Result refused = Cli({ "import", Path("export.json"), "--file", Path("to.conf") });
+    EXPECT_EQ(refused.status, kExitBadInput);
+    EXPECT_TRUE(Contains(refused.err, "/groups/0/ctrl: 40 is outside 1-32 (--keep-out-of-range takes it as it is)"))
+        << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "/groups/1/lines: 31 is outside 1-30")) << refused.err;
+    EXPECT_FALSE(FileExists(Path("to.conf")));
+
+    const Result kept = Cli({ "import", "--keep-out-of-range", Path("export.json"), "--file", Path("to.conf") });
+    ASSERT_EQ(kept.status, kExitOk) << kept.err;
+    EXPECT_EQ(Hex(ReadFileBytes(Path("to.conf"))), Hex(bytes));
+
+    // What the file cannot hold stays refused either way.
+    WriteFileBytes(Path("huge.json"), Doc(R"({"ctrl": 4294967296, "lines": 1, "clip": false, "outbound": "", "inbound": []})"));
+    const Result huge = Cli({ "import", "--keep-out-of-range", Path("huge.json"), "--file", Path("to.conf") });
+    EXPECT_EQ(huge.status, kExitBadInput);
+    EXPECT_TRUE(Contains(huge.err, "beyond what the file can hold")) << huge.err;
+}
+
 TEST_F(CliTest, ImportChecksEverythingAndOnAnyErrorWritesNothing)
 {
     const std::string many = "[" + [] {
@@ -159,6 +187,11 @@ TEST_F(CliTest, ImportChecksEverythingAndOnAnyErrorWritesNothing)
           "/groups/1/ctrl" },
         { "lines out of range, far", Doc(R"({"ctrl": 1, "lines": 18446744073709551616, "clip": false, "outbound": "", "inbound": []})"),
           "/groups/0/lines" },
+        { "a whole number beyond any integer type",
+          Doc(R"({"ctrl": 99999999999999999999999999, "lines": 1, "clip": false, "outbound": "", "inbound": []})"),
+          "/groups/0/ctrl: 1e+26 is outside 1-32" },
+        { "a number beyond any floating-point one", Doc(R"({"ctrl": 1e400, "lines": 1, "clip": false, "outbound": "", "inbound": []})"),
+          "the document: number overflow" },
         { "lines 0", Doc(R"({"ctrl": 1, "lines": 0, "clip": false, "outbound": "", "inbound": []})"),
           "/groups/0/lines" },
         { "a number too long", Doc(R"({"ctrl": 1, "lines": 1, "clip": false, "outbound": ")" + std::string(256, '5') + R"(", "inbound": []})"),
@@ -200,11 +233,18 @@ TEST_F(CliTest, ShowAndCheckSayWhatTheFileHolds)
             "Ostrel Fax 1 - 4           2      4  yes   0309999" }, "damaged from byte 64 on" },
         { "check a good file", three, "check", kExitOk,
           { "FILE: 3 line groups, all whole and within the editor's ranges" }, "" },
+        { "check a file of one group", File({ Group(1, 1, "") }), "check", kExitOk,
+          { "FILE: 1 line group, all whole and within the editor's ranges" }, "" },
+        // An escape sequence in a number would set the terminal's title and clear its screen.
+        { "show control characters escaped", File({ Group(1, 1, "\x1b]0;owned\x07\x1b[2J", { "1\\2", "\x9b" }) }),
+          "show", kExitOk,
+          { "Row           Controller  Lines  CLIP  Outgoing                       Incoming",
+            "Ostrel Fax 0           1      1  no    \\u001b]0;owned\\u0007\\u001b[2J  1\\\\2, \\u009b" }, "" },
         { "check values out of range and damage", File({ Group(0, 1, ""), Group(33, -2, "") }) + "xx", "check",
           kExitFindings,
-          { "FILE: group 1 (Ostrel Fax 0): ctrl 0 is outside 1-32",
-            "FILE: group 2 (Ostrel Fax 1 - -2): ctrl 33 is outside 1-32",
-            "FILE: group 2 (Ostrel Fax 1 - -2): lines -2 is outside 1-30",
+          { "FILE: /groups/0/ctrl: 0 is outside 1-32 (row Ostrel Fax 0)",
+            "FILE: /groups/1/ctrl: 33 is outside 1-32 (row Ostrel Fax 1 - -2)",
+            "FILE: /groups/1/lines: -2 is outside 1-30 (row Ostrel Fax 1 - -2)",
             "FILE: byte 44: the file is damaged here; no line group after it can be read" }, "" },
         { "export a damaged file", three.substr(0, 10), "export", kExitFindings, {}, "damaged from byte 4 on" },
     };
@@ -246,7 +286,7 @@ TEST_F(CliTest, WhatCannotBeDoneSaysSoWithItsOwnStatus)
     EXPECT_TRUE(Contains(missing.err, m_dir.file())) << missing.err;
 
     if ( geteuid() != 0 )
-        return;
+        GTEST_SKIP() << "needs root, to become a user without the right to replace the file";
     // Someone without the right to replace the file is told so, and nothing is touched.
     WriteFileBytes(m_dir.file(), Bytes(kThree));
     WriteFileBytes(Path("in.json"), Doc(kGood));
@@ -255,7 +295,7 @@ TEST_F(CliTest, WhatCannotBeDoneSaysSoWithItsOwnStatus)
     const int status = InChild([&] {
         BecomeNobody();
         const Result r = Cli({ "import", Path("in.json") });
-        _exit(r.status == kExitFile && Contains(r.err, "cannot be replaced") ? 0 : 1);
+        _exit(r.status == kExitFile && Contains(r.err, "cannot be replaced: run the command as root") ? 0 : 1);
     });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(Hex(ReadFileBytes(m_dir.file())), Hex(Bytes(kThree)));
