@@ -1,0 +1,251 @@
+"""revideved-cli as a user runs it: the built program, its exit status, and every line it says, on
+files that are not what they seem, output that cannot be written and documents that are too large."""
+import json
+import os
+import resource
+import shutil
+import stat
+import struct
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+CLI = os.environ["REVIDEVED_CLI_BIN"]
+SANITIZED = os.environ.get("REVIDEVED_SANITIZE") == "ON"
+NOBODY = 65534
+
+# One group by hand, as in the file: size_words 5, ctrl 1, lines 1, clip 0, out "7", no incoming.
+ONE = bytes.fromhex("01000000 05000000 01000000 01000000 00000000 0137 0000".replace(" ", ""))
+
+
+def group(ctrl=1, lines=1, clip=False, outbound="1", inbound=()):
+    return {"ctrl": ctrl, "lines": lines, "clip": clip, "outbound": outbound, "inbound": list(inbound)}
+
+
+def document(groups):
+    return json.dumps({"format": "revideved", "version": 1, "groups": groups})
+
+
+class CliTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="revideved-cli-")
+        self.conf = os.path.join(self.dir, "ostrelfsp.conf")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data if isinstance(data, bytes) else data.encode())
+        return self.path(name)
+
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def cli(self, *args, stdin=None, stdout=subprocess.PIPE, timeout=60, **kw):
+        return subprocess.run([CLI, *args], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                              timeout=timeout, **kw)
+
+    def said(self, result):
+        """What the program said on standard error, as lines."""
+        return result.stderr.decode("utf-8", "replace").splitlines()
+
+    def assertOneLine(self, result, *parts):
+        lines = self.said(result)
+        self.assertEqual(len(lines), 1, lines)
+        self.assertTrue(lines[0].startswith("revideved-cli: "), lines)
+        for part in parts:
+            self.assertIn(part, lines[0])
+
+    def needs_root(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root, to make devices and give folders to another user")
+
+
+class OutputThatCannotBeWritten(CliTest):
+    def test_a_full_disk_fails_the_command(self):
+        with open(self.conf, "wb") as f:
+            f.write(ONE)
+        for command in ("show", "check", "export"):
+            with self.subTest(command), open("/dev/full", "wb") as full:
+                r = self.cli(command, "--file", self.conf, stdout=full)
+                self.assertEqual(r.returncode, 3, r.stderr)
+                self.assertOneLine(r, "could not be written", "No space left on device")
+
+
+class FilesThatAreNotFiles(CliTest):
+    def special(self, kind):
+        if kind == "pipe":
+            os.mkfifo(self.conf)
+        else:
+            self.needs_root()
+            os.mknod(self.conf, 0o666 | stat.S_IFCHR, os.makedev(1, 3))  # a copy of /dev/null
+        return os.lstat(self.conf)
+
+    def test_a_device_or_a_pipe_is_neither_read_nor_replaced(self):
+        doc = self.write("in.json", document([group()]))
+        for kind, said in (("pipe", "is a named pipe"), ("device", "is a character device")):
+            for args in (("show",), ("export",), ("import", doc)):
+                with self.subTest(kind=kind, command=args[0]):
+                    was = self.special(kind)
+                    r = self.cli(*args, "--file", self.conf, timeout=20)
+                    self.assertEqual(r.returncode, 3, r.stderr)
+                    self.assertOneLine(r, self.conf, said)
+                    now = os.lstat(self.conf)
+                    self.assertEqual((now.st_ino, now.st_mode, now.st_rdev), (was.st_ino, was.st_mode, was.st_rdev))
+                    self.assertEqual(sorted(os.listdir(self.dir)), ["in.json", "ostrelfsp.conf"])
+                    os.unlink(self.conf)
+
+    def test_a_link_someone_else_can_change_creates_and_replaces_nothing(self):
+        # A folder of another user's, with a link to a new file in a folder only root may enter.
+        self.needs_root()
+        users, secret = self.path("users"), self.path("secret")
+        os.mkdir(users)
+        os.chown(users, NOBODY, NOBODY)
+        os.mkdir(secret, 0o700)
+        link = os.path.join(users, "ostrelfsp.conf")
+        os.symlink(os.path.join(secret, "ostrelfsp.conf"), link)
+        empty = self.write("empty.json", document([]))
+        for args in (("import", empty), ("show",)):
+            with self.subTest(args[0]):
+                r = self.cli(*args, "--file", link)
+                self.assertEqual(r.returncode, 3, r.stderr)
+                self.assertOneLine(r, "the link '%s' is not followed" % link, "belongs to user 'nobody'")
+                self.assertEqual(os.listdir(secret), [])
+                self.assertTrue(os.path.islink(link))
+
+
+class DocumentsThatCannotBeRead(CliTest):
+    def test_each_failure_is_one_line_with_its_reason(self):
+        with open(self.conf, "wb") as f:
+            f.write(ONE)
+        os.mkdir(self.path("folder"))
+        cases = [
+            ("a folder", (self.path("folder"),), 3, ["cannot read", "Is a directory"]),
+            ("a file whose read fails", ("/proc/self/mem",), 3, ["cannot read", "Input/output error"]),
+            ("no such document", (self.path("none.json"),), 3, ["cannot open", "No such file or directory"]),
+            ("a number beyond any floating-point one",
+             (self.write("big.json", document([group(ctrl=0)]).replace('"ctrl": 0', '"ctrl": 1e400')),),
+             4, ["number overflow"]),
+        ]
+        for what, args, status, parts in cases:
+            with self.subTest(what):
+                r = self.cli("import", *args, "--file", self.conf)
+                self.assertEqual(r.returncode, status, r.stderr)
+                text = "\n".join(self.said(r))
+                for part in parts:
+                    self.assertIn(part, text)
+                if status == 3:
+                    self.assertOneLine(r)
+                self.assertEqual(self.read(self.conf), ONE)
+
+    def test_groups_that_make_a_file_the_reader_refuses_are_refused(self):
+        # 1,028 groups of 255 numbers of 255 characters: just over 64 MiB as a file.
+        big = group(inbound=["7" * 255] * 255)
+        doc = self.write("big.json", document([big] * 1028))
+        with open(self.conf, "wb") as f:
+            f.write(ONE)
+        r = self.cli("import", doc, "--file", self.conf, timeout=300)
+        self.assertEqual(r.returncode, 4, r.stderr)
+        self.assertIn("its 1028 line groups make a file of 67128404 bytes, more than the 64 MiB",
+                      r.stderr.decode())
+        self.assertEqual(self.read(self.conf), ONE)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["big.json", "ostrelfsp.conf"])
+
+    @unittest.skipIf(SANITIZED, "the sanitizers' runtime reserves more address space than the limit")
+    def test_a_document_larger_than_memory_allows_is_said_not_aborted(self):
+        with open(self.conf, "wb") as f:
+            f.write(ONE)
+        limit = 512 << 20
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+        p = subprocess.Popen([CLI, "import", "-", "--file", self.conf], stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=limited)
+
+        def feed():
+            chunk = b" " * (1 << 20)
+            try:
+                for _ in range(1200):
+                    p.stdin.write(chunk)
+                p.stdin.close()
+            except BrokenPipeError:
+                pass
+
+        feeder = threading.Thread(target=feed)
+        feeder.start()
+        err = p.stderr.read()
+        p.wait(timeout=300)
+        feeder.join()
+        p.stdout.close()
+        p.stderr.close()
+        self.assertEqual(p.returncode, 3, err)
+        lines = err.decode().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertTrue("not enough memory" in lines[0] or "larger than" in lines[0], lines)
+        self.assertEqual(self.read(self.conf), ONE)
+
+
+class WhatIsThereBeforeTheDocument(CliTest):
+    def test_a_version_written_while_the_document_comes_is_kept(self):
+        with open(self.conf, "wb") as f:
+            f.write(ONE)
+        theirs = ONE.replace(b"\x017", b"\x018")
+        p = subprocess.Popen([CLI, "import", "-", "--file", self.conf], stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        # Until the program waits for its document (a read on standard input), it may not have
+        # looked at the file yet.
+        syscall = "/proc/%d/syscall" % p.pid
+        deadline = time.monotonic() + 30
+        while not self.read(syscall).startswith(b"0 0x0 "):
+            self.assertLess(time.monotonic(), deadline, "the program never waited for its document")
+            time.sleep(0.02)
+        other = self.write("other.conf", theirs)
+        os.rename(other, self.conf)
+        out, err = p.communicate(document([group(ctrl=9)]).encode(), timeout=60)
+        self.assertEqual(p.returncode, 0, err)
+        self.assertEqual(self.read(self.conf + ".bak"), theirs)
+        self.assertIn("written by someone else", err.decode())
+
+
+class Messages(CliTest):
+    def test_each_is_one_true_line(self):
+        damaged = self.write("damaged.conf", b"\x02\x00\x00\x00")
+        os.mkdir(self.path("taken"))
+        doc = self.write("in.json", document([group()]))
+        cases = [
+            ("an unknown command", ("bogus",), 2, ["unknown command 'bogus'"]),
+            ("an empty file name", ("show", "--file", ""), 2, ["must not be empty"]),
+            ("a folder that is not there",
+             ("import", doc, "--file", self.path("none/ostrelfsp.conf")), 3,
+             ["there is no folder " + self.path("none")]),
+            ("a path taken by a folder", ("import", doc, "--file", self.path("taken")), 3,
+             ["'%s' was not saved" % self.path("taken"), "Is a directory"]),
+        ]
+        for what, args, status, parts in cases:
+            with self.subTest(what):
+                r = self.cli(*args)
+                self.assertEqual(r.returncode, status, r.stderr)
+                lines = [l for l in self.said(r) if l.strip()]
+                self.assertTrue(lines, what)
+                for part in parts:
+                    self.assertIn(part, lines[0])
+                if status == 3:
+                    self.assertOneLine(r)
+                self.assertNotIn("run the command as root", r.stderr.decode())
+
+        with self.subTest("an import over a damaged file"):
+            r = self.cli("import", doc, "--file", damaged)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(r.stdout.decode(), damaged + ": replaced with 1 line group\n")
+            self.assertOneLine(r, "warning:", "damaged", damaged + ".bak")
+            self.assertEqual(self.read(damaged + ".bak"), b"\x02\x00\x00\x00")
+
+
+if __name__ == "__main__":
+    unittest.main()
