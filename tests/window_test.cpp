@@ -353,6 +353,58 @@ TEST_F(CloseTest, AFailedSaveKeepsTheWindowOpenUntilAClosesAgainWithNothingChang
     }
 }
 
+// What the window shows of a file it could not read is an empty list, not the file: even once the
+// cause is gone, closing must not put that list in the file's place.
+TEST_F(WindowTest, AFileUnreadableWhenTheWindowOpenedIsNeverReplacedByIt)
+{
+    const std::string loop = m_dir.path() + "/loop";
+    ASSERT_EQ(symlink("loop", m_dir.file().c_str()), 0);
+    ASSERT_EQ(symlink("ostrelfsp.conf", loop.c_str()), 0);
+    {
+        LogCapture quiet;
+        Open();
+    }
+    EXPECT_EQ(m_list->GetItemCount(), 0);
+    // The administrator mends the link while the window is open, and adds a group.
+    ASSERT_EQ(unlink(m_dir.file().c_str()), 0);
+    ASSERT_EQ(unlink(loop.c_str()), 0);
+    WriteFileBytes(m_dir.file(), Bytes(kThreeGroups));
+    Click(ID_ADD);
+
+    LogCapture log;
+    EXPECT_FALSE(CloseWindow());
+    EXPECT_TRUE(Contains(Notice(), m_dir.file())) << Notice();
+    EXPECT_TRUE(Contains(Notice(), "beim Öffnen des Fensters")) << Notice();
+    EXPECT_TRUE(CloseWindow());
+    EXPECT_TRUE(m_editsLost);
+    EXPECT_EQ(Hex(ReadFileBytes(m_dir.file())), Hex(Bytes(kThreeGroups)));
+    EXPECT_FALSE(FileExists(m_dir.backup()));
+}
+
+// A file larger than the reader takes could never be opened again, by this window or the next.
+TEST_F(WindowTest, GroupsTooLargeForTheFileKeepTheWindowOpenWithItsBar)
+{
+    LineGroup big;
+    for ( size_t i = 0; i < 255; ++i )
+        big.inbound.Add(wxString(255, '7'));
+    // 1,027 such groups fit in 64 MiB; one more does not.
+    const std::string fits = SerializeGroups(std::vector<const LineGroup*>(1027, &big));
+    Open(fits);
+    ASSERT_EQ(m_list->GetItemCount(), 1027);
+    Click(ID_ADD);
+    m_grid->ChangePropertyValue("inbound", big.inbound);
+
+    LogCapture log;
+    EXPECT_FALSE(CloseWindow());
+    EXPECT_TRUE(Contains(Notice(), "64 MiB")) << Notice();
+    EXPECT_TRUE(Contains(log.joined(), m_dir.file())) << log.joined();
+    EXPECT_TRUE(ReadFileBytes(m_dir.file()) == fits);
+    Click(ID_DELETE);
+    EXPECT_TRUE(CloseWindow());
+    EXPECT_FALSE(m_editsLost);
+    EXPECT_TRUE(ReadFileBytes(m_dir.file()) == fits);
+}
+
 TEST_F(WindowTest, AValueItsRangeRefusesKeepsTheWindowOpenOnceThenIsDropped)
 {
     Open(Bytes(kThreeGroups));

@@ -22,12 +22,11 @@ class Package(XTestCase):
         subprocess.run(["cpack", "-G", "DEB"], cwd=BUILD, check=True, stdout=subprocess.DEVNULL)
         cls.deb = glob.glob(os.path.join(BUILD, "revideved_*_amd64.deb"))[0]
 
-    def test_lintian_finds_no_error(self):
-        result = subprocess.run(["lintian", "--fail-on", "error", self.deb], capture_output=True,
+    def test_lintian_reports_nothing(self):
+        result = subprocess.run(["lintian", "--fail-on", "error,warning", self.deb], capture_output=True,
                                 text=True)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertNotIn("E: ", result.stdout)
-        print(result.stdout, end="")  # the warnings, if any, for whoever reads the log
+        self.assertEqual(result.stdout, "")
 
     def test_it_installs_runs_and_removes_itself(self):
         if os.geteuid() != 0 or subprocess.run(["unshare", "-m", "true"]).returncode != 0:
