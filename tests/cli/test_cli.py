@@ -92,13 +92,18 @@ class FilesThatAreNotFiles(CliTest):
             for args in (("show",), ("export",), ("import", doc)):
                 with self.subTest(kind=kind, command=args[0]):
                     was = self.special(kind)
-                    r = self.cli(*args, "--file", self.conf, timeout=20)
-                    self.assertEqual(r.returncode, 3, r.stderr)
-                    self.assertOneLine(r, self.conf, said)
-                    now = os.lstat(self.conf)
-                    self.assertEqual((now.st_ino, now.st_mode, now.st_rdev), (was.st_ino, was.st_mode, was.st_rdev))
-                    self.assertEqual(sorted(os.listdir(self.dir)), ["in.json", "ostrelfsp.conf"])
-                    os.unlink(self.conf)
+                    try:
+                        r = self.cli(*args, "--file", self.conf, timeout=20)
+                        self.assertEqual(r.returncode, 3, r.stderr)
+                        self.assertOneLine(r, self.conf, said)
+                        now = os.lstat(self.conf)
+                        self.assertEqual((now.st_ino, now.st_mode, now.st_rdev),
+                                         (was.st_ino, was.st_mode, was.st_rdev))
+                        self.assertEqual(sorted(os.listdir(self.dir)), ["in.json", "ostrelfsp.conf"])
+                    finally:
+                        for name in os.listdir(self.dir):
+                            if name != "in.json":
+                                os.unlink(self.path(name))
 
     def test_a_link_someone_else_can_change_creates_and_replaces_nothing(self):
         # A folder of another user's, with a link to a new file in a folder only root may enter.
