@@ -53,7 +53,7 @@ class SaveFaults(unittest.TestCase):
             return f.read()
 
     def test_each_failing_step_keeps_the_old_file(self):
-        for step in ["mkostemp", "fsync", "close", "rename"]:
+        for step in ["create", "fsync", "close", "rename"]:
             with self.subTest(step):
                 self.write_old()
                 result = save(self.folder, "three", {"LD_PRELOAD": FAULTSHIM, "REVIDEVED_FAIL": step})
