@@ -310,16 +310,12 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& e
 {
     data.clear();
     Walk w;
-    switch ( WalkTo(path, w, err) )
-    {
-        case WalkEnd::NoFolder:
-            return ReadStatus::Missing;
-        case WalkEnd::Failed:
-            return ReadStatus::Failed;
-        case WalkEnd::Ok:
-            break;
-    }
-    if ( RefuseExposedLink(w, path, err) )
+    const WalkEnd end = WalkTo(path, w, err);
+    if ( end != WalkEnd::Failed && RefuseExposedLink(w, path, err) )
+        return ReadStatus::Failed;
+    if ( end == WalkEnd::NoFolder )
+        return ReadStatus::Missing;
+    if ( end == WalkEnd::Failed )
         return ReadStatus::Failed;
     if ( !w.exists || S_ISDIR(w.st.st_mode) )
         return ReadStatus::Missing;
@@ -479,16 +475,12 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, const
                          SysError& err, std::vector<SysError>& lost)
 {
     Walk w;
-    switch ( WalkTo(path, w, err) )
-    {
-        case WalkEnd::NoFolder:
-            return Fail(err, "create", path, err.code);
-        case WalkEnd::Failed:
-            return false;
-        case WalkEnd::Ok:
-            break;
-    }
-    if ( RefuseExposedLink(w, path, err) )
+    const WalkEnd end = WalkTo(path, w, err);
+    if ( end != WalkEnd::Failed && RefuseExposedLink(w, path, err) )
+        return false;
+    if ( end == WalkEnd::NoFolder )
+        return Fail(err, "create", path, err.code);
+    if ( end == WalkEnd::Failed )
         return false;
     // A device or a pipe keeps its place: a regular file there would break what uses it.
     if ( w.exists && !S_ISREG(w.st.st_mode) && !S_ISDIR(w.st.st_mode) )

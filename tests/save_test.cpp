@@ -414,6 +414,13 @@ TEST(SaveRefuses, ALinkThatSomeoneElseCanChangeIsNotFollowed)
               MustDo(mkdir((d + "/secret").c_str(), 0700), "secret");
           },
           "belongs to user 'nobody'" },
+        { "the same, to a folder that is not there (yet)",
+          [&](const std::string& d, std::string& folder, std::string& target) {
+              folder = d + "/users";
+              target = d + "/none/ostrelfsp.conf";
+              MustDo(mkdir(folder.c_str(), 0755) | chown(folder.c_str(), nobody, nobody), "users");
+          },
+          "belongs to user 'nobody'" },
         { "a folder on the way to the target that another user owns",
           [&](const std::string& d, std::string& folder, std::string& target) {
               folder = d;
