@@ -5,6 +5,7 @@
 #include "grouplistctrl.h"
 #include "ids.h"
 #include "noticebar.h"
+#include "numbersproperty.h"
 #include "sheetrules.h"
 
 #include <wx/bmpbuttn.h>
@@ -106,9 +107,7 @@ MainFrame::MainFrame(std::function<void()> onEditsLost)
     m_grid->Append(new wxIntProperty(_("Leitungen"), "lines", 0));
     m_grid->Append(new wxBoolProperty(_("CLIP"), "clip", false));
     m_grid->Append(new wxStringProperty(_("Abgehende Rufnummer"), "outbound", wxString()));
-    m_grid->Append(new wxArrayStringProperty(_("Eingehende Rufnummern"), "inbound", wxArrayString()));
-    // Quoted in the text form, so that a number may hold the separator: "9,10" stays one number.
-    m_grid->SetPropertyAttribute("inbound", wxPG_ARRAY_DELIMITER, wxVariant(wxUniChar('"')));
+    m_grid->Append(new NumbersProperty(_("Eingehende Rufnummern"), "inbound"));
     m_grid->SetPropertyValidator("ctrl", RangeValidator(kControllerRange));
     m_grid->SetPropertyValidator("lines", RangeValidator(kLinesRange));
     m_grid->SetPropertyValidator("inbound", NumbersValidator());
