@@ -12,6 +12,7 @@ public:
     NumbersProperty(const wxString& label, const wxString& name);
 
     bool StringToValue(wxVariant& variant, const wxString& text, int argFlags = 0) const override;
+    using wxArrayStringProperty::ConvertArrayToString; // the toolkit's older form calls this one
     wxString ConvertArrayToString(const wxArrayString& numbers, const wxUniChar& delimiter) const override;
 };
 
