@@ -1,6 +1,9 @@
 #include "app.h"
 
 #include "configfile.h"
+#ifdef __WXGTK__
+#include "displayloss.h"
+#endif
 #include "language.h"
 #include "mainframe.h"
 #include "platform.h"
@@ -57,7 +60,18 @@ bool RevIdevedApp::OnInit()
         SetSignalHandler(signal, &RevIdevedApp::OnEndSignal);
 #endif
 
-    SetTopWindow(new MainFrame([this] { m_exitStatus = 1; }));
+    m_frame = new MainFrame([this](bool saved) {
+        if ( !saved )
+            m_exitStatus = 1;
+        m_frame = nullptr;
+    });
+    SetTopWindow(m_frame);
+
+#ifdef __WXGTK__
+    // A logout takes the X server away, and the toolkit would then end the program at once: it
+    // saves first. After the toolkit's start, whose handler for a lost display this replaces.
+    EndOnDisplayLoss(&RevIdevedApp::SaveAtDisplayLoss);
+#endif
     return true;
 }
 
@@ -86,6 +100,19 @@ void RevIdevedApp::OnEndSignal(int)
 {
     if ( auto* app = dynamic_cast<RevIdevedApp*>(wxTheApp) )
         app->CloseForGood();
+}
+
+// The display is gone, and the process ends when this returns: the window saves what it holds,
+// with the value still being typed when `thorough`. After a close, the close has saved, or said
+// why not.
+bool RevIdevedApp::SaveAtDisplayLoss(bool thorough)
+{
+    auto* app = dynamic_cast<RevIdevedApp*>(wxTheApp);
+    if ( !app )
+        return false;
+    if ( !app->m_frame )
+        return app->m_exitStatus == 0;
+    return app->m_frame->SaveWithoutClosing(thorough);
 }
 
 // Windows ends the session by deleting the windows without a close event, and then the process:

@@ -4,6 +4,8 @@
 #include <wx/app.h>
 #include <wx/intl.h>
 
+class MainFrame;
+
 class RevIdevedApp : public wxApp
 {
 public:
@@ -14,9 +16,12 @@ public:
 private:
     void OnEndSession(wxCloseEvent& event);
     static void OnEndSignal(int signal);
+    static bool SaveAtDisplayLoss(bool thorough);
     void CloseForGood();
 
     wxLocale m_locale;
+    // The window until a close has ended it.
+    MainFrame* m_frame = nullptr;
     int m_exitStatus = 0;
 
     wxDECLARE_EVENT_TABLE();

@@ -76,6 +76,56 @@ TEST_F(WindowTest, QuotedTextKeepsASeparatorInsideANumber)
     EXPECT_EQ(Saved(), (Rows{ "1 1 - '0301234' [ 9,10 11 ]", kThreeSaved[1], kThreeSaved[2] }));
 }
 
+// What people type for the incoming numbers reaches the group as they meant it, and the sheet
+// shows it back in its quoted form.
+TEST_F(WindowTest, IncomingNumbersAreTakenAsTheyAreTyped)
+{
+    const struct { const char* typed; const char* shown; const char* saved; } cases[] = {
+        { "13", "\"13\"", "[ 13 ]" },
+        { "11, 12, 13", "\"11\" \"12\" \"13\"", "[ 11 12 13 ]" },
+        { "\"11\" \"12\" 13", "\"11\" \"12\" \"13\"", "[ 11 12 13 ]" },
+        { "11 12", "\"11\" \"12\"", "[ 11 12 ]" },
+        { "\"9,10\", 11", "\"9,10\" \"11\"", "[ 9,10 11 ]" },
+        { "\"\" 5", "\"\" \"5\"", "[  5 ]" }, // an empty number, as a stored file may hold
+        { "", "", "[ ]" },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.typed);
+        Open(Bytes(kThreeGroups));
+        Type("inbound", c.typed);
+        PressEnter();
+        EXPECT_EQ(m_grid->GetPropertyValueAsString("inbound").utf8_string(), c.shown);
+        EXPECT_EQ(Saved(), (Rows{ std::string("1 1 - '0301234' ") + c.saved, kThreeSaved[1], kThreeSaved[2] }));
+    }
+}
+
+// Text that could mean more than one list is refused as any refused value is (the editor stays
+// open, with the text as typed), rather than being taken in part.
+TEST_F(WindowTest, IncomingNumbersThatCannotBeReadAreRefusedAndKept)
+{
+    const char* const cases[] = { "\"11", "\"11\"12", "11\"12\"", "11,,12", "11, 12,", "\"1\\\"" };
+    Open(Bytes(kThreeGroups));
+    const size_t windows = wxTopLevelWindows.size();
+    for ( const char* typed : cases )
+    {
+        SCOPED_TRACE(typed);
+        Type("inbound", typed);
+        PressEnter();
+        auto* editor = wxDynamicCast(m_grid->GetEditorControl(), wxTextCtrl);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->GetValue().utf8_string(), typed); // still there to be put right
+        wxTheApp->ProcessIdle();
+        EXPECT_EQ(wxTopLevelWindows.size(), windows);
+        ASSERT_TRUE(m_grid->GetSelection());
+        EXPECT_EQ(m_grid->GetSelection()->GetName().utf8_string(), "inbound");
+        EXPECT_TRUE(m_grid->GetEditorControl());
+        EXPECT_EQ(Sheet(), "1 | 1 | false | 0301234 | \"11\" \"12\"");
+    }
+    Select(1); // refused once more, and dropped as the selection moves on
+    EXPECT_EQ(Saved(), kThreeSaved);
+}
+
 std::string ManyGroups(int count)
 {
     std::string bytes(1, char(count));
@@ -145,7 +195,7 @@ TEST_F(WindowTest, NoLabelIsCut)
 namespace
 {
 
-// The list of incoming numbers is checked as one text, in the sheet's quoted form, both in the
+// The list of incoming numbers is checked as one text, in the sheet's text form, both in the
 // sheet's own field and for what its dialog returns (where a refusal brings the dialog back).
 TEST_F(WindowTest, TheIncomingNumbersAreCheckedInTheirQuotedForm)
 {
@@ -155,6 +205,8 @@ TEST_F(WindowTest, TheIncomingNumbersAreCheckedInTheirQuotedForm)
         { "", true },
         { "\"12\xE2\x82\xAC\" \"5\"", false }, // a euro sign: ISO-8859-1 has none
         { "\"1\\t2\"", true },                 // a backslash and a t, not a tab
+        { "13, 14", true },
+        { "\"9,10", false },                    // the quote left open
     };
     auto* field = new wxTextCtrl(m_frame, wxID_ANY);
     field->Hide(); // as the dialog's check runs, in a hidden field

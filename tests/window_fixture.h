@@ -49,7 +49,7 @@ public:
 
     void Open()
     {
-        m_frame = new MainFrame([this] { m_editsLost = true; });
+        m_frame = new MainFrame([this](bool saved) { m_editsLost = m_editsLost || !saved; });
         m_list = wxDynamicCast(wxWindow::FindWindowById(ID_LIST, m_frame), GroupListCtrl);
         m_grid = wxDynamicCast(wxWindow::FindWindowById(ID_GRID, m_frame), wxPropertyGrid);
         ASSERT_TRUE(m_list && m_grid);
@@ -146,9 +146,11 @@ public:
     }
 
     // Closes the window and reads back what it wrote, one line a group: "ctrl lines clip 'out' [ in ]".
-    std::vector<std::string> Saved()
+    std::vector<std::string> Saved() { return Groups(Close()); }
+
+    // The groups that a file's bytes hold, as Saved() gives them.
+    static std::vector<std::string> Groups(const std::string& bytes)
     {
-        const std::string bytes = Close();
         GroupList groups;
         EXPECT_TRUE(ParseGroups(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &groups));
         std::vector<std::string> lines;

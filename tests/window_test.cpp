@@ -433,4 +433,39 @@ TEST_F(WindowTest, ACloseThatCannotBeRefusedGoesAndSaysWhatWasLost)
     EXPECT_TRUE(m_editsLost);
 }
 
+// When the display is gone there is no close: the window saves what it holds all the same, with
+// the value still being typed when it is asked to and the sheet would take it.
+TEST_F(WindowTest, SavingWithoutAClose)
+{
+    const struct { const char* what; const char* property; const char* typed; bool withOpenValue; const char* first; } cases[] = {
+        { "a value being typed", "lines", "5", true, "1 5 - '0301234' [ 11 12 ]" },
+        { "not asked for the value", "lines", "5", false, kThreeSaved[0].c_str() },
+        { "a value its range refuses", "ctrl", "40", true, kThreeSaved[0].c_str() },
+        { "not a number", "lines", "3a", true, kThreeSaved[0].c_str() },
+        { "an outgoing number", "outbound", "0401", true, "1 1 - '0401' [ 11 12 ]" },
+        { "incoming numbers as typed", "inbound", "13, \"9,10\"", true, "1 1 - '0301234' [ 13 9,10 ]" },
+        { "incoming numbers that cannot be read", "inbound", "\"13", true, kThreeSaved[0].c_str() },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        Open(Bytes(kThreeGroups));
+        Click(ID_ADD); // not saved by anything yet
+        Select(0);
+        Type(c.property, c.typed);
+        EXPECT_TRUE(m_frame->SaveWithoutClosing(c.withOpenValue));
+        EXPECT_EQ(Groups(ReadFileBytes(m_dir.file())),
+                  (Rows{ c.first, kThreeSaved[1], kThreeSaved[2], "1 1 - '' [ ]" }));
+        m_frame->Destroy();
+        wxTheApp->ProcessIdle();
+        m_frame = nullptr;
+    }
+
+    Open(Bytes(kThreeGroups));
+    BlockTheFile(m_dir);
+    LogCapture log;
+    EXPECT_FALSE(m_frame->SaveWithoutClosing(true));
+    EXPECT_TRUE(Contains(log.joined(), m_dir.file())) << log.joined();
+}
+
 } // namespace

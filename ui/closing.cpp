@@ -5,11 +5,13 @@
 #include "grouplistctrl.h"
 #include "noticebar.h"
 #include "platform.h"
+#include "sheetrules.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 void MainFrame::Changed()
 {
@@ -78,11 +80,7 @@ void MainFrame::OnClose(wxCloseEvent& event)
         return;
     }
 
-    std::vector<const LineGroup*> groups;
-    groups.reserve(size_t(m_list->GetItemCount()));
-    for ( long row = 0; row < m_list->GetItemCount(); ++row )
-        groups.push_back(GroupAt(row));
-    const SaveResult saved = SaveGroups(groups, &m_seen);
+    const SaveResult saved = SaveRows();
     if ( !saved.ok() )
     {
         if ( mayStay && m_saveFailedAt != m_changes )
@@ -93,8 +91,47 @@ void MainFrame::OnClose(wxCloseEvent& event)
             return;
         }
         wxLogError("the window closed without saving its line groups");
-        if ( m_onEditsLost )
-            m_onEditsLost();
     }
+    if ( m_onClosed )
+        m_onClosed(saved.ok());
     Destroy();
+}
+
+bool MainFrame::SaveWithoutClosing(bool withOpenValue)
+{
+    if ( withOpenValue )
+        StoreOpenValue();
+    return SaveRows().ok();
+}
+
+// As at a close, a value still being typed belongs to its group, and one that the sheet refuses is
+// left out. Not through the sheet, whose way of storing it redraws, moves the focus and beeps:
+// with the display gone, such a call may wait for the server's answer for ever. The editor's text
+// and the records are all in memory.
+void MainFrame::StoreOpenValue()
+{
+    wxPGProperty* property = m_grid->GetSelection();
+    const auto* editor = wxDynamicCast(m_grid->GetEditorControl(), wxTextCtrl);
+    LineGroup* group = CurrentGroup();
+    if ( !property || !editor || !group || !m_grid->IsEditorsValueModified() )
+        return;
+    wxVariant value = property->GetValue();
+    if ( property->StringToValue(value, editor->GetValue(), wxPG_EDITABLE_VALUE) &&
+         SheetValueFits(property->GetName(), value) )
+        StoreValue(group, property->GetName(), value);
+}
+
+// Reads the records and nothing else of the list: it needs no display.
+SaveResult MainFrame::SaveRows()
+{
+    std::vector<const LineGroup*> groups;
+    groups.reserve(size_t(m_list->GetItemCount()));
+    for ( long row = 0; row < m_list->GetItemCount(); ++row )
+    {
+        // A row that Add has inserted but not yet given its record, should the display go at that
+        // moment, holds nothing to save.
+        if ( const LineGroup* group = GroupAt(row) )
+            groups.push_back(group);
+    }
+    return SaveGroups(groups, &m_seen);
 }

@@ -5,6 +5,7 @@
 #include "grouplistctrl.h"
 #include "ids.h"
 #include "noticebar.h"
+#include "numbersproperty.h"
 #include "sheetrules.h"
 
 #include <wx/bmpbuttn.h>
@@ -63,10 +64,10 @@ wxBitmapButton* AddButton(wxWindow* parent, wxSizer* row, wxWindowID id, const c
 
 } // namespace
 
-MainFrame::MainFrame(std::function<void()> onEditsLost)
+MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
     : wxFrame(nullptr, wxID_ANY, "Ostrel Fax Provider", wxDefaultPosition, wxDefaultSize,
               wxDEFAULT_FRAME_STYLE, "frame"),
-      m_onEditsLost(std::move(onEditsLost))
+      m_onClosed(std::move(onClosed))
 {
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
@@ -106,9 +107,7 @@ MainFrame::MainFrame(std::function<void()> onEditsLost)
     m_grid->Append(new wxIntProperty(_("Leitungen"), "lines", 0));
     m_grid->Append(new wxBoolProperty(_("CLIP"), "clip", false));
     m_grid->Append(new wxStringProperty(_("Abgehende Rufnummer"), "outbound", wxString()));
-    m_grid->Append(new wxArrayStringProperty(_("Eingehende Rufnummern"), "inbound", wxArrayString()));
-    // Quoted in the text form, so that a number may hold the separator: "9,10" stays one number.
-    m_grid->SetPropertyAttribute("inbound", wxPG_ARRAY_DELIMITER, wxVariant(wxUniChar('"')));
+    m_grid->Append(new NumbersProperty(_("Eingehende Rufnummern"), "inbound"));
     m_grid->SetPropertyValidator("ctrl", RangeValidator(kControllerRange));
     m_grid->SetPropertyValidator("lines", RangeValidator(kLinesRange));
     m_grid->SetPropertyValidator("inbound", NumbersValidator());
@@ -297,25 +296,30 @@ void MainFrame::OnPropertyChanging(wxPropertyGridEvent& event)
 
 void MainFrame::OnPropertyChanged(wxPropertyGridEvent& event)
 {
-    LineGroup* group = m_current >= 0 && m_current < m_list->GetItemCount() ? GroupAt(m_current) : nullptr;
-    const wxString name = event.GetPropertyName();
     m_list->Freeze();
-    if ( group )
-    {
-        const wxVariant value = event.GetValue();
-        if ( name == "ctrl" )
-            group->ctrl = int32_t(value.GetLong());
-        else if ( name == "lines" )
-            group->lines = int32_t(value.GetLong());
-        else if ( name == "clip" )
-            group->clip = value.GetBool();
-        else if ( name == "outbound" )
-            group->outbound = value.GetString();
-        else if ( name == "inbound" )
-            group->inbound = value.GetArrayString();
-    }
+    if ( LineGroup* group = CurrentGroup() )
+        StoreValue(group, event.GetPropertyName(), event.GetValue());
     Changed();
     Relabel();
+}
+
+LineGroup* MainFrame::CurrentGroup() const
+{
+    return m_current >= 0 && m_current < m_list->GetItemCount() ? GroupAt(m_current) : nullptr;
+}
+
+void MainFrame::StoreValue(LineGroup* group, const wxString& property, const wxVariant& value)
+{
+    if ( property == "ctrl" )
+        group->ctrl = int32_t(value.GetLong());
+    else if ( property == "lines" )
+        group->lines = int32_t(value.GetLong());
+    else if ( property == "clip" )
+        group->clip = value.GetBool();
+    else if ( property == "outbound" )
+        group->outbound = value.GetString();
+    else if ( property == "inbound" )
+        group->inbound = value.GetArrayString();
 }
 
 void MainFrame::OnAdd(wxCommandEvent&)

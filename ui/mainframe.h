@@ -13,6 +13,7 @@ class wxBitmapButton;
 class wxListEvent;
 class wxPropertyGrid;
 class wxPropertyGridEvent;
+class wxVariant;
 struct LineGroup;
 
 // The editor's only window: the buttons and the list of line groups on the left, the selected
@@ -20,13 +21,20 @@ struct LineGroup;
 class MainFrame : public wxFrame
 {
 public:
-    // `onEditsLost` is called when the window ends without having saved what it holds: a close
-    // repeated after a failed save, or a close that cannot be refused and whose save failed.
-    explicit MainFrame(std::function<void()> onEditsLost = {});
+    // `onClosed` is called when a close goes ahead, with whether the window saved what it holds
+    // (not, when a close repeated after a failed save gives up, or when a close that cannot be
+    // refused finds its save failed). From then on the window is done with.
+    explicit MainFrame(std::function<void(bool saved)> onClosed = {});
     ~MainFrame() override;
 
     // Renumbers every row and ends the list's freeze that the caller began.
     void Relabel();
+
+    // Saves what the window holds, as a close does, for an end that no close precedes: the
+    // program's display is gone. Sends nothing to the display. With `withOpenValue`, a value still
+    // being typed in the sheet is stored first, if the sheet would take it; without, the groups
+    // are written as they stand. Returns whether the file now holds them.
+    bool SaveWithoutClosing(bool withOpenValue);
 
 private:
     void OnClose(wxCloseEvent& event);
@@ -42,6 +50,9 @@ private:
     void OnPropertyChanged(wxPropertyGridEvent& event);
 
     LineGroup* GroupAt(long row) const;
+    LineGroup* CurrentGroup() const;
+    static void StoreValue(LineGroup* group, const wxString& property, const wxVariant& value);
+    void StoreOpenValue();
     void SelectRow(long row);
     void SwapGroups(long a, long b);
     void ShowSheet(bool show);
@@ -53,6 +64,7 @@ private:
     void Changed();
     void WarnAtClose(const wxString& message);
     wxString SaveFailureMessage(const SaveResult& result) const;
+    SaveResult SaveRows();
 
     wxBitmapButton* m_deleteButton;
     wxBitmapButton* m_addButton;
@@ -64,7 +76,7 @@ private:
     int m_current = -1;
 
     StoredFile m_seen;
-    std::function<void()> m_onEditsLost;
+    std::function<void(bool saved)> m_onClosed;
     // Every change the user makes counts up; a close that was refused remembers the count, so
     // that closing again with nothing changed in between is taken as meant.
     long m_changes = 0;

@@ -1,8 +1,8 @@
 #include "sheetrules.h"
 
 #include "codepage.h"
+#include "numberstext.h"
 
-#include <wx/propgrid/advprops.h>
 #include <wx/textentry.h>
 #include <wx/utils.h>
 #include <wx/variant.h>
@@ -27,12 +27,9 @@ bool NumbersValidator::Validate(wxWindow*)
     const wxTextEntry* text = dynamic_cast<wxTextEntry*>(GetWindow());
     if ( !text )
         return false;
-    // Split as the sheet's own property does, quotes and all.
-    wxArrayStringProperty splitter;
-    splitter.SetAttribute(wxPG_ARRAY_DELIMITER, wxVariant(wxUniChar('"')));
-    wxVariant numbers;
-    splitter.StringToValue(numbers, text->GetValue(), 0);
-    if ( SheetValueFits("inbound", numbers) )
+    // Read as the sheet's own property reads it; text that cannot be read is refused too.
+    wxArrayString numbers;
+    if ( SplitNumbers(text->GetValue(), &numbers) && SheetValueFits("inbound", wxVariant(numbers)) )
         return true;
     // The dialog's list is checked in a hidden field, where no one else beeps; the sheet's own
     // field beeps through the sheet.
@@ -71,6 +68,9 @@ bool SheetValueFits(const wxString& property, const wxVariant& value)
         return NumberFits(value.GetString());
     if ( property == "inbound" )
     {
+        // A null value stands for text that could not be read as a list.
+        if ( value.GetType() != wxPG_VARIANT_TYPE_ARRSTRING )
+            return false;
         const wxArrayString numbers = value.GetArrayString();
         if ( numbers.size() > kMaxInboundNumbers )
             return false;

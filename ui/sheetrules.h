@@ -22,8 +22,9 @@ private:
     ValueRange m_range;
 };
 
-// Accepts a list of incoming numbers in the sheet's text form, and the list its dialog returns:
-// refused, the dialog comes back with everything typed in it, rather than dropping it all.
+// Accepts a list of incoming numbers in the sheet's text form (numberstext.h), and the list its
+// dialog returns: refused, the dialog comes back with everything typed in it, rather than dropping
+// it all.
 class NumbersValidator : public wxValidator
 {
 public:

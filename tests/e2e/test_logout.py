@@ -1,0 +1,81 @@
+"""Logging out ends the session's X server under the editor: no close comes, and no signal that a
+root program started through pkexec could get. What the window holds is saved all the same."""
+import os
+import shutil
+import unittest
+
+from conffile import file, record
+from harness import BUILD, Editor, XServer
+
+PROGRAM = os.path.join(BUILD, "revideved-e2e")
+CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")  # the folder that this build of the program uses
+CONFIG = os.path.join(CONFIG_DIR, "ostrelfsp.conf")
+
+G1 = record(1, 1, False, b"0301234", (b"11", b"12"))
+
+
+def add_group(editor):
+    before = editor.screen()
+    top, height = editor.rows
+    editor.click(40, top + height // 2)  # the first row, already selected: the list takes the keys
+    editor.key("Insert")
+    editor.settle(before, "the new group")
+
+
+def type_lines(editor):
+    editor.click_value("lines")
+    editor.replace_text("5")  # still open in its editor: no Enter
+
+
+def type_refused_controller(editor):
+    add_group(editor)
+    editor.click_value("ctrl")
+    editor.replace_text("40")  # outside 1-32: left out, as a close that cannot wait leaves it
+
+
+def block_the_file(editor):
+    add_group(editor)
+    os.remove(CONFIG)
+    os.mkdir(CONFIG)  # its place taken by a folder: no save can succeed
+
+
+class DisplayLost(unittest.TestCase):
+    """Each case on an X server of its own, as each ends with the server killed."""
+
+    def setUp(self):
+        shutil.rmtree(CONFIG_DIR, True)
+        os.makedirs(CONFIG_DIR)
+
+    def start(self):
+        with open(CONFIG, "wb") as f:
+            f.write(file(G1))
+        xserver = XServer()
+        self.addCleanup(xserver.stop)
+        editor = Editor(xserver, PROGRAM, LC_ALL="C")
+        self.addCleanup(editor.kill)
+        return xserver, editor
+
+    def test_the_window_saves_when_its_display_goes(self):
+        cases = [
+            ("a group added", add_group, 0, file(G1, record(1, 1))),
+            ("a value still being typed", type_lines, 0,
+             file(record(1, 5, False, b"0301234", (b"11", b"12")))),
+            ("a value its range refuses", type_refused_controller, 0, file(G1, record(1, 1))),
+            ("a save that fails", block_the_file, 1, None),
+        ]
+        for name, action, status, content in cases:
+            with self.subTest(name):
+                xserver, editor = self.start()
+                action(editor)
+                xserver.process.kill()
+                self.assertEqual(editor.process.wait(10), status, editor.stderr())
+                if content is not None:
+                    with open(CONFIG, "rb") as f:
+                        self.assertEqual(f.read(), content)
+                else:
+                    self.assertTrue(os.path.isdir(CONFIG))
+                    self.assertIn("could not be saved", editor.stderr())
+
+
+if __name__ == "__main__":
+    unittest.main()
