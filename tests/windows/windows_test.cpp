@@ -293,6 +293,108 @@ TEST(Replacing, KeepsTheFilesSecurityAndAttributes)
     EXPECT_EQ(StrayFiles(dir), std::vector<std::string>{});
 }
 
+// The attributes that this system keeps as they are set: Wine shows every file as archived and
+// drops not-indexed, and a comparison of those would show nothing there.
+DWORD AttributesKeptHere(const ConfigDir& dir)
+{
+    const std::wstring probe = Wide(dir.path() + "\\attributes");
+    WriteFileBytes(dir.path() + "\\attributes", "");
+    DWORD kept = 0;
+    for ( DWORD a : { FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_ARCHIVE,
+                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED } )
+    {
+        const bool on = SetFileAttributesW(probe.c_str(), a) && (GetFileAttributesW(probe.c_str()) & a);
+        const bool off = SetFileAttributesW(probe.c_str(), FILE_ATTRIBUTE_NORMAL) &&
+                         !(GetFileAttributesW(probe.c_str()) & a);
+        if ( on && off )
+            kept |= a;
+    }
+    SetFileAttributesW(probe.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(probe.c_str());
+    return kept;
+}
+
+struct ModelAttributes
+{
+    const char* what;
+    DWORD attributes;
+};
+
+TEST(Replacing, ANewFileTakesItsModelsAttributes)
+{
+    const ModelAttributes cases[] = {
+        { "hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM },
+        { "read-only", FILE_ATTRIBUTE_READONLY },
+        { "archived and not indexed", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED },
+        { "none", FILE_ATTRIBUTE_NORMAL },
+    };
+    for ( const ModelAttributes& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        ConfigDir dir;
+        const DWORD kept = AttributesKeptHere(dir);
+        ASSERT_EQ(kept & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY),
+                  DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY));
+        WriteFileBytes(dir.file(), Bytes(kOld));
+        ASSERT_TRUE(SetFileAttributesW(Wide(dir.file()).c_str(), c.attributes));
+        const DWORD model = GetFileAttributesW(Wide(dir.file()).c_str());
+
+        platform::SysError err;
+        std::vector<platform::SysError> lost;
+        ASSERT_TRUE(platform::ReplaceFileContents(dir.backup(), "kept", dir.file(), err, lost)) << err.step;
+        EXPECT_TRUE(lost.empty()) << lost[0].step;
+        EXPECT_EQ(ReadFileBytes(dir.backup()), "kept");
+        EXPECT_EQ(GetFileAttributesW(Wide(dir.backup()).c_str()) & kept, model & kept);
+        EXPECT_EQ(StrayFiles(dir), std::vector<std::string>{});
+        for ( const std::string& f : { dir.file(), dir.backup() } )
+            SetFileAttributesW(Wide(f).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+// Full access for the system and this user, nothing for anyone else: not what the folder gives. Wine
+// keeps what SetFileSecurityW sets (as far as a Unix mode can hold it), not what SetNamedSecurityInfoW does.
+bool Restrict(const std::string& path)
+{
+    const std::wstring wanted = L"D:P(A;;FA;;;SY)(A;;FA;;;" + CurrentUserSid() + L")";
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if ( !ConvertStringSecurityDescriptorToSecurityDescriptorW(wanted.c_str(), SDDL_REVISION_1, &sd, nullptr) )
+        return false;
+    const bool done = SetFileSecurityW(Wide(path).c_str(), DACL_SECURITY_INFORMATION, sd);
+    LocalFree(sd);
+    return done;
+}
+
+TEST(Replacing, TheBackupOfARestrictedFileIsAsRestricted)
+{
+    ConfigDir dir;
+    const std::string damaged = Bytes(kOld) + Bytes("07");
+    WriteFileBytes(dir.file(), damaged);
+    const std::string fresh = Dacl(dir.file());
+    ASSERT_TRUE(Restrict(dir.file()));
+    const std::wstring file = Wide(dir.file());
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    const std::string dacl = Dacl(dir.file());
+    // Wine keeps no descriptor of its own, but it keeps whether anyone but the owner may read a file
+    // (as its Unix mode), and that is the part told apart here.
+    ASSERT_NE(dacl, fresh) << "this system keeps no access control lists of files: nothing to compare";
+
+    StoredFile seen;
+    GroupList groups;
+    {
+        LogCapture damage;
+        groups = LoadGroups(&seen);
+    }
+    LogCapture log;
+    ASSERT_TRUE(SaveGroups(Pointers(groups), &seen).ok()) << log.joined();
+    EXPECT_TRUE(log.messages.empty()) << log.joined();
+    EXPECT_EQ(Hex(ReadFileBytes(dir.backup())), Hex(damaged));
+    EXPECT_EQ(Dacl(dir.backup()), dacl);
+    const DWORD attributes = GetFileAttributesW(Wide(dir.backup()).c_str());
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN) << attributes;
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_SYSTEM) << attributes;
+    EXPECT_EQ(StrayFiles(dir), std::vector<std::string>{});
+}
+
 // The file as a window read it, with one group changed since: what the next save writes is `mine`.
 struct EditedFile
 {
