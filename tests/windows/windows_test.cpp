@@ -415,26 +415,38 @@ struct EditedFile
     std::string mine;
 };
 
-// A failure of the real ReplaceFileW, made to happen: the file is then the old one or the new one.
+// The real ReplaceFileW, in the ways a file in use or a read-only one meets it, and what each must
+// leave. ReplaceFileW opens the file it replaces for deleting, sharing reading, writing and deleting,
+// and needs write access to it; Wine's does the same, and gives the same outcome in each case.
 struct RealFailure
 {
     const char* what;
     std::function<HANDLE(const ConfigDir&)> prepare; // returns a handle to close afterwards, or null
+    bool saved; // the new content is in place; else the old one, untouched
 };
 
 TEST(Replacing, RealFailuresLeaveTheOldOrTheNewFileAndNothingOfOurs)
 {
     const RealFailure cases[] = {
-        { "the file held open without delete sharing",
+        { "the file held open without delete sharing: opening it for deleting is a sharing violation",
           [](const ConfigDir& d) {
               return CreateFileW(Wide(d.file()).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-          } },
-        { "a read-only file",
+          },
+          false },
+        { "the file held open with delete sharing: it may be renamed, and is replaced",
+          [](const ConfigDir& d) {
+              return CreateFileW(Wide(d.file()).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+          },
+          true },
+        { "a read-only file: no write access to it, so it is not replaced",
           [](const ConfigDir& d) {
               SetFileAttributesW(Wide(d.file()).c_str(), FILE_ATTRIBUTE_READONLY);
               return HANDLE(nullptr);
-          } },
+          },
+          false },
     };
     for ( const RealFailure& c : cases )
     {
@@ -450,18 +462,22 @@ TEST(Replacing, RealFailuresLeaveTheOldOrTheNewFileAndNothingOfOurs)
         const bool saved = f.Save();
         if ( held )
             CloseHandle(held);
-        const std::string now = ReadFileBytes(dir.file());
-        EXPECT_EQ(Hex(now), Hex(saved ? mine : old)) << log.joined();
+        EXPECT_EQ(saved, c.saved) << log.joined();
+        EXPECT_EQ(Hex(ReadFileBytes(dir.file())), Hex(c.saved ? mine : old)) << log.joined();
         if ( readOnly )
         {
-            // Replaced or not, it stays read-only.
             EXPECT_TRUE(GetFileAttributesW(Wide(dir.file()).c_str()) & FILE_ATTRIBUTE_READONLY);
         }
-        if ( !saved )
+        if ( c.saved )
         {
-            EXPECT_TRUE(Contains(log.joined(), dir.file() + "'")) << log.joined();
+            EXPECT_TRUE(log.messages.empty()) << log.joined();
         }
-        EXPECT_EQ(StrayFiles(dir), std::vector<std::string>{});
+        else
+        {
+            EXPECT_TRUE(Contains(log.joined(), "can't replace file '" + dir.file() + "'")) << log.joined();
+        }
+        // Neither a temporary file nor the old one under another name, nor one of Wine's own.
+        EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{ "ostrelfsp.conf" });
         SetFileAttributesW(Wide(dir.file()).c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 }
