@@ -223,6 +223,28 @@ static void KeepAttributes(const std::wstring& target, const std::string& path, 
         Lose(lost, "attributes", int(GetLastError()), path);
 }
 
+// The file's access list, as a self-relative descriptor; empty when it cannot be read.
+static std::vector<char> AccessList(const std::wstring& path)
+{
+    DWORD size = 0;
+    GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    std::vector<char> sd(size);
+    if ( size == 0 || !GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, sd.data(), size, &size) )
+        sd.clear();
+    return sd;
+}
+
+// Windows' ReplaceFileW gives the new file the access list of the one it replaces, and then this
+// changes nothing; Wine's leaves it the temporary file's, which there is what the folder grants.
+static void KeepAccessList(const std::wstring& target, const std::string& path, const std::vector<char>& old,
+                           std::vector<SysError>& lost)
+{
+    if ( old.empty() || AccessList(target) == old )
+        return;
+    if ( !SetFileSecurityW(target.c_str(), DACL_SECURITY_INFORMATION, const_cast<char*>(old.data())) )
+        Lose(lost, "security", int(GetLastError()), path);
+}
+
 // A model's attributes and security descriptor, as a new file takes them.
 struct Model
 {
@@ -406,9 +428,11 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, const
     // at the path at all. Whatever fails, each file is then under a name known here.
     const std::wstring old = UnusedName(target, L".old");
     const DWORD oldAttributes = GetFileAttributesW(target.c_str());
+    const std::vector<char> oldAccess = AccessList(target);
     if ( Replace(target.c_str(), tmp.c_str(), old.c_str()) )
     {
         RemoveOldFile(old);
+        KeepAccessList(target, path, oldAccess, lost);
         KeepAttributes(target, path, oldAttributes, lost);
         return true;
     }
@@ -420,6 +444,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, const
         {
             // The new file took the name after all.
             RemoveOldFile(old);
+            KeepAccessList(target, path, oldAccess, lost);
             KeepAttributes(target, path, oldAttributes, lost);
             return true;
         }

@@ -252,24 +252,26 @@ std::wstring CurrentUserSid()
     return result;
 }
 
+// Full access for the system and this user, nothing for anyone else: not what the folder gives. Wine
+// keeps what SetFileSecurityW sets (as far as a Unix mode can hold it), not what SetNamedSecurityInfoW does.
+bool Restrict(const std::string& path)
+{
+    const std::wstring wanted = L"D:P(A;;FA;;;SY)(A;;FA;;;" + CurrentUserSid() + L")";
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if ( !ConvertStringSecurityDescriptorToSecurityDescriptorW(wanted.c_str(), SDDL_REVISION_1, &sd, nullptr) )
+        return false;
+    const bool done = SetFileSecurityW(Wide(path).c_str(), DACL_SECURITY_INFORMATION, sd);
+    LocalFree(sd);
+    return done;
+}
+
 TEST(Replacing, KeepsTheFilesSecurityAndAttributes)
 {
     ConfigDir dir;
     WriteFileBytes(dir.file(), Bytes(kOld));
     const std::wstring file = Wide(dir.file());
     const std::string fresh = Dacl(dir.file());
-    // Full access for the system and this user, nothing for anyone else: not what the folder gives.
-    const std::wstring wanted = L"D:P(A;;FA;;;SY)(A;;FA;;;" + CurrentUserSid() + L")";
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(wanted.c_str(), SDDL_REVISION_1, &sd, nullptr));
-    BOOL present = FALSE, defaulted = FALSE;
-    PACL acl = nullptr;
-    ASSERT_TRUE(GetSecurityDescriptorDacl(sd, &present, &acl, &defaulted));
-    ASSERT_EQ(SetNamedSecurityInfoW(const_cast<LPWSTR>(file.c_str()), SE_FILE_OBJECT,
-                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                    nullptr, nullptr, acl, nullptr),
-              DWORD(ERROR_SUCCESS));
-    LocalFree(sd);
+    ASSERT_TRUE(Restrict(dir.file()));
     ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
     const std::string dacl = Dacl(dir.file());
 
@@ -281,7 +283,8 @@ TEST(Replacing, KeepsTheFilesSecurityAndAttributes)
     EXPECT_TRUE(log.messages.empty()) << log.joined();
     EXPECT_EQ(ReadFileBytes(dir.file()), SerializeGroups(Pointers(groups)));
     EXPECT_TRUE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN);
-    // Wine takes a file's access control list but keeps none: there only the attributes can be seen.
+    // Where a system keeps no access control lists of files the two are the same, and only the
+    // attributes can be seen.
     if ( dacl != fresh )
     {
         EXPECT_EQ(Dacl(dir.file()), dacl);
@@ -349,19 +352,6 @@ TEST(Replacing, ANewFileTakesItsModelsAttributes)
         for ( const std::string& f : { dir.file(), dir.backup() } )
             SetFileAttributesW(Wide(f).c_str(), FILE_ATTRIBUTE_NORMAL);
     }
-}
-
-// Full access for the system and this user, nothing for anyone else: not what the folder gives. Wine
-// keeps what SetFileSecurityW sets (as far as a Unix mode can hold it), not what SetNamedSecurityInfoW does.
-bool Restrict(const std::string& path)
-{
-    const std::wstring wanted = L"D:P(A;;FA;;;SY)(A;;FA;;;" + CurrentUserSid() + L")";
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    if ( !ConvertStringSecurityDescriptorToSecurityDescriptorW(wanted.c_str(), SDDL_REVISION_1, &sd, nullptr) )
-        return false;
-    const bool done = SetFileSecurityW(Wide(path).c_str(), DACL_SECURITY_INFORMATION, sd);
-    LocalFree(sd);
-    return done;
 }
 
 TEST(Replacing, TheBackupOfARestrictedFileIsAsRestricted)
