@@ -252,24 +252,26 @@ std::wstring CurrentUserSid()
     return result;
 }
 
+// Full access for the system and this user, nothing for anyone else: not what the folder gives. Wine
+// keeps what SetFileSecurityW sets (as far as a Unix mode can hold it), not what SetNamedSecurityInfoW does.
+bool Restrict(const std::string& path)
+{
+    const std::wstring wanted = L"D:P(A;;FA;;;SY)(A;;FA;;;" + CurrentUserSid() + L")";
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if ( !ConvertStringSecurityDescriptorToSecurityDescriptorW(wanted.c_str(), SDDL_REVISION_1, &sd, nullptr) )
+        return false;
+    const bool done = SetFileSecurityW(Wide(path).c_str(), DACL_SECURITY_INFORMATION, sd);
+    LocalFree(sd);
+    return done;
+}
+
 TEST(Replacing, KeepsTheFilesSecurityAndAttributes)
 {
     ConfigDir dir;
     WriteFileBytes(dir.file(), Bytes(kOld));
     const std::wstring file = Wide(dir.file());
     const std::string fresh = Dacl(dir.file());
-    // Full access for the system and this user, nothing for anyone else: not what the folder gives.
-    const std::wstring wanted = L"D:P(A;;FA;;;SY)(A;;FA;;;" + CurrentUserSid() + L")";
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(wanted.c_str(), SDDL_REVISION_1, &sd, nullptr));
-    BOOL present = FALSE, defaulted = FALSE;
-    PACL acl = nullptr;
-    ASSERT_TRUE(GetSecurityDescriptorDacl(sd, &present, &acl, &defaulted));
-    ASSERT_EQ(SetNamedSecurityInfoW(const_cast<LPWSTR>(file.c_str()), SE_FILE_OBJECT,
-                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                    nullptr, nullptr, acl, nullptr),
-              DWORD(ERROR_SUCCESS));
-    LocalFree(sd);
+    ASSERT_TRUE(Restrict(dir.file()));
     ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
     const std::string dacl = Dacl(dir.file());
 
@@ -281,7 +283,8 @@ TEST(Replacing, KeepsTheFilesSecurityAndAttributes)
     EXPECT_TRUE(log.messages.empty()) << log.joined();
     EXPECT_EQ(ReadFileBytes(dir.file()), SerializeGroups(Pointers(groups)));
     EXPECT_TRUE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN);
-    // Wine takes a file's access control list but keeps none: there only the attributes can be seen.
+    // Where a system keeps no access control lists of files the two are the same, and only the
+    // attributes can be seen.
     if ( dacl != fresh )
     {
         EXPECT_EQ(Dacl(dir.file()), dacl);
@@ -290,6 +293,95 @@ TEST(Replacing, KeepsTheFilesSecurityAndAttributes)
     {
         std::printf("note: this system keeps no access control lists of files; not checked\n");
     }
+    EXPECT_EQ(StrayFiles(dir), std::vector<std::string>{});
+}
+
+// The attributes that this system keeps as they are set: Wine shows every file as archived and
+// drops not-indexed, and a comparison of those would show nothing there.
+DWORD AttributesKeptHere(const ConfigDir& dir)
+{
+    const std::wstring probe = Wide(dir.path() + "\\attributes");
+    WriteFileBytes(dir.path() + "\\attributes", "");
+    DWORD kept = 0;
+    for ( DWORD a : { FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_ARCHIVE,
+                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED } )
+    {
+        const bool on = SetFileAttributesW(probe.c_str(), a) && (GetFileAttributesW(probe.c_str()) & a);
+        const bool off = SetFileAttributesW(probe.c_str(), FILE_ATTRIBUTE_NORMAL) &&
+                         !(GetFileAttributesW(probe.c_str()) & a);
+        if ( on && off )
+            kept |= a;
+    }
+    SetFileAttributesW(probe.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(probe.c_str());
+    return kept;
+}
+
+struct ModelAttributes
+{
+    const char* what;
+    DWORD attributes;
+};
+
+TEST(Replacing, ANewFileTakesItsModelsAttributes)
+{
+    const ModelAttributes cases[] = {
+        { "hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM },
+        { "read-only", FILE_ATTRIBUTE_READONLY },
+        { "archived and not indexed", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED },
+        { "none", FILE_ATTRIBUTE_NORMAL },
+    };
+    for ( const ModelAttributes& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        ConfigDir dir;
+        const DWORD kept = AttributesKeptHere(dir);
+        ASSERT_EQ(kept & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY),
+                  DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY));
+        WriteFileBytes(dir.file(), Bytes(kOld));
+        ASSERT_TRUE(SetFileAttributesW(Wide(dir.file()).c_str(), c.attributes));
+        const DWORD model = GetFileAttributesW(Wide(dir.file()).c_str());
+
+        platform::SysError err;
+        std::vector<platform::SysError> lost;
+        ASSERT_TRUE(platform::ReplaceFileContents(dir.backup(), "kept", dir.file(), err, lost)) << err.step;
+        EXPECT_TRUE(lost.empty()) << lost[0].step;
+        EXPECT_EQ(ReadFileBytes(dir.backup()), "kept");
+        EXPECT_EQ(GetFileAttributesW(Wide(dir.backup()).c_str()) & kept, model & kept);
+        EXPECT_EQ(StrayFiles(dir), std::vector<std::string>{});
+        for ( const std::string& f : { dir.file(), dir.backup() } )
+            SetFileAttributesW(Wide(f).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+TEST(Replacing, TheBackupOfARestrictedFileIsAsRestricted)
+{
+    ConfigDir dir;
+    const std::string damaged = Bytes(kOld) + Bytes("07");
+    WriteFileBytes(dir.file(), damaged);
+    const std::string fresh = Dacl(dir.file());
+    ASSERT_TRUE(Restrict(dir.file()));
+    const std::wstring file = Wide(dir.file());
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    const std::string dacl = Dacl(dir.file());
+    // Wine keeps no descriptor of its own, but it keeps whether anyone but the owner may read a file
+    // (as its Unix mode), and that is the part told apart here.
+    ASSERT_NE(dacl, fresh) << "this system keeps no access control lists of files: nothing to compare";
+
+    StoredFile seen;
+    GroupList groups;
+    {
+        LogCapture damage;
+        groups = LoadGroups(&seen);
+    }
+    LogCapture log;
+    ASSERT_TRUE(SaveGroups(Pointers(groups), &seen).ok()) << log.joined();
+    EXPECT_TRUE(log.messages.empty()) << log.joined();
+    EXPECT_EQ(Hex(ReadFileBytes(dir.backup())), Hex(damaged));
+    EXPECT_EQ(Dacl(dir.backup()), dacl);
+    const DWORD attributes = GetFileAttributesW(Wide(dir.backup()).c_str());
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN) << attributes;
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_SYSTEM) << attributes;
     EXPECT_EQ(StrayFiles(dir), std::vector<std::string>{});
 }
 
@@ -313,26 +405,38 @@ struct EditedFile
     std::string mine;
 };
 
-// A failure of the real ReplaceFileW, made to happen: the file is then the old one or the new one.
+// The real ReplaceFileW, in the ways a file in use or a read-only one meets it, and what each must
+// leave. ReplaceFileW opens the file it replaces for deleting, sharing reading, writing and deleting,
+// and needs write access to it; Wine's does the same, and gives the same outcome in each case.
 struct RealFailure
 {
     const char* what;
     std::function<HANDLE(const ConfigDir&)> prepare; // returns a handle to close afterwards, or null
+    bool saved; // the new content is in place; else the old one, untouched
 };
 
 TEST(Replacing, RealFailuresLeaveTheOldOrTheNewFileAndNothingOfOurs)
 {
     const RealFailure cases[] = {
-        { "the file held open without delete sharing",
+        { "the file held open without delete sharing: opening it for deleting is a sharing violation",
           [](const ConfigDir& d) {
               return CreateFileW(Wide(d.file()).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-          } },
-        { "a read-only file",
+          },
+          false },
+        { "the file held open with delete sharing: it may be renamed, and is replaced",
+          [](const ConfigDir& d) {
+              return CreateFileW(Wide(d.file()).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+          },
+          true },
+        { "a read-only file: no write access to it, so it is not replaced",
           [](const ConfigDir& d) {
               SetFileAttributesW(Wide(d.file()).c_str(), FILE_ATTRIBUTE_READONLY);
               return HANDLE(nullptr);
-          } },
+          },
+          false },
     };
     for ( const RealFailure& c : cases )
     {
@@ -348,18 +452,22 @@ TEST(Replacing, RealFailuresLeaveTheOldOrTheNewFileAndNothingOfOurs)
         const bool saved = f.Save();
         if ( held )
             CloseHandle(held);
-        const std::string now = ReadFileBytes(dir.file());
-        EXPECT_EQ(Hex(now), Hex(saved ? mine : old)) << log.joined();
+        EXPECT_EQ(saved, c.saved) << log.joined();
+        EXPECT_EQ(Hex(ReadFileBytes(dir.file())), Hex(c.saved ? mine : old)) << log.joined();
         if ( readOnly )
         {
-            // Replaced or not, it stays read-only.
             EXPECT_TRUE(GetFileAttributesW(Wide(dir.file()).c_str()) & FILE_ATTRIBUTE_READONLY);
         }
-        if ( !saved )
+        if ( c.saved )
         {
-            EXPECT_TRUE(Contains(log.joined(), dir.file() + "'")) << log.joined();
+            EXPECT_TRUE(log.messages.empty()) << log.joined();
         }
-        EXPECT_EQ(StrayFiles(dir), std::vector<std::string>{});
+        else
+        {
+            EXPECT_TRUE(Contains(log.joined(), "can't replace file '" + dir.file() + "'")) << log.joined();
+        }
+        // Neither a temporary file nor the old one under another name, nor one of Wine's own.
+        EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{ "ostrelfsp.conf" });
         SetFileAttributesW(Wide(dir.file()).c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 }
