@@ -1,0 +1,40 @@
+#ifndef REVIDEVED_UI_ACCESS_H
+#define REVIDEVED_UI_ACCESS_H
+
+// What a screen reader learns about the window. The toolkit gives its self-drawn list and property
+// sheet nothing a screen reader can read, so this unit describes them itself, where the platform
+// lets it; the window only says what changed. Where there is nothing to do, every call is empty.
+
+class wxInfoBar;
+class wxListCtrl;
+class wxPropertyGrid;
+class wxString;
+class wxWindow;
+
+namespace screenreader
+{
+
+// A button that shows only a picture is named with its tooltip.
+void NameFromTooltip(wxWindow* button);
+
+// The list's rows and the sheet's settings become children of their own that a screen reader can
+// read, select and, in the sheet, change.
+void ExposeList(wxListCtrl* list, const wxString& name);
+void ExposeSheet(wxPropertyGrid* grid, const wxString& name);
+// The bar is announced as an alert when it appears; its close button gets `closeName`.
+void ExposeNotice(wxInfoBar* bar, const wxString& closeName);
+
+// Rows were added, removed or relabelled.
+void ListChanged(wxListCtrl* list);
+// `row` is the list's selected row now.
+void RowSelected(wxListCtrl* list, long row);
+// The sheet's values were set or edited.
+void SheetChanged(wxPropertyGrid* grid);
+// The sheet refused the value open in its editor, for the reason given.
+void ValueRefused(wxPropertyGrid* grid, const wxString& why);
+// The bar now shows `text`.
+void NoticeShown(wxInfoBar* bar, const wxString& text);
+
+} // namespace screenreader
+
+#endif
