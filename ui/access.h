@@ -18,9 +18,9 @@ namespace screenreader
 void NameFromTooltip(wxWindow* button);
 
 // The list's rows and the sheet's settings become children of their own that a screen reader can
-// read, select and, in the sheet, change.
+// read, select and, in the sheet, change; `refusal` is said when the sheet refuses a value.
 void ExposeList(wxListCtrl* list, const wxString& name);
-void ExposeSheet(wxPropertyGrid* grid, const wxString& name);
+void ExposeSheet(wxPropertyGrid* grid, const wxString& name, const wxString& refusal);
 // The bar is announced as an alert when it appears; its close button gets `closeName`.
 void ExposeNotice(wxInfoBar* bar, const wxString& closeName);
 
@@ -30,8 +30,8 @@ void ListChanged(wxListCtrl* list);
 void RowSelected(wxListCtrl* list, long row);
 // The sheet's values were set or edited.
 void SheetChanged(wxPropertyGrid* grid);
-// The sheet refused the value open in its editor, for the reason given.
-void ValueRefused(wxPropertyGrid* grid, const wxString& why);
+// The sheet, or a check of the editor open in it (`where`), refused a value.
+void ValueRefused(wxWindow* where);
 // The bar now shows `text`.
 void NoticeShown(wxInfoBar* bar, const wxString& text);
 

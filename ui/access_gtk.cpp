@@ -12,6 +12,7 @@
 #include <wx/listctrl.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/tooltip.h>
+#include <wx/utils.h>
 #include <wx/window.h>
 
 #include <gtk/gtk.h>
@@ -24,7 +25,7 @@
 namespace
 {
 
-enum class Kind { Row, Number, Check, Text };
+enum class Kind { Row, Heading, Number, Check, Text };
 
 // One of the two controls as a row of items: what they are called and hold, which is current.
 class Items
@@ -288,6 +289,7 @@ static AtkStateSet* revideved_item_ref_state_set(AtkObject* object)
             atk_state_set_add_state(states, ATK_STATE_SINGLE_LINE);
             break;
         case Kind::Row:
+        case Kind::Heading:
         case Kind::Number:
             break;
     }
@@ -503,7 +505,8 @@ GType ItemType(Kind kind)
         case Kind::Number: return revideved_number_get_type();
         case Kind::Check: return revideved_check_get_type();
         case Kind::Text: return revideved_text_get_type();
-        case Kind::Row: break;
+        case Kind::Row:
+        case Kind::Heading: break;
     }
     return revideved_item_get_type();
 }
@@ -515,6 +518,7 @@ AtkRole ItemRole(Kind kind)
         case Kind::Number: return ATK_ROLE_SPIN_BUTTON;
         case Kind::Check: return ATK_ROLE_CHECK_BOX;
         case Kind::Text: return ATK_ROLE_ENTRY;
+        case Kind::Heading: return ATK_ROLE_HEADING;
         case Kind::Row: break;
     }
     return ATK_ROLE_LIST_ITEM;
@@ -603,6 +607,7 @@ void Items::Sync(bool quiet)
                 break;
             case Kind::Text:
             case Kind::Row:
+            case Kind::Heading:
                 break;
         }
     }
@@ -751,16 +756,22 @@ private:
 class SheetItems : public Items
 {
 public:
-    SheetItems(wxPropertyGrid* grid, GtkWidget* widget, const wxString& name)
-        : Items(widget, name, ATK_ROLE_PANEL), m_grid(grid)
+    SheetItems(wxPropertyGrid* grid, GtkWidget* widget, const wxString& name, const wxString& refusal)
+        : Items(widget, name, ATK_ROLE_PANEL), m_grid(grid), m_refusal(refusal)
     {
-        for ( wxPropertyGridIterator it = grid->GetIterator(wxPG_ITERATE_PROPERTIES); !it.AtEnd(); ++it )
+        // The category too: it is a row of its own, which the keyboard passes on the way.
+        for ( wxPropertyGridIterator it = grid->GetIterator(wxPG_ITERATE_PROPERTIES | wxPG_ITERATE_CATEGORIES);
+              !it.AtEnd(); ++it )
             m_properties.push_back(*it);
     }
 
     int Count() const override { return int(m_properties.size()); }
     wxString Label(int i) const override { return m_properties[size_t(i)]->GetLabel(); }
-    wxString Value(int i) const override { return m_properties[size_t(i)]->GetValueAsString(); }
+    wxString Value(int i) const override
+    {
+        const wxPGProperty* property = m_properties[size_t(i)];
+        return property->IsCategory() ? wxString() : property->GetValueAsString();
+    }
 
     int Current() const override
     {
@@ -772,6 +783,8 @@ public:
 
     Kind KindOf(int i) const override
     {
+        if ( m_properties[size_t(i)]->IsCategory() )
+            return Kind::Heading;
         const wxString type = m_properties[size_t(i)]->GetValueType();
         if ( type == "long" )
             return Kind::Number;
@@ -813,9 +826,15 @@ public:
     // Through the sheet's own checks and change events, as a value typed into its editor.
     bool SetNumber(int i, double number) override
     {
-        if ( !std::isfinite(number) || std::fabs(number) > 2147483647.0 )
+        // Out of its range it is refused as a typed one is, before the sheet sees it.
+        double min, max;
+        if ( !std::isfinite(number) || (Range(i, &min, &max) && (number < min || number > max)) )
+        {
+            wxBell();
+            Refused(i);
             return false;
-        return m_grid->ChangePropertyValue(m_properties[size_t(i)], wxVariant(long(std::lround(number))));
+        }
+        return Change(i, wxVariant(long(std::lround(number))));
     }
 
     bool SetText(int i, const wxString& text) override
@@ -824,11 +843,20 @@ public:
         if ( text == property->GetValueAsString() )
             return true;
         wxVariant value = property->GetValue();
-        return property->StringToValue(value, text, wxPG_FULL_VALUE) &&
-               m_grid->ChangePropertyValue(property, value);
+        return property->StringToValue(value, text, wxPG_FULL_VALUE) && Change(i, value);
     }
 
-    bool Toggle(int i) override { return m_grid->ChangePropertyValue(m_properties[size_t(i)], wxVariant(!Checked(i))); }
+    bool Toggle(int i) override { return Change(i, wxVariant(!Checked(i))); }
+
+    // An editor open on the setting would otherwise still show, and then store, the old value.
+    bool Change(int i, const wxVariant& value)
+    {
+        if ( !m_grid->ChangePropertyValue(m_properties[size_t(i)], value) )
+            return false;
+        if ( m_grid->GetSelection() == m_properties[size_t(i)] )
+            m_grid->RefreshEditor();
+        return true;
+    }
 
     // An open editor is GTK's own entry or choice: it gets its setting's name.
     void NameEditor()
@@ -847,12 +875,16 @@ public:
                                 (property->GetLabel() + wxString::FromUTF8(" …")).utf8_str());
     }
 
-    void Refused(const wxString& why)
+    // `i` is the setting refused, or -1 for the one whose editor is open.
+    void Refused(int i = -1)
     {
-        wxPGProperty* property = m_grid->GetSelection();
-        const wxString text = property ? property->GetLabel() + ": " + why : why;
-        AtkObject* target = Valid(Current()) ? m_items[size_t(Current())] : m_container;
-        if ( wxWindow* editor = m_grid->GetEditorControl() )
+        const bool inEditor = i < 0;
+        if ( inEditor )
+            i = Current();
+        const wxString text = Valid(i) ? Label(i) + ": " + m_refusal : m_refusal;
+        AtkObject* target = Valid(i) ? m_items[size_t(i)] : m_container;
+        wxWindow* editor = m_grid->GetEditorControl();
+        if ( inEditor && editor )
         {
             target = gtk_widget_get_accessible(editor->GetHandle());
             atk_object_set_description(target, text.utf8_str());
@@ -862,6 +894,7 @@ public:
 
 private:
     wxPropertyGrid* m_grid;
+    wxString m_refusal;
     std::vector<wxPGProperty*> m_properties;
 };
 
@@ -901,9 +934,9 @@ void ExposeList(wxListCtrl* list, const wxString& name)
     Attach(list, rows->GetConnectWidget(), new ListItems(list, rows->GetConnectWidget(), name));
 }
 
-void ExposeSheet(wxPropertyGrid* grid, const wxString& name)
+void ExposeSheet(wxPropertyGrid* grid, const wxString& name, const wxString& refusal)
 {
-    auto* items = new SheetItems(grid, grid->GetConnectWidget(), name);
+    auto* items = new SheetItems(grid, grid->GetConnectWidget(), name, refusal);
     Attach(grid, grid->GetConnectWidget(), items);
     grid->Bind(wxEVT_PG_SELECTED, [grid](wxPropertyGridEvent& event) {
         event.Skip();
@@ -947,10 +980,15 @@ void SheetChanged(wxPropertyGrid* grid)
         sheet->Sync();
 }
 
-void ValueRefused(wxPropertyGrid* grid, const wxString& why)
+void ValueRefused(wxWindow* where)
 {
-    if ( SheetItems* sheet = FindSheet(grid) )
-        sheet->Refused(why);
+    for ( ; where; where = where->GetParent() )
+        if ( auto* grid = wxDynamicCast(where, wxPropertyGrid) )
+        {
+            if ( SheetItems* sheet = FindSheet(grid) )
+                sheet->Refused();
+            return;
+        }
 }
 
 void NoticeShown(wxInfoBar* bar, const wxString& text)

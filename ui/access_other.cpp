@@ -7,12 +7,12 @@ namespace screenreader
 
 void NameFromTooltip(wxWindow*) {}
 void ExposeList(wxListCtrl*, const wxString&) {}
-void ExposeSheet(wxPropertyGrid*, const wxString&) {}
+void ExposeSheet(wxPropertyGrid*, const wxString&, const wxString&) {}
 void ExposeNotice(wxInfoBar*, const wxString&) {}
 void ListChanged(wxListCtrl*) {}
 void RowSelected(wxListCtrl*, long) {}
 void SheetChanged(wxPropertyGrid*) {}
-void ValueRefused(wxPropertyGrid*, const wxString&) {}
+void ValueRefused(wxWindow*) {}
 void NoticeShown(wxInfoBar*, const wxString&) {}
 
 } // namespace screenreader

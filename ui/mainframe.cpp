@@ -140,7 +140,7 @@ MainFrame::MainFrame(std::function<void()> onEditsLost)
     frameSizer->Add(panel, 1, wxEXPAND, 0);
     SetSizerAndFit(frameSizer);
     screenreader::ExposeList(m_list, _("Leitungsgruppen"));
-    screenreader::ExposeSheet(m_grid, _("Einstellungen"));
+    screenreader::ExposeSheet(m_grid, _("Einstellungen"), _(L"Der Wert wurde nicht übernommen."));
 
     int64_t first = 0;
     wxString longest;
@@ -300,7 +300,7 @@ void MainFrame::OnPropertyChanging(wxPropertyGridEvent& event)
     {
         event.Veto();
         event.SetValidationFailureBehavior(kValidationFailure);
-        screenreader::ValueRefused(m_grid, _(L"Der Wert wurde nicht übernommen."));
+        screenreader::ValueRefused(m_grid);
     }
 }
 
