@@ -993,7 +993,10 @@ void ValueRefused(wxWindow* where)
 
 void NoticeShown(wxInfoBar* bar, const wxString& text)
 {
+    // GTK gives the bar back its own role, and a name for its kind of message, whenever the
+    // message changes.
     AtkObject* object = gtk_widget_get_accessible(bar->GetHandle());
+    atk_object_set_role(object, ATK_ROLE_ALERT);
     atk_object_set_name(object, text.utf8_str());
     Announce(object, text);
 }

@@ -51,6 +51,7 @@ def on_event(event):
 
 
 def walk(node):
+    node.clear_cache()
     yield node
     for i in range(node.childCount):
         child = node.getChildAtIndex(i)
@@ -209,12 +210,16 @@ def main():
                                     text=True).stdout.split()[0]
             how = "--net" if os.environ.get("REVIDEVED_WM") else "--direct"
             subprocess.run([WM_CLOSE, how, window], check=True)
-            alert = wait_for(lambda: next((n for n in walk(app) if n.getRole() == pyatspi.ROLE_ALERT
-                                           and states(n)["showing"] and n.name), None),
-                             "the alert")
+            def shown_alert():
+                for n in walk(app):
+                    if n.getRole() == pyatspi.ROLE_ALERT:
+                        if states(n)["showing"]:
+                            return n
+            alert = wait_for(shown_alert, "the alert")
             wait_for(lambda: any(e["type"] == "object:announcement" for e in events), "its announcement")
             report["alert"] = describe(alert)
-            report["alert_buttons"] = [b.name for b in walk(alert) if b.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+            report["alert_buttons"] = [(b.name, states(b)["showing"]) for b in walk(alert)
+                                       if b.getRole() == pyatspi.ROLE_PUSH_BUTTON]
             report["announcements"] = [e for e in events if e["type"] == "object:announcement"]
 
         if SCENARIO in ("edit", "notice"):
