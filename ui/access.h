@@ -5,7 +5,6 @@
 // sheet nothing a screen reader can read, so this unit describes them itself, where the platform
 // lets it; the window only says what changed. Where there is nothing to do, every call is empty.
 
-class wxInfoBar;
 class wxListCtrl;
 class wxPropertyGrid;
 class wxString;
@@ -21,8 +20,8 @@ void NameFromTooltip(wxWindow* button);
 // read, select and, in the sheet, change; `refusal` is said when the sheet refuses a value.
 void ExposeList(wxListCtrl* list, const wxString& name);
 void ExposeSheet(wxPropertyGrid* grid, const wxString& name, const wxString& refusal);
-// The bar is announced as an alert when it appears; its close button gets `closeName`.
-void ExposeNotice(wxInfoBar* bar, const wxString& closeName);
+// The info bar is announced as an alert when it appears; its close button gets `closeName`.
+void ExposeNotice(wxWindow* bar, const wxString& closeName);
 
 // Rows were added, removed or relabelled.
 void ListChanged(wxListCtrl* list);
@@ -33,7 +32,7 @@ void SheetChanged(wxPropertyGrid* grid);
 // The sheet, or a check of the editor open in it (`where`), refused a value.
 void ValueRefused(wxWindow* where);
 // The bar now shows `text`.
-void NoticeShown(wxInfoBar* bar, const wxString& text);
+void NoticeShown(wxWindow* bar, const wxString& text);
 
 } // namespace screenreader
 

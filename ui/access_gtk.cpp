@@ -8,11 +8,11 @@
 // windows keep what GTK gives them, and ours never get the generic panel first.
 #include "access.h"
 
-#include <wx/infobar.h>
 #include <wx/listctrl.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/tooltip.h>
 #include <wx/utils.h>
+#include <wx/gdicmn.h>
 #include <wx/window.h>
 
 #include <gtk/gtk.h>
@@ -47,6 +47,8 @@ public:
     virtual bool SetNumber(int, double) { return false; }
     virtual bool SetText(int, const wxString&) { return false; }
     virtual bool Toggle(int) { return false; }
+    // Where the item is on the screen, for readers that show or follow it.
+    virtual bool ScreenRect(int i, wxRect* rect) const = 0;
 
     bool Alive() const { return m_widget != nullptr; }
     bool Valid(int i) const { return Alive() && i >= 0 && i < int(m_items.size()) && i < Count(); }
@@ -108,7 +110,9 @@ static void revideved_container_selection_init(AtkSelectionIface* iface);
 G_DEFINE_TYPE_WITH_CODE(RevContainer, revideved_container, GTK_TYPE_CONTAINER_ACCESSIBLE,
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_SELECTION, revideved_container_selection_init))
 
-G_DEFINE_TYPE(RevItem, revideved_item, ATK_TYPE_OBJECT)
+static void revideved_item_component_init(AtkComponentIface* iface);
+G_DEFINE_TYPE_WITH_CODE(RevItem, revideved_item, ATK_TYPE_OBJECT,
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, revideved_item_component_init))
 
 typedef RevItem RevNumber;
 typedef RevItemClass RevNumberClass;
@@ -320,6 +324,37 @@ static void revideved_item_class_init(RevItemClass* klass)
     atk->get_description = revideved_item_get_description;
     atk->get_index_in_parent = revideved_item_get_index_in_parent;
     atk->ref_state_set = revideved_item_ref_state_set;
+}
+
+static void revideved_item_get_extents(AtkComponent* component, gint* x, gint* y, gint* width,
+                                       gint* height, AtkCoordType coords)
+{
+    *x = *y = *width = *height = -1;
+    int i;
+    Items* items = ItemOf(component, &i);
+    wxRect rect;
+    if ( !items || !items->ScreenRect(i, &rect) )
+        return;
+    *x = rect.x;
+    *y = rect.y;
+    *width = rect.width;
+    *height = rect.height;
+    if ( coords == ATK_XY_SCREEN )
+        return;
+    // The others count from the toplevel window's or the control's own corner.
+    AtkObject* from = coords == ATK_XY_PARENT ? items->m_container : nullptr;
+    gint fx = 0, fy = 0, fw = 0, fh = 0;
+    if ( from )
+        atk_component_get_extents(ATK_COMPONENT(from), &fx, &fy, &fw, &fh, ATK_XY_SCREEN);
+    else if ( GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(items->m_widget)) )
+        gdk_window_get_origin(top, &fx, &fy);
+    *x -= fx;
+    *y -= fy;
+}
+
+static void revideved_item_component_init(AtkComponentIface* iface)
+{
+    iface->get_extents = revideved_item_get_extents;
 }
 
 // --- a number: its value and range --------------------------------------------------------------
@@ -740,6 +775,14 @@ public:
     int Current() const override { return int(m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)); }
     Kind KindOf(int) const override { return Kind::Row; }
 
+    bool ScreenRect(int i, wxRect* rect) const override
+    {
+        if ( !m_list->GetItemRect(i, *rect) )
+            return false;
+        rect->SetPosition(m_list->ClientToScreen(rect->GetPosition()));
+        return true;
+    }
+
     // As a click does: the list's own selection event tells the window.
     void Select(int i) override
     {
@@ -798,6 +841,15 @@ public:
         // Selecting from outside raises no event of the sheet's: tell the reader here.
         m_grid->SelectProperty(m_properties[size_t(i)], true);
         AnnounceCurrent(false);
+    }
+
+    bool ScreenRect(int i, wxRect* rect) const override
+    {
+        *rect = m_grid->GetPropertyRect(m_properties[size_t(i)], m_properties[size_t(i)]);
+        int x, y;
+        m_grid->CalcScrolledPosition(rect->x, rect->y, &x, &y);
+        rect->SetPosition(m_grid->ClientToScreen(wxPoint(x, y)));
+        return true;
     }
 
     double Number(int i) const override
@@ -954,7 +1006,7 @@ void ExposeSheet(wxPropertyGrid* grid, const wxString& name, const wxString& ref
     });
 }
 
-void ExposeNotice(wxInfoBar* bar, const wxString& closeName)
+void ExposeNotice(wxWindow* bar, const wxString& closeName)
 {
     // GTK calls it an info bar, which screen readers pass over when it appears: it is an alert.
     atk_object_set_role(gtk_widget_get_accessible(bar->GetHandle()), ATK_ROLE_ALERT);
@@ -991,7 +1043,7 @@ void ValueRefused(wxWindow* where)
         }
 }
 
-void NoticeShown(wxInfoBar* bar, const wxString& text)
+void NoticeShown(wxWindow* bar, const wxString& text)
 {
     // GTK gives the bar back its own role, and a name for its kind of message, whenever the
     // message changes.

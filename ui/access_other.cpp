@@ -8,11 +8,11 @@ namespace screenreader
 void NameFromTooltip(wxWindow*) {}
 void ExposeList(wxListCtrl*, const wxString&) {}
 void ExposeSheet(wxPropertyGrid*, const wxString&, const wxString&) {}
-void ExposeNotice(wxInfoBar*, const wxString&) {}
+void ExposeNotice(wxWindow*, const wxString&) {}
 void ListChanged(wxListCtrl*) {}
 void RowSelected(wxListCtrl*, long) {}
 void SheetChanged(wxPropertyGrid*) {}
 void ValueRefused(wxWindow*) {}
-void NoticeShown(wxInfoBar*, const wxString&) {}
+void NoticeShown(wxWindow*, const wxString&) {}
 
 } // namespace screenreader

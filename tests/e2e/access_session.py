@@ -99,6 +99,12 @@ def describe(node):
     return found
 
 
+def extents(node):
+    node.clear_cache()
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return [box.x, box.y, box.width, box.height]
+
+
 def children(node):
     node.clear_cache()
     return [node.getChildAtIndex(i) for i in range(node.childCount)]
@@ -138,6 +144,18 @@ def main():
         selection = lst.querySelection()
         report["list_selected"] = [selection.getSelectedChild(i).name
                                    for i in range(selection.nSelectedChildren)]
+        report["list_extents"] = extents(lst)
+        report["row_extents"] = [extents(row) for row in children(lst)]
+        report["setting_extents"] = [extents(item) for item in children(sheet)]
+        report["sheet_extents"] = extents(sheet)
+
+        if SCENARIO == "select":
+            del events[:]
+            rows = children(lst)
+            selection.selectChild(2)
+            wait_for(lambda: states(rows[2])["selected"], "the third row to be selected")
+            report["rows"] = [describe(row) for row in rows]
+            report["settings"] = [describe(item) for item in children(sheet)]
 
         if SCENARIO == "down":
             del events[:]

@@ -66,6 +66,30 @@ class ScreenReader(XTestCase):
         self.assertRows(found["rows"], 0)
         self.assertEqual(found["list_selected"], ["Ostrel Fax 0"])
 
+    def assertStacked(self, outer, boxes):
+        """Each box inside the outer one, below the one before it, none empty."""
+        for i, (x, y, width, height) in enumerate(boxes):
+            with self.subTest(box=i):
+                self.assertGreater(width, 0)
+                self.assertGreater(height, 0)
+                self.assertGreaterEqual(x, outer[0])
+                self.assertGreaterEqual(y, outer[1])
+                self.assertLessEqual(y + height, outer[1] + outer[3])
+                if i:
+                    self.assertGreaterEqual(y, boxes[i - 1][1] + boxes[i - 1][3])
+
+    def test_where_rows_and_settings_are(self):
+        found = self.session("start")
+        self.assertStacked(found["list_extents"], found["row_extents"])
+        self.assertStacked(found["sheet_extents"], found["setting_extents"])
+
+    def test_selecting_a_row_through_the_list(self):
+        found = self.session("select")
+        self.assertEqual([r["selected"] for r in found["rows"]], [False, False, True])
+        settings = {s["name"]: s for s in found["settings"]}
+        self.assertEqual(settings["Controller"]["value"], 3)
+        self.assertEqual(settings["Incoming numbers"]["text"], '"77"')
+
     def test_down_selects_and_announces_the_next_row(self):
         found = self.session("down")
         self.assertRows(found["rows"], 1)
