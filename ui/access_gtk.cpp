@@ -1050,7 +1050,10 @@ void NoticeShown(wxWindow* bar, const wxString& text)
     AtkObject* object = gtk_widget_get_accessible(bar->GetHandle());
     atk_object_set_role(object, ATK_ROLE_ALERT);
     atk_object_set_name(object, text.utf8_str());
-    Announce(object, text);
+    // GTK said it was showing while it was still its own info bar; readers speak an alert when it
+    // shows, so it says so again, as what it is now.
+    if ( gtk_widget_get_mapped(bar->GetHandle()) )
+        atk_object_notify_state_change(object, ATK_STATE_SHOWING, TRUE);
 }
 
 } // namespace screenreader

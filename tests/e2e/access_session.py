@@ -234,7 +234,10 @@ def main():
                         if states(n)["showing"]:
                             return n
             alert = wait_for(shown_alert, "the alert")
-            wait_for(lambda: any(e["type"] == "object:announcement" for e in events), "its announcement")
+            wait_for(lambda: any(e["type"] == "object:state-changed:showing" and e["role"] == "alert"
+                                 and e["detail1"] and e["source"] == alert.name for e in events),
+                     "the alert's showing event")
+            report["alert_events"] = [e for e in events if e["role"] == "alert"]
             report["alert"] = describe(alert)
             report["alert_buttons"] = [(b.name, states(b)["showing"]) for b in walk(alert)
                                        if b.getRole() == pyatspi.ROLE_PUSH_BUTTON]

@@ -23,13 +23,7 @@ SYSTEM_PYTHON = "/usr/bin/python3"
 ROWS = ["Ostrel Fax 0", "Ostrel Fax 1 - 4", "Ostrel Fax 5 - 6"]
 
 
-def have_pyatspi():
-    return os.path.exists(SYSTEM_PYTHON) and subprocess.run(
-        [SYSTEM_PYTHON, "-c", "import pyatspi"], capture_output=True).returncode == 0
-
-
 @unittest.skipUnless(os.environ.get("REVIDEVED_WM"), "keyboard focus needs a window manager")
-@unittest.skipUnless(have_pyatspi() and shutil.which("dbus-run-session"), "needs pyatspi and dbus")
 class ScreenReader(XTestCase):
     def setUp(self):
         shutil.rmtree(CONFIG_DIR, True)
@@ -160,7 +154,10 @@ class ScreenReader(XTestCase):
         self.assertEqual(found["alert"]["role"], "alert")
         self.assertIn("could not be saved", found["alert"]["name"])
         self.assertIn(CONFIG, found["alert"]["name"])
-        self.assertEqual([a["text"] for a in found["announcements"]], [found["alert"]["name"]])
+        # Said once, as it shows: as an alert, with its text.
+        self.assertIn(("object:state-changed:showing", found["alert"]["name"], 1),
+                      [(e["type"], e["source"], e["detail1"]) for e in found["alert_events"]])
+        self.assertEqual(found["announcements"], [])
         shown = [name for name, showing in found["alert_buttons"] if showing]
         self.assertTrue(shown, found["alert_buttons"])
         for name, _ in found["alert_buttons"]:
