@@ -76,6 +76,7 @@ std::vector<Items*>& AllItems()
 
 GQuark ItemsQuark() { return g_quark_from_static_string("revideved-items"); }
 GQuark OwnerQuark() { return g_quark_from_static_string("revideved-owner"); }
+GQuark CloseNameQuark() { return g_quark_from_static_string("revideved-close-name"); }
 GQuark OriginalQuark() { return g_quark_from_static_string("revideved-original-get-accessible"); }
 
 } // namespace
@@ -954,13 +955,9 @@ SheetItems* FindSheet(wxPropertyGrid* grid) { return static_cast<SheetItems*>(Fi
 
 void NameButtons(GtkWidget* widget, gpointer name)
 {
+    // The bar has no buttons but the ones that close it: the toolkit's, and GTK's own, hidden.
     if ( GTK_IS_BUTTON(widget) )
-    {
-        AtkObject* object = gtk_widget_get_accessible(widget);
-        const gchar* now = atk_object_get_name(object);
-        if ( !now || !*now )
-            atk_object_set_name(object, static_cast<const char*>(name));
-    }
+        atk_object_set_name(gtk_widget_get_accessible(widget), static_cast<const char*>(name));
     else if ( GTK_IS_CONTAINER(widget) )
         gtk_container_forall(GTK_CONTAINER(widget), NameButtons, name);
 }
@@ -1010,8 +1007,9 @@ void ExposeNotice(wxWindow* bar, const wxString& closeName)
 {
     // GTK calls it an info bar, which screen readers pass over when it appears: it is an alert.
     atk_object_set_role(gtk_widget_get_accessible(bar->GetHandle()), ATK_ROLE_ALERT);
-    const wxScopedCharBuffer name = closeName.utf8_str();
-    NameButtons(bar->GetHandle(), const_cast<char*>(name.data()));
+    // Kept for the toolkit's close button, which it adds with the first message.
+    g_object_set_qdata_full(G_OBJECT(bar->GetHandle()), CloseNameQuark(), Utf8(closeName), g_free);
+    NameButtons(bar->GetHandle(), g_object_get_qdata(G_OBJECT(bar->GetHandle()), CloseNameQuark()));
 }
 
 void ListChanged(wxListCtrl* list)
@@ -1050,6 +1048,8 @@ void NoticeShown(wxWindow* bar, const wxString& text)
     AtkObject* object = gtk_widget_get_accessible(bar->GetHandle());
     atk_object_set_role(object, ATK_ROLE_ALERT);
     atk_object_set_name(object, text.utf8_str());
+    if ( gpointer closeName = g_object_get_qdata(G_OBJECT(bar->GetHandle()), CloseNameQuark()) )
+        NameButtons(bar->GetHandle(), closeName);
     // GTK said it was showing while it was still its own info bar; readers speak an alert when it
     // shows, so it says so again, as what it is now.
     if ( gtk_widget_get_mapped(bar->GetHandle()) )
