@@ -509,12 +509,35 @@ static gunichar revideved_text_get_character_at_offset(AtkText* text, gint offse
 
 static gint revideved_text_get_caret_offset(AtkText*) { return 0; }
 
+// A value is one short line: a character is itself, anything larger is the whole value.
+static gchar* revideved_text_get_string_at_offset(AtkText* text, gint offset, AtkTextGranularity granularity,
+                                                  gint* start, gint* end)
+{
+    const std::string all = TextOf(text);
+    const gint length = gint(g_utf8_strlen(all.c_str(), -1));
+    if ( offset < 0 || offset > length )
+    {
+        *start = *end = -1;
+        return nullptr;
+    }
+    if ( granularity == ATK_TEXT_GRANULARITY_CHAR )
+    {
+        *start = offset;
+        *end = offset < length ? offset + 1 : offset;
+        return g_utf8_substring(all.c_str(), *start, *end);
+    }
+    *start = 0;
+    *end = length;
+    return g_strdup(all.c_str());
+}
+
 static void revideved_text_text_init(AtkTextIface* iface)
 {
     iface->get_text = revideved_text_get_text;
     iface->get_character_count = revideved_text_get_character_count;
     iface->get_character_at_offset = revideved_text_get_character_at_offset;
     iface->get_caret_offset = revideved_text_get_caret_offset;
+    iface->get_string_at_offset = revideved_text_get_string_at_offset;
 }
 
 static void revideved_text_set_text_contents(AtkEditableText* text, const gchar* contents)

@@ -96,6 +96,8 @@ def describe(node):
     if "Text" in interfaces:
         text = node.queryText()
         found["text"] = text.getText(0, -1)
+        line = text.getStringAtOffset(0, pyatspi.TEXT_GRANULARITY_LINE)
+        found["line"] = line[0]  # (text, start, end)
     return found
 
 

@@ -106,8 +106,8 @@ class ScreenReader(XTestCase):
             ("Controller", "spin button", "1", {"value": 1, "min": 1, "max": 32}),
             ("Lines", "spin button", "1", {"value": 1, "min": 1, "max": 30}),
             ("CLIP", "check box", "False", {"checked": False}),
-            ("Outgoing number", "entry", "0301234", {"text": "0301234"}),
-            ("Incoming numbers", "entry", '"11" "12"', {"text": '"11" "12"'}),
+            ("Outgoing number", "entry", "0301234", {"text": "0301234", "line": "0301234"}),
+            ("Incoming numbers", "entry", '"11" "12"', {"text": '"11" "12"', "line": '"11" "12"'}),
         ]
         self.assertEqual([s["name"] for s in found["settings"]][:len(cases)], [c[0] for c in cases])
         for name, role, description, values in cases:
