@@ -128,6 +128,7 @@ def main():
     for kind in ["object:state-changed:focused", "object:state-changed:selected",
                  "object:state-changed:showing", "object:active-descendant-changed",
                  "object:announcement", "object:property-change:accessible-name",
+                 "object:children-changed",
                  "object:property-change:accessible-description"]:
         pyatspi.Registry.registerEventListener(on_event, kind)
     env = dict(os.environ, NO_AT_BRIDGE="0")
@@ -150,6 +151,20 @@ def main():
         report["row_extents"] = [extents(row) for row in children(lst)]
         report["setting_extents"] = [extents(item) for item in children(sheet)]
         report["sheet_extents"] = extents(sheet)
+
+        if SCENARIO == "add-delete":
+            del events[:]
+            key("Insert")
+            wait_for(lambda: len(children(lst)) == 4 and states(children(lst)[3])["selected"],
+                     "a fourth row, selected")
+            report["added"] = [describe(row) for row in children(lst)]
+            report["add_events"] = list(events)
+            del events[:]
+            key("Up", "Delete")
+            wait_for(lambda: len(children(lst)) == 3, "the third row to be deleted")
+            wait_for(lambda: states(children(lst)[2])["selected"], "the last row to be selected")
+            report["deleted"] = [describe(row) for row in children(lst)]
+            report["delete_events"] = list(events)
 
         if SCENARIO == "select":
             del events[:]

@@ -77,6 +77,21 @@ class ScreenReader(XTestCase):
         self.assertStacked(found["list_extents"], found["row_extents"])
         self.assertStacked(found["sheet_extents"], found["setting_extents"])
 
+    def test_rows_added_and_deleted(self):
+        found = self.session("add-delete")
+        self.assertEqual([r["name"] for r in found["added"]], ROWS + ["Ostrel Fax 7"])
+        self.assertEqual([r["selected"] for r in found["added"]], [False, False, False, True])
+        self.assertIn(("object:children-changed:add", "Line groups"),
+                      [(e["type"], e["source"]) for e in found["add_events"]])
+        self.assertIn(("object:state-changed:focused", "Ostrel Fax 7", 1),
+                      [(e["type"], e["source"], e["detail1"]) for e in found["add_events"]])
+        # The third group gone: the new one, now the third row, is relabelled and selected.
+        self.assertEqual([r["name"] for r in found["deleted"]], ROWS[:2] + ["Ostrel Fax 5"])
+        self.assertEqual([r["selected"] for r in found["deleted"]], [False, False, True])
+        types = [e["type"] for e in found["delete_events"]]
+        self.assertIn("object:children-changed:remove", types)
+        self.assertIn("object:property-change:accessible-name", types)
+
     def test_selecting_a_row_through_the_list(self):
         found = self.session("select")
         self.assertEqual([r["selected"] for r in found["rows"]], [False, False, True])
