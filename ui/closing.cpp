@@ -1,6 +1,7 @@
 // Closing the window: saving, and what keeps it open when a close would lose something unseen.
 #include "mainframe.h"
 
+#include "access.h"
 #include "configfile.h"
 #include "grouplistctrl.h"
 #include "noticebar.h"
@@ -23,6 +24,7 @@ void MainFrame::Changed()
 void MainFrame::WarnAtClose(const wxString& message)
 {
     m_notice->ShowMessage(message, wxICON_ERROR);
+    screenreader::NoticeShown(m_notice, message);
     GrowToFit(); // the window was sized without the bar: the whole message must be readable
 }
 

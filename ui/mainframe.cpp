@@ -1,5 +1,6 @@
 #include "mainframe.h"
 
+#include "access.h"
 #include "configfile.h"
 #include "codepage.h"
 #include "grouplistctrl.h"
@@ -58,6 +59,7 @@ wxBitmapButton* AddButton(wxWindow* parent, wxSizer* row, wxWindowID id, const c
     auto* button = new wxBitmapButton(parent, id, wxBitmap(xpm), wxDefaultPosition, wxDefaultSize,
                                       wxBU_AUTODRAW, wxDefaultValidator, "button");
     button->SetToolTip(tooltip);
+    screenreader::NameFromTooltip(button);
     row->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT, 4);
     return button;
 }
@@ -130,11 +132,14 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
 
     // Hidden until a close cannot go ahead: then it says why, in the window, without a dialog.
     m_notice = new NoticeBar(this);
+    screenreader::ExposeNotice(m_notice, _(L"Meldung schließen"));
 
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
     frameSizer->Add(m_notice, 0, wxEXPAND, 0);
     frameSizer->Add(panel, 1, wxEXPAND, 0);
     SetSizerAndFit(frameSizer);
+    screenreader::ExposeList(m_list, _("Leitungsgruppen"));
+    screenreader::ExposeSheet(m_grid, _("Einstellungen"), _(L"Der Wert wurde nicht übernommen."));
 
     int64_t first = 0;
     wxString longest;
@@ -223,6 +228,7 @@ void MainFrame::Relabel()
     }
     m_list->Thaw();
     FitListToLabels(longest);
+    screenreader::ListChanged(m_list);
 }
 
 // The list is as wide as its widest label, so that none is cut. Digits are equally wide in the
@@ -264,6 +270,7 @@ void MainFrame::OnItemSelected(wxListEvent& event)
     m_downButton->Enable(m_current < count - 1);
     m_deleteButton->Enable(count >= 1);
     KeepFocusUsable(focus);
+    screenreader::RowSelected(m_list, m_current);
 
     const LineGroup* group = GroupAt(m_current);
     m_grid->SetPropertyValue("ctrl", long(group->ctrl));
@@ -271,6 +278,7 @@ void MainFrame::OnItemSelected(wxListEvent& event)
     m_grid->SetPropertyValue("clip", group->clip);
     m_grid->SetPropertyValue("outbound", group->outbound);
     m_grid->SetPropertyValue("inbound", group->inbound);
+    screenreader::SheetChanged(m_grid);
 }
 
 // Clicking below the rows, or Ctrl+Space, takes the highlight off every row; the current row is
@@ -291,6 +299,7 @@ void MainFrame::OnPropertyChanging(wxPropertyGridEvent& event)
     {
         event.Veto();
         event.SetValidationFailureBehavior(kValidationFailure);
+        screenreader::ValueRefused(m_grid);
     }
 }
 
@@ -301,6 +310,7 @@ void MainFrame::OnPropertyChanged(wxPropertyGridEvent& event)
         StoreValue(group, event.GetPropertyName(), event.GetValue());
     Changed();
     Relabel();
+    screenreader::SheetChanged(m_grid);
 }
 
 LineGroup* MainFrame::CurrentGroup() const

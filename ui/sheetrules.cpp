@@ -1,5 +1,6 @@
 #include "sheetrules.h"
 
+#include "access.h"
 #include "codepage.h"
 #include "numberstext.h"
 
@@ -19,7 +20,10 @@ bool RangeValidator::Validate(wxWindow*)
         return false;
     // Also what does not fit a long at all, which the property would otherwise drop in silence.
     long value = 0;
-    return text->GetValue().ToLong(&value) && value >= m_range.min && value <= m_range.max;
+    if ( text->GetValue().ToLong(&value) && value >= m_range.min && value <= m_range.max )
+        return true;
+    screenreader::ValueRefused(GetWindow());
+    return false;
 }
 
 bool NumbersValidator::Validate(wxWindow*)
@@ -35,6 +39,7 @@ bool NumbersValidator::Validate(wxWindow*)
     // field beeps through the sheet.
     if ( !GetWindow()->IsShown() )
         wxBell();
+    screenreader::ValueRefused(GetWindow());
     return false;
 }
 

@@ -1,0 +1,184 @@
+"""The window as a screen reader finds it: through the accessibility bus (AT-SPI), on a private
+session bus of the test's own, the names of the buttons, the list's rows and the sheet's settings
+with their values and states, the events that announce a move, edits made through the readers'
+own interfaces reaching the file, refusals and the bar announced. Under a window manager only:
+without one the window has no keyboard focus.
+
+The looking is done by access_session.py, run with the system's python3, which has pyatspi."""
+import json
+import os
+import shutil
+import subprocess
+import unittest
+
+from conffile import THREE_GROUPS, file, record
+from harness import BUILD, XTestCase
+
+PROGRAM = os.path.join(BUILD, "revideved-e2e")
+WM_CLOSE = os.path.join(BUILD, "tests", "wm_close")
+CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")
+CONFIG = os.path.join(CONFIG_DIR, "ostrelfsp.conf")
+SESSION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "access_session.py")
+SYSTEM_PYTHON = "/usr/bin/python3"
+ROWS = ["Ostrel Fax 0", "Ostrel Fax 1 - 4", "Ostrel Fax 5 - 6"]
+
+
+@unittest.skipUnless(os.environ.get("REVIDEVED_WM"), "keyboard focus needs a window manager")
+class ScreenReader(XTestCase):
+    def setUp(self):
+        shutil.rmtree(CONFIG_DIR, True)
+        os.makedirs(CONFIG_DIR)
+        with open(CONFIG, "wb") as f:
+            f.write(THREE_GROUPS)
+
+    def session(self, scenario):
+        """Runs one scenario on the real program; what it found, as a dict."""
+        env = self.xserver.env(LC_ALL="C")
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        env.pop("AT_SPI_BUS_ADDRESS", None)
+        done = subprocess.run(["dbus-run-session", "--", SYSTEM_PYTHON, SESSION, scenario, PROGRAM,
+                               WM_CLOSE], env=env, capture_output=True, text=True, timeout=180)
+        lines = [line for line in done.stdout.splitlines() if line.startswith("{")]
+        self.assertEqual(done.returncode, 0, done.stderr[-3000:])
+        self.assertTrue(lines, done.stderr[-3000:])
+        return json.loads(lines[-1])
+
+    def assertRows(self, rows, selected):
+        self.assertEqual([r["name"] for r in rows], ROWS)
+        for i, row in enumerate(rows):
+            with self.subTest(row=row["name"]):
+                self.assertEqual(row["role"], "list item")
+                self.assertEqual(row["selected"], i == selected)
+                self.assertEqual(row["focused"], i == selected)
+
+    def test_start(self):
+        found = self.session("start")
+        self.assertEqual(found["buttons"], ["Add entry", "Delete entry", "Move up", "Move down"])
+        self.assertEqual(found["list"]["name"], "Line groups")
+        self.assertEqual(found["list"]["role"], "list box")
+        self.assertTrue(found["list"]["focused"])
+        self.assertRows(found["rows"], 0)
+        self.assertEqual(found["list_selected"], ["Ostrel Fax 0"])
+
+    def assertStacked(self, outer, boxes):
+        """Each box inside the outer one, below the one before it, none empty."""
+        for i, (x, y, width, height) in enumerate(boxes):
+            with self.subTest(box=i):
+                self.assertGreater(width, 0)
+                self.assertGreater(height, 0)
+                self.assertGreaterEqual(x, outer[0])
+                self.assertGreaterEqual(y, outer[1])
+                self.assertLessEqual(y + height, outer[1] + outer[3])
+                if i:
+                    self.assertGreaterEqual(y, boxes[i - 1][1] + boxes[i - 1][3])
+
+    def test_where_rows_and_settings_are(self):
+        found = self.session("start")
+        self.assertStacked(found["list_extents"], found["row_extents"])
+        self.assertStacked(found["sheet_extents"], found["setting_extents"])
+
+    def test_rows_added_and_deleted(self):
+        found = self.session("add-delete")
+        self.assertEqual([r["name"] for r in found["added"]], ROWS + ["Ostrel Fax 7"])
+        self.assertEqual([r["selected"] for r in found["added"]], [False, False, False, True])
+        self.assertIn(("object:children-changed:add", "Line groups"),
+                      [(e["type"], e["source"]) for e in found["add_events"]])
+        self.assertIn(("object:state-changed:focused", "Ostrel Fax 7", 1),
+                      [(e["type"], e["source"], e["detail1"]) for e in found["add_events"]])
+        # The third group gone: the new one, now the third row, is relabelled and selected.
+        self.assertEqual([r["name"] for r in found["deleted"]], ROWS[:2] + ["Ostrel Fax 5"])
+        self.assertEqual([r["selected"] for r in found["deleted"]], [False, False, True])
+        types = [e["type"] for e in found["delete_events"]]
+        self.assertIn("object:children-changed:remove", types)
+        self.assertIn("object:property-change:accessible-name", types)
+
+    def test_selecting_a_row_through_the_list(self):
+        found = self.session("select")
+        self.assertEqual([r["selected"] for r in found["rows"]], [False, False, True])
+        settings = {s["name"]: s for s in found["settings"]}
+        self.assertEqual(settings["Controller"]["value"], 3)
+        self.assertEqual(settings["Incoming numbers"]["text"], '"77"')
+
+    def test_down_selects_and_announces_the_next_row(self):
+        found = self.session("down")
+        self.assertRows(found["rows"], 1)
+        events = [(e["type"], e["source"], e["detail1"]) for e in found["events"]]
+        self.assertIn(("object:state-changed:selected", "Ostrel Fax 1 - 4", 1), events)
+        self.assertIn(("object:state-changed:selected", "Ostrel Fax 0", 0), events)
+        self.assertIn(("object:state-changed:focused", "Ostrel Fax 1 - 4", 1), events)
+        self.assertIn(("object:active-descendant-changed", "Line groups", 1), events)
+        # The sheet now shows the second group, and says so.
+        changed = {(e["source"], e["text"]) for e in found["events"]
+                   if e["type"] == "object:property-change:accessible-description"}
+        self.assertLessEqual({("Controller", "2"), ("Lines", "4"), ("Outgoing number", "0309999")}, changed)
+
+    def test_sheet_settings(self):
+        found = self.session("sheet")
+        settings = {s["name"]: s for s in found["settings"]}
+        cases = [
+            # name, role, description, further values
+            ("Settings", "heading", "", {}),
+            ("Controller", "spin button", "1", {"value": 1, "min": 1, "max": 32}),
+            ("Lines", "spin button", "1", {"value": 1, "min": 1, "max": 30}),
+            ("CLIP", "check box", "False", {"checked": False}),
+            ("Outgoing number", "entry", "0301234", {"text": "0301234", "line": "0301234"}),
+            ("Incoming numbers", "entry", '"11" "12"', {"text": '"11" "12"', "line": '"11" "12"'}),
+        ]
+        self.assertEqual([s["name"] for s in found["settings"]][:len(cases)], [c[0] for c in cases])
+        for name, role, description, values in cases:
+            with self.subTest(setting=name):
+                self.assertEqual(settings[name]["role"], role)
+                self.assertEqual(settings[name]["description"], description)
+                for key, value in values.items():
+                    self.assertEqual(settings[name][key], value, key)
+        self.assertEqual(found["arrivals"], ["Settings", "Controller", "Lines"])
+
+    def test_edits_through_the_readers_interfaces_reach_the_file(self):
+        found = self.session("edit")
+        self.assertEqual(found["rows_after_edit"], ["Ostrel Fax 0 - 2", "Ostrel Fax 3 - 6", "Ostrel Fax 7 - 8"])
+        settings = {s["name"]: s for s in found["settings_after_edit"] if s["role"] != "text"}
+        self.assertEqual(settings["Lines"]["value"], 3)
+        self.assertEqual(settings["Lines"]["description"], "3")
+        self.assertTrue(settings["CLIP"]["checked"])
+        self.assertEqual(settings["Outgoing number"]["text"], "0405")
+        self.assertEqual(found["status"], 0)
+        with open(CONFIG, "rb") as f:
+            self.assertEqual(f.read(), file(record(1, 3, True, b"0405", (b"11", b"12")),
+                                            record(2, 4, True, b"0309999"),
+                                            record(3, 2, False, b"", (b"77",))))
+
+    def test_refusals_are_announced(self):
+        found = self.session("refuse")
+        # Set from outside: refused before the sheet takes it, the value unchanged.
+        self.assertEqual([(a["source"], a["text"]) for a in found["announcements"]],
+                         [("Controller", "Controller: The value was not accepted.")])
+        self.assertEqual(found["controller_after"]["value"], 1)
+        # Typed into the open editor, which is named with its setting.
+        self.assertEqual(found["editor"]["name"], "Lines")
+        self.assertEqual(found["editor"]["description"], "")
+        self.assertEqual([(a["source"], a["text"]) for a in found["editor_announcements"]],
+                         [("Lines", "Lines: The value was not accepted.")])
+        self.assertEqual(found["editor_after"]["description"], "Lines: The value was not accepted.")
+        with open(CONFIG, "rb") as f:
+            self.assertEqual(f.read(), THREE_GROUPS)
+
+    def test_a_failed_close_is_an_alert(self):
+        os.remove(CONFIG)
+        os.mkdir(CONFIG)  # the file's path taken by a folder: the save fails
+        found = self.session("notice")
+        self.assertEqual(found["alert"]["role"], "alert")
+        self.assertIn("could not be saved", found["alert"]["name"])
+        self.assertIn(CONFIG, found["alert"]["name"])
+        # Said once, as it shows: as an alert, with its text.
+        self.assertIn(("object:state-changed:showing", found["alert"]["name"], 1),
+                      [(e["type"], e["source"], e["detail1"]) for e in found["alert_events"]])
+        self.assertEqual(found["announcements"], [])
+        shown = [name for name, showing in found["alert_buttons"] if showing]
+        self.assertTrue(shown, found["alert_buttons"])
+        self.assertEqual(set(name for name, _ in found["alert_buttons"]), {"Close the message"})
+        # The second close, with nothing changed, gives up.
+        self.assertEqual(found["status"], 1)
+
+
+if __name__ == "__main__":
+    unittest.main()

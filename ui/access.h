@@ -1,0 +1,39 @@
+#ifndef REVIDEVED_UI_ACCESS_H
+#define REVIDEVED_UI_ACCESS_H
+
+// What a screen reader learns about the window. The toolkit gives its self-drawn list and property
+// sheet nothing a screen reader can read, so this unit describes them itself, where the platform
+// lets it; the window only says what changed. Where there is nothing to do, every call is empty.
+
+class wxListCtrl;
+class wxPropertyGrid;
+class wxString;
+class wxWindow;
+
+namespace screenreader
+{
+
+// A button that shows only a picture is named with its tooltip.
+void NameFromTooltip(wxWindow* button);
+
+// The list's rows and the sheet's settings become children of their own that a screen reader can
+// read, select and, in the sheet, change; `refusal` is said when the sheet refuses a value.
+void ExposeList(wxListCtrl* list, const wxString& name);
+void ExposeSheet(wxPropertyGrid* grid, const wxString& name, const wxString& refusal);
+// The info bar is announced as an alert when it appears; its close button gets `closeName`.
+void ExposeNotice(wxWindow* bar, const wxString& closeName);
+
+// Rows were added, removed or relabelled.
+void ListChanged(wxListCtrl* list);
+// `row` is the list's selected row now.
+void RowSelected(wxListCtrl* list, long row);
+// The sheet's values were set or edited.
+void SheetChanged(wxPropertyGrid* grid);
+// The sheet, or a check of the editor open in it (`where`), refused a value.
+void ValueRefused(wxWindow* where);
+// The bar now shows `text`.
+void NoticeShown(wxWindow* bar, const wxString& text);
+
+} // namespace screenreader
+
+#endif
