@@ -335,8 +335,12 @@ int Import(const std::string& source, const std::string& path, const JsonOptions
     }
 
     // A failure is said by the save itself, in one line.
-    if ( !SaveGroupsTo(wxString::FromUTF8(path), pointers, &seen).ok() )
+    const SaveResult saved = SaveGroupsTo(wxString::FromUTF8(path), pointers, &seen);
+    if ( !saved.ok() )
         return kExitFile;
+    if ( saved.keptDamaged )
+        err << kName << ": warning: " << path << " was damaged; its original content is kept as " << path
+            << ".bak\n";
     out << path << ": replaced with " << Groups(groups.size()) << "\n";
     return kExitOk;
 }

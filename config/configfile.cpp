@@ -291,6 +291,7 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
             break;
     }
 
+    bool keptDamaged = false;
     if ( status == platform::ReadStatus::Ok )
     {
         const bool damaged =
@@ -309,9 +310,7 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
             if ( changed )
                 wxLogWarning("configuration file '%s' was written by someone else since it was read; "
                              "their version is kept as '%s.bak'", path, path);
-            else
-                wxLogWarning("configuration file '%s' was damaged; its original content is kept as "
-                             "'%s.bak'", path, path);
+            keptDamaged = !changed;
         }
     }
 
@@ -321,5 +320,7 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
         return { SaveProblem::Write, err.code };
     }
     LogLost(lost);
-    return {};
+    SaveResult done;
+    done.keptDamaged = keptDamaged;
+    return done;
 }

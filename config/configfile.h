@@ -45,6 +45,9 @@ struct SaveResult
 {
     SaveProblem problem = SaveProblem::None;
     int code = 0; // the system's error code, where there is one
+    // The file was damaged, and its content was kept as ".bak" before it was replaced: the loading
+    // said so already, but a caller that did not load it may have to.
+    bool keptDamaged = false;
 
     bool ok() const { return problem == SaveProblem::None; }
 };

@@ -402,6 +402,15 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, const
                          SysError& err, std::vector<SysError>& lost)
 {
     const std::wstring target = Wide(path);
+    // A folder in the file's place stays where it is: replacing it would move all it holds aside.
+    const DWORD present = GetFileAttributesW(target.c_str());
+    if ( present != INVALID_FILE_ATTRIBUTES && (present & FILE_ATTRIBUTE_DIRECTORY) )
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
+        Fail(err, "rename", path);
+        err.detail = "a folder is in its place";
+        return false;
+    }
     if ( !Exists(target) )
         return CreateWithContents(target, path, data, model, err, lost);
 

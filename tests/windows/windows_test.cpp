@@ -600,4 +600,24 @@ TEST(Replacing, EveryDocumentedFailureKeepsAFileAtThePath)
     }
 }
 
+// A folder where the file belongs is no file to replace: what it holds stays where it is, and the
+// save fails as on POSIX, where rename refuses it. Wine's ReplaceFileW would move it aside.
+TEST(Replacing, AFolderInTheFilesPlaceIsNotReplaced)
+{
+    ConfigDir dir;
+    ASSERT_TRUE(CreateDirectoryW(Wide(dir.file()).c_str(), nullptr));
+    WriteFileBytes(dir.file() + "\\inside.txt", "kept");
+    LogCapture log;
+    StoredFile seen;
+    EXPECT_TRUE(LoadGroups(&seen).empty());
+    const LineGroup g;
+    EXPECT_EQ(int(SaveGroups({ &g }, &seen).problem), int(SaveProblem::Write));
+    EXPECT_TRUE(Contains(log.joined(), "a folder is in its place")) << log.joined();
+    const DWORD attributes = GetFileAttributesW(Wide(dir.file()).c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(ReadFileBytes(dir.file() + "\\inside.txt"), "kept");
+    EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{ "ostrelfsp.conf" });
+}
+
 } // namespace
