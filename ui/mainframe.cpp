@@ -1,5 +1,8 @@
 #include "mainframe.h"
 
+#ifdef __WXMSW__
+#include "access_msw.h"
+#endif
 #include "configfile.h"
 #include "codepage.h"
 #include "grouplistctrl.h"
@@ -136,6 +139,12 @@ MainFrame::MainFrame(std::function<void()> onEditsLost)
     frameSizer->Add(m_notice, 0, wxEXPAND, 0);
     frameSizer->Add(panel, 1, wxEXPAND, 0);
     SetSizerAndFit(frameSizer);
+
+#ifdef __WXMSW__
+    // Screen readers on Windows: names for the picture buttons, the sheet's settings one by one.
+    // To become one call for every platform once the Linux side has its counterpart.
+    AttachAccessibility(m_grid, {m_addButton, m_deleteButton, m_upButton, m_downButton}, m_notice);
+#endif
 
     int64_t first = 0;
     wxString longest;
