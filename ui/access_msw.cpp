@@ -292,7 +292,7 @@ private:
 
     // What the sheet's row shows: "Wahr" or "Falsch" in the language of its words for CLIP, the
     // incoming numbers in their quoted text form.
-    static wxString Text(const wxPGProperty* setting) { return setting->GetValueAsString(wxPG_FULL_VALUE); }
+    static wxString Text(const wxPGProperty* setting) { return setting->GetDisplayedString(); }
 
     wxPropertyGrid* m_grid;
     std::vector<wxPGProperty*> m_settings;

@@ -1,6 +1,7 @@
 """What Windows screen readers get from the real program's window through MSAA, asked by another
 process as Narrator and NVDA ask: the picture buttons' names, the sheet's settings with their names,
 values, roles and states, and the bar's close button."""
+import contextlib
 import json
 import os
 import unittest
@@ -59,12 +60,18 @@ class Msaa(unittest.TestCase):
         wine.end_wine()
         cls.xserver.stop()
 
-    def start(self, lang):
+    @contextlib.contextmanager
+    def running(self, lang):
+        """The program on the prepared file, ended when the block is left, even by a failure: the
+        client asks the first window of its title that it finds."""
         with open(CONF, "wb") as f:
             f.write(GROUPS)
         editor = WineProgram(self.xserver, PROGRAM, LANG=lang, LOCPATH=self.locpath)
-        self.addCleanup(editor.kill)
-        return editor
+        try:
+            yield editor
+            self.assertEqual(editor.close(), 0, editor.stderr())
+        finally:
+            editor.kill()
 
     def ask(self, *args, lang):
         """Every child window's accessible object, as the client saw it."""
@@ -81,7 +88,8 @@ class Msaa(unittest.TestCase):
 
     def assertValues(self, sheet, lang, group):
         values, checked = VALUES[lang][group]
-        self.assertEqual([c["value"] for c in sheet["children"]], values)
+        # An empty text comes across as no text at all.
+        self.assertEqual([c["value"] or "" for c in sheet["children"]], values)
         self.assertEqual(bool(sheet["children"][2]["state"] & STATE_CHECKED), checked)
 
     def moved(self, before, lang):
@@ -91,87 +99,82 @@ class Msaa(unittest.TestCase):
     def test_the_picture_buttons_are_named_by_their_tooltips(self):
         for lang in BUTTONS:
             with self.subTest(lang):
-                editor = self.start(lang)
-                objects = self.ask(lang=lang)
-                buttons = [o for o in objects if o["class"] == "Button" and o.get("visible")]
-                self.assertEqual([(b["name"], b["role"]) for b in buttons],
-                                 [(name, ROLE_PUSHBUTTON) for name in BUTTONS[lang]],
-                                 json.dumps(objects, indent=1, ensure_ascii=False))
-                self.assertEqual(editor.close(), 0, editor.stderr())
+                with self.running(lang):
+                    objects = self.ask(lang=lang)
+                    buttons = [o for o in objects if o["class"] == "Button" and o.get("visible")]
+                    self.assertEqual([(b["name"], b["role"]) for b in buttons],
+                                     [(name, ROLE_PUSHBUTTON) for name in BUTTONS[lang]],
+                                     json.dumps(objects, indent=1, ensure_ascii=False))
 
     def test_the_bars_hidden_close_button_has_a_name(self):
         for lang in CLOSE:
             with self.subTest(lang):
-                editor = self.start(lang)
-                objects = self.ask(lang=lang)
-                closers = [o for o in objects if o["class"] == "Button" and o.get("name") == CLOSE[lang]]
-                self.assertEqual(len(closers), 1, json.dumps(objects, indent=1, ensure_ascii=False))
-                self.assertEqual(closers[0]["role"], ROLE_PUSHBUTTON)
-                self.assertFalse(closers[0]["visible"])
-                self.assertEqual(editor.close(), 0, editor.stderr())
+                with self.running(lang):
+                    objects = self.ask(lang=lang)
+                    closers = [o for o in objects if o["class"] == "Button" and o.get("name") == CLOSE[lang]]
+                    self.assertEqual(len(closers), 1, json.dumps(objects, indent=1, ensure_ascii=False))
+                    self.assertEqual(closers[0]["role"], ROLE_PUSHBUTTON)
+                    self.assertFalse(closers[0]["visible"])
 
     def test_the_sheet_tells_each_setting_with_its_name_value_role_and_range(self):
         for lang in SETTINGS:
             with self.subTest(lang):
-                editor = self.start(lang)
-                sheet = self.sheet(self.ask(lang=lang))
-                self.assertEqual(sheet["name"], SHEET[lang])
-                self.assertEqual(sheet["count"], 5)
-                children = sheet["children"]
-                self.assertEqual([(c["name"], c["role"], c["description"] or "") for c in children],
-                                 SETTINGS[lang])
-                self.assertTrue(all(c["simple"] for c in children), children)
-                self.assertValues(sheet, lang, 0)
-                for child in children:
-                    self.assertEqual(child["state"] & (STATE_FOCUSABLE | STATE_SELECTABLE | STATE_INVISIBLE),
-                                     STATE_FOCUSABLE | STATE_SELECTABLE, child)
-                    # Each row's place on the screen, and the row said to lie at its middle.
-                    x, y, width, height = child["location"]
-                    self.assertGreater(width, 0, child)
-                    self.assertGreater(height, 0, child)
-                    self.assertEqual(child["hit"], child["id"], child)
-                self.assertEqual([(c["previous"], c["next"]) for c in children],
-                                 [(None, 2), (1, 3), (2, 4), (3, 5), (4, None)])
-                self.assertEqual((sheet["first"], sheet["last"]), (1, 5))
-                # The focus starts in the list, not in the sheet.
-                self.assertIsNone(sheet["focus"])
-                self.assertEqual(editor.close(), 0, editor.stderr())
+                with self.running(lang):
+                    sheet = self.sheet(self.ask(lang=lang))
+                    self.assertEqual(sheet["name"], SHEET[lang])
+                    self.assertEqual(sheet["count"], 5)
+                    children = sheet["children"]
+                    self.assertEqual([(c["name"], c["role"], c["description"] or "") for c in children],
+                                     SETTINGS[lang])
+                    self.assertTrue(all(c["simple"] for c in children), children)
+                    self.assertValues(sheet, lang, 0)
+                    for child in children:
+                        self.assertEqual(child["state"] & (STATE_FOCUSABLE | STATE_SELECTABLE | STATE_INVISIBLE),
+                                         STATE_FOCUSABLE | STATE_SELECTABLE, child)
+                        # Each row's place on the screen, and the row said to lie at its middle.
+                        x, y, width, height = child["location"]
+                        self.assertGreater(width, 0, child)
+                        self.assertGreater(height, 0, child)
+                        self.assertEqual(child["hit"], child["id"], child)
+                    self.assertEqual([(c["previous"], c["next"]) for c in children],
+                                     [(None, 2), (1, 3), (2, 4), (3, 5), (4, None)])
+                    self.assertEqual((sheet["first"], sheet["last"]), (1, 5))
+                    # The focus starts in the list, not in the sheet.
+                    self.assertIsNone(sheet["focus"])
 
     def test_selecting_a_setting_moves_the_selected_state_and_the_selection(self):
         lang = "de_DE.UTF-8"
-        editor = self.start(lang)
-        for setting in (4, 1, 5):
-            with self.subTest(setting):
-                self.ask("--select", str(setting), lang=lang)
-                sheet = self.sheet(self.ask(lang=lang))
-                self.assertEqual(sheet["selection"], setting)
-                self.assertEqual([bool(c["state"] & STATE_SELECTED) for c in sheet["children"]],
-                                 [c == setting for c in range(1, 6)])
-                self.assertFalse(any(c["state"] & STATE_FOCUSED for c in sheet["children"]))
-        self.assertEqual(editor.close(), 0, editor.stderr())
+        with self.running(lang):
+            for setting in (4, 1, 5):
+                with self.subTest(setting):
+                    self.ask("--select", str(setting), lang=lang)
+                    sheet = self.sheet(self.ask(lang=lang))
+                    self.assertEqual(sheet["selection"], setting)
+                    self.assertEqual([bool(c["state"] & STATE_SELECTED) for c in sheet["children"]],
+                                     [c == setting for c in range(1, 6)])
+                    self.assertFalse(any(c["state"] & STATE_FOCUSED for c in sheet["children"]))
 
     def test_the_values_follow_the_group_chosen_in_the_list(self):
         lang = "de_DE.UTF-8"
-        editor = self.start(lang)
-        self.assertValues(self.sheet(self.ask(lang=lang)), lang, 0)
-        # Wine gives the window the keyboard once it is clicked, as Windows does (below the rows: the
-        # first stays current); a key pressed before Wine has taken the click in goes nowhere, and is
-        # pressed again.
-        wine.xdo(editor.env, "mousemove", "--window", editor.window, "40", "200")
-        wine.xdo(editor.env, "click", "1")
-        for group in (1, 2):
-            with self.subTest(group):
-                before = VALUES[lang][group - 1][0]
-                for attempt in range(2):
-                    editor.key("Down")
-                    try:
-                        sheet = wait_for(lambda: self.moved(before, lang), 10, "the next group")
-                        break
-                    except AssertionError:
-                        if attempt == 1:
-                            raise
-                self.assertValues(sheet, lang, group)
-        self.assertEqual(editor.close(), 0, editor.stderr())
+        with self.running(lang) as editor:
+            self.assertValues(self.sheet(self.ask(lang=lang)), lang, 0)
+            # Wine gives the window the keyboard once it is clicked, as Windows does (below the rows: the
+            # first stays current); a key pressed before Wine has taken the click in goes nowhere, and is
+            # pressed again.
+            wine.xdo(editor.env, "mousemove", "--window", editor.window, "40", "200")
+            wine.xdo(editor.env, "click", "1")
+            for group in (1, 2):
+                with self.subTest(group):
+                    before = VALUES[lang][group - 1][0]
+                    for attempt in range(2):
+                        editor.key("Down")
+                        try:
+                            sheet = wait_for(lambda: self.moved(before, lang), 10, "the next group")
+                            break
+                        except AssertionError:
+                            if attempt == 1:
+                                raise
+                    self.assertValues(sheet, lang, group)
 
 
 if __name__ == "__main__":
