@@ -177,8 +177,9 @@ public:
             return wxACC_NOT_IMPLEMENTED;
         if ( flags & wxACC_SEL_TAKEFOCUS )
             m_grid->SetFocus();
-        if ( flags & (wxACC_SEL_TAKESELECTION | wxACC_SEL_TAKEFOCUS) )
-            m_grid->SelectProperty(setting, false);
+        // Selected this way, the sheet sends no event of its own.
+        if ( flags & (wxACC_SEL_TAKESELECTION | wxACC_SEL_TAKEFOCUS) && m_grid->SelectProperty(setting, false) )
+            SelectionChanged();
         return wxACC_OK;
     }
 

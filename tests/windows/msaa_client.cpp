@@ -2,8 +2,10 @@
 // and NVDA ask: every child window of the window titled "Ostrel Fax Provider", one JSON line each,
 // with its accessible object's name, value, role, state and description, and those of its simple
 // elements. With --select N the element N of the object whose role is a list is selected first,
-// as a screen reader's "move to" does.
-// Usage: msaa_client [--select N]
+// as a screen reader's "move to" does. With --watch it says instead, one JSON line each, the focus,
+// selection and value changes that the program announces, with the name and value of the element
+// announced, until the window is gone; a line "ready" says that it listens.
+// Usage: msaa_client [--select N | --watch]
 #include <windows.h>
 #include <oleacc.h>
 
@@ -219,13 +221,64 @@ void Report(HWND window, long select)
     std::printf("%s\n", line.c_str());
 }
 
+HWND g_frame = nullptr;
+
+void CALLBACK Announced(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD)
+{
+    std::string line = "{\"event\":" + std::to_string(event) + ",\"hwnd\":" +
+                       std::to_string(reinterpret_cast<uintptr_t>(window)) + ",\"object\":" +
+                       std::to_string(object) + ",\"child\":" + std::to_string(child);
+    IAccessible* acc = nullptr;
+    VARIANT element;
+    VariantInit(&element);
+    const HRESULT hr = AccessibleObjectFromEvent(window, DWORD(object), DWORD(child), &acc, &element);
+    if ( SUCCEEDED(hr) && acc )
+    {
+        line += "," + Properties(acc, element.vt == VT_I4 ? element.lVal : CHILDID_SELF);
+        acc->Release();
+    }
+    else
+        line += ",\"error\":" + Hex(hr);
+    VariantClear(&element);
+    std::printf("%s}\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void CALLBACK CheckFrame(HWND, UINT, UINT_PTR, DWORD)
+{
+    if ( !IsWindow(g_frame) )
+        PostQuitMessage(0);
+}
+
+int Watch()
+{
+    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_VALUECHANGE, nullptr, Announced,
+                                               0, 0, WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+    if ( !hook )
+    {
+        std::fprintf(stderr, "SetWinEventHook failed: %lu\n", GetLastError());
+        return 1;
+    }
+    SetTimer(nullptr, 0, 100, CheckFrame);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    MSG msg;
+    while ( GetMessageW(&msg, nullptr, 0, 0) > 0 )
+        DispatchMessageW(&msg);
+    UnhookWinEvent(hook);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     Search search;
+    const bool watch = argc == 2 && std::string(argv[1]) == "--watch";
     if ( argc == 3 && std::string(argv[1]) == "--select" )
         search.select = std::atol(argv[2]);
+    else if ( watch )
+        ;
     else if ( argc != 1 )
     {
         std::fprintf(stderr, "usage: msaa_client [--select N]\n");
@@ -237,6 +290,13 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "no window titled Ostrel Fax Provider\n");
         return 1;
+    }
+    if ( watch )
+    {
+        g_frame = frame;
+        const int status = Watch();
+        CoUninitialize();
+        return status;
     }
     Report(frame, 0);
     EnumChildWindows(frame, Collect, reinterpret_cast<LPARAM>(&search));

@@ -4,6 +4,8 @@ values, roles and states, and the bar's close button."""
 import contextlib
 import json
 import os
+import subprocess
+import threading
 import unittest
 
 import wine
@@ -17,6 +19,7 @@ CLIENT = os.path.join(BUILD, "tests", "windows", "msaa_client.exe")
 ROLE_PUSHBUTTON, ROLE_LIST, ROLE_LISTITEM, ROLE_CHECKBUTTON = 0x2B, 0x21, 0x22, 0x2C
 STATE_SELECTED, STATE_FOCUSED, STATE_CHECKED = 0x2, 0x4, 0x10
 STATE_INVISIBLE, STATE_FOCUSABLE, STATE_SELECTABLE = 0x8000, 0x100000, 0x200000
+EVENT_FOCUS, EVENT_SELECTION, EVENT_VALUECHANGE = 0x8005, 0x8006, 0x800E
 
 GROUPS = conffile.file(conffile.record(3, 1, False, b"0301234", (b"11", b"12")),
                        conffile.record(7, 4, True, b"0309999"),
@@ -91,6 +94,32 @@ class Msaa(unittest.TestCase):
         # An empty text comes across as no text at all.
         self.assertEqual([c["value"] or "" for c in sheet["children"]], values)
         self.assertEqual(bool(sheet["children"][2]["state"] & STATE_CHECKED), checked)
+
+    def watch(self, lang):
+        """What the program announces, as the client hears it, until the window is gone."""
+        client = subprocess.Popen([wine.WINE_RUN, CLIENT, "--watch"],
+                                  env=wine.wine_env(self.xserver, LANG=lang, LOCPATH=self.locpath),
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, errors="replace")
+        lines = []
+        threading.Thread(target=lambda: lines.extend(client.stdout), daemon=True).start()
+
+        def stop():
+            client.kill()
+            client.wait()
+            client.stdout.close()
+        self.addCleanup(stop)
+        wait_for(lambda: "ready\n" in lines, 60, "the client listening")
+        return lambda: [json.loads(line) for line in list(lines) if line.startswith("{")]
+
+    def announced(self, events, kind, hwnd, child, **properties):
+        """Waits until the window announced the element, as it then reads."""
+        def found():
+            return [e for e in events() if e["event"] == kind and e["hwnd"] == hwnd and e["child"] == child and
+                    all((e.get(k) or "") == v for k, v in properties.items())]
+        try:
+            wait_for(found, 15, "the announcement")
+        except AssertionError:
+            self.fail("not announced: %s %s %s; heard %s" % (hex(kind), child, properties, events()))
 
     def moved(self, before, lang):
         sheet = self.sheet(self.ask(lang=lang))
@@ -175,6 +204,42 @@ class Msaa(unittest.TestCase):
                             if attempt == 1:
                                 raise
                     self.assertValues(sheet, lang, group)
+
+    def test_the_sheet_announces_the_setting_it_moves_to_and_the_values_a_group_brings(self):
+        lang = "de_DE.UTF-8"
+        with self.running(lang) as editor:
+            hwnd = self.sheet(self.ask(lang=lang))["hwnd"]
+            events = self.watch(lang)
+            # Chosen by a screen reader while the list has the focus: selected, not focused.
+            self.ask("--select", "2", lang=lang)
+            self.announced(events, EVENT_SELECTION, hwnd, 2, name="Leitungen", value="1")
+            self.assertFalse([e for e in events() if e["event"] == EVENT_FOCUS and e["hwnd"] == hwnd])
+
+            # Another group in the list: each setting says its new value.
+            wine.xdo(editor.env, "mousemove", "--window", editor.window, "40", "200")
+            wine.xdo(editor.env, "click", "1")
+            before = VALUES[lang][0][0]
+            for attempt in range(2):
+                editor.key("Down")
+                try:
+                    sheet = wait_for(lambda: self.moved(before, lang), 10, "the next group")
+                    break
+                except AssertionError:
+                    if attempt == 1:
+                        raise
+            for child in sheet["children"]:
+                with self.subTest(child["name"]):
+                    self.announced(events, EVENT_VALUECHANGE, hwnd, child["id"], name=child["name"],
+                                   value=child["value"] or "")
+
+            # Into the sheet and down a row: the setting now focused, and selected.
+            editor.key("Tab")
+            editor.key("Down")
+            self.announced(events, EVENT_FOCUS, hwnd, 3, name="CLIP")
+            self.announced(events, EVENT_SELECTION, hwnd, 3, name="CLIP")
+            focused = self.sheet(self.ask(lang=lang))
+            self.assertEqual(focused["focus"], 3)
+            self.assertTrue(focused["children"][2]["state"] & STATE_FOCUSED)
 
 
 if __name__ == "__main__":
