@@ -64,11 +64,11 @@ class Msaa(unittest.TestCase):
         cls.xserver.stop()
 
     @contextlib.contextmanager
-    def running(self, lang):
+    def running(self, lang, groups=GROUPS):
         """The program on the prepared file, ended when the block is left, even by a failure: the
         client asks the first window of its title that it finds."""
         with open(CONF, "wb") as f:
-            f.write(GROUPS)
+            f.write(groups)
         editor = WineProgram(self.xserver, PROGRAM, LANG=lang, LOCPATH=self.locpath)
         try:
             yield editor
@@ -171,6 +171,12 @@ class Msaa(unittest.TestCase):
                     # The focus starts in the list, not in the sheet.
                     self.assertIsNone(sheet["focus"])
 
+    def test_an_empty_list_hides_the_sheet_and_its_settings(self):
+        lang = "de_DE.UTF-8"
+        with self.running(lang, conffile.file()):
+            sheet = self.sheet(self.ask(lang=lang))
+            self.assertEqual([bool(c["state"] & STATE_INVISIBLE) for c in sheet["children"]], [True] * 5)
+
     def test_selecting_a_setting_moves_the_selected_state_and_the_selection(self):
         lang = "de_DE.UTF-8"
         with self.running(lang):
@@ -205,7 +211,7 @@ class Msaa(unittest.TestCase):
                                 raise
                     self.assertValues(sheet, lang, group)
 
-    def test_the_sheet_announces_the_setting_it_moves_to_and_the_values_a_group_brings(self):
+    def test_the_sheet_announces_the_setting_it_moves_to_and_the_values_a_group_or_an_edit_brings(self):
         lang = "de_DE.UTF-8"
         with self.running(lang) as editor:
             hwnd = self.sheet(self.ask(lang=lang))["hwnd"]
@@ -240,6 +246,13 @@ class Msaa(unittest.TestCase):
             focused = self.sheet(self.ask(lang=lang))
             self.assertEqual(focused["focus"], 3)
             self.assertTrue(focused["children"][2]["state"] & STATE_FOCUSED)
+
+            # Up to Controller, and an edit of it: the new value is announced once confirmed.
+            editor.key("Up", "Up")
+            self.announced(events, EVENT_FOCUS, hwnd, 1, name="Controller")
+            editor.key("Return")
+            editor.key("End", "BackSpace", "BackSpace", "9", "Return")
+            self.announced(events, EVENT_VALUECHANGE, hwnd, 1, name="Controller", value="9")
 
 
 if __name__ == "__main__":
