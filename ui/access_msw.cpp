@@ -7,6 +7,7 @@
 #include <wx/listctrl.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 namespace
 {
@@ -332,8 +333,11 @@ void AttachAccessibility(wxPropertyGrid* grid, const std::vector<wxWindow*>& but
         event.Skip();
         grid->CallAfter([sheet] { sheet->ValuesChanged(); });
     });
-    wxGetTopLevelParent(grid)->Bind(wxEVT_LIST_ITEM_SELECTED, [sheet, grid](wxListEvent& event) {
+    // The window outlives the sheet while it is destroyed: a row chosen then finds no sheet.
+    wxWeakRef<wxPropertyGrid> alive(grid);
+    wxGetTopLevelParent(grid)->Bind(wxEVT_LIST_ITEM_SELECTED, [sheet, alive](wxListEvent& event) {
         event.Skip();
-        grid->CallAfter([sheet] { sheet->ValuesChanged(); });
+        if ( alive )
+            alive->CallAfter([sheet] { sheet->ValuesChanged(); });
     });
 }

@@ -145,6 +145,34 @@ class Msaa(unittest.TestCase):
                     self.assertEqual(closers[0]["role"], ROLE_PUSHBUTTON)
                     self.assertFalse(closers[0]["visible"])
 
+    def test_the_bars_close_button_is_named_where_the_bar_says_why_a_close_is_held(self):
+        lang = "de_DE.UTF-8"
+        with self.running(lang) as editor:
+            self.ask("--select", "1", lang=lang)
+            wine.xdo(editor.env, "mousemove", "--window", editor.window, "40", "200")
+            wine.xdo(editor.env, "click", "1")
+            # From the list into the sheet, on Controller; pressed again if Wine had not yet taken the
+            # click in.
+            for attempt in range(2):
+                editor.key("Tab")
+                try:
+                    wait_for(lambda: self.sheet(self.ask(lang=lang))["focus"] == 1, 10, "the sheet's focus")
+                    break
+                except AssertionError:
+                    if attempt == 1:
+                        raise
+            # A value its range refuses, still open in the sheet, holds the first close.
+            editor.key("Return")
+            editor.key("End", "BackSpace", "BackSpace", "4", "0")
+            wine.send_delete_window(editor.env["DISPLAY"], int(editor.window))
+
+            def shown():
+                found = [o for o in self.ask(lang=lang) if o["class"] == "Button" and o.get("visible") and
+                         o.get("name") == CLOSE[lang]]
+                return found or None
+            closer = wait_for(shown, 30, "the bar")
+            self.assertEqual([c["role"] for c in closer], [ROLE_PUSHBUTTON])
+
     def test_the_sheet_tells_each_setting_with_its_name_value_role_and_range(self):
         for lang in SETTINGS:
             with self.subTest(lang):
