@@ -179,7 +179,7 @@ public:
         if ( flags & wxACC_SEL_TAKEFOCUS )
             m_grid->SetFocus();
         // Selected this way, the sheet sends no event of its own.
-        if ( flags & (wxACC_SEL_TAKESELECTION | wxACC_SEL_TAKEFOCUS) && m_grid->SelectProperty(setting, false) )
+        if ( (flags & (wxACC_SEL_TAKESELECTION | wxACC_SEL_TAKEFOCUS)) && m_grid->SelectProperty(setting, false) )
             SelectionChanged();
         return wxACC_OK;
     }

@@ -168,6 +168,11 @@ std::string Elements(IAccessible* acc, long count)
             out += std::string(id > 1 ? "," : "") + "{\"id\":" + std::to_string(id) + ",\"object\":true}";
             continue;
         }
+        if ( FAILED(hr) )
+        {
+            out += std::string(id > 1 ? "," : "") + "{\"id\":" + std::to_string(id) + ",\"error\":" + Hex(hr) + "}";
+            continue;
+        }
         out += std::string(id > 1 ? "," : "") + "{\"id\":" + std::to_string(id) +
                ",\"simple\":" + (hr == S_FALSE ? "true" : "false") + "," + Properties(acc, id) +
                Place(acc, id) + ",\"next\":" + Next(acc, id, NAVDIR_NEXT) +
