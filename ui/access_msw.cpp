@@ -6,6 +6,7 @@
 #include <wx/intl.h>
 #include <wx/listctrl.h>
 #include <wx/propgrid/propgrid.h>
+#include <wx/textctrl.h>
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
 
@@ -301,6 +302,36 @@ private:
     std::vector<wxString> m_spoken;
 };
 
+// The editor that the sheet opens in a row, a window of its own that takes the focus: named by the
+// row's setting, which its own label does not say. What it holds comes from Windows' object for
+// it (the text being typed, in a text field), or else is the setting's value.
+class EditorAccessible : public wxAccessible
+{
+public:
+    EditorAccessible(wxWindow* editor, wxPropertyGrid* grid) : wxAccessible(editor), m_grid(grid) {}
+
+    wxAccStatus GetName(int childId, wxString* name) override
+    {
+        const wxPGProperty* setting = m_grid->GetSelection();
+        if ( childId != wxACC_SELF || !setting )
+            return wxACC_NOT_IMPLEMENTED;
+        *name = setting->GetLabel();
+        return wxACC_OK;
+    }
+
+    wxAccStatus GetValue(int childId, wxString* value) override
+    {
+        const wxPGProperty* setting = m_grid->GetSelection();
+        if ( childId != wxACC_SELF || !setting || GetWindow()->IsKindOf(wxCLASSINFO(wxTextCtrl)) )
+            return wxACC_NOT_IMPLEMENTED;
+        *value = setting->GetDisplayedString();
+        return wxACC_OK;
+    }
+
+private:
+    wxPropertyGrid* m_grid;
+};
+
 // The bar's own close button, a picture of a cross.
 wxWindow* CloseButtonOf(wxInfoBar* bar)
 {
@@ -332,6 +363,13 @@ void AttachAccessibility(wxPropertyGrid* grid, const std::vector<wxWindow*>& but
     grid->Bind(wxEVT_PG_CHANGED, [sheet, grid](wxPropertyGridEvent& event) {
         event.Skip();
         grid->CallAfter([sheet] { sheet->ValuesChanged(); });
+    });
+    // The sheet makes a new editor for every edit; each gets its name when it takes the focus.
+    grid->Bind(wxEVT_CHILD_FOCUS, [grid](wxChildFocusEvent& event) {
+        event.Skip();
+        wxWindow* editor = event.GetWindow();
+        if ( editor && editor != grid && !editor->GetAccessible() )
+            editor->SetAccessible(new EditorAccessible(editor, grid));
     });
     // The window outlives the sheet while it is destroyed: a row chosen then finds no sheet.
     wxWeakRef<wxPropertyGrid> alive(grid);

@@ -279,6 +279,14 @@ class Msaa(unittest.TestCase):
             editor.key("Up", "Up")
             self.announced(events, EVENT_FOCUS, hwnd, 1, name="Controller")
             editor.key("Return")
+
+            def field():
+                found = [o for o in self.ask(lang=lang) if o["class"] == "Edit" and o["visible"] and
+                         o["state"] & STATE_FOCUSED]
+                return found or None
+            # The field that opens in the row, named by its setting, holding its value.
+            self.assertEqual([(f["name"], f["value"]) for f in wait_for(field, 15, "the field")],
+                             [("Controller", "7")])
             editor.key("End", "BackSpace", "BackSpace", "9", "Return")
             self.announced(events, EVENT_VALUECHANGE, hwnd, 1, name="Controller", value="9")
 
