@@ -1,0 +1,295 @@
+"""What Windows screen readers get from the real program's window through MSAA, asked by another
+process as Narrator and NVDA ask: the picture buttons' names, the sheet's settings with their names,
+values, roles and states, and the bar's close button."""
+import contextlib
+import json
+import os
+import subprocess
+import threading
+import unittest
+
+import wine
+from wine import BUILD, CONF, WineProgram, XServer, wait_for
+
+import conffile
+
+PROGRAM = os.path.join(BUILD, "revideved.exe")
+CLIENT = os.path.join(BUILD, "tests", "windows", "msaa_client.exe")
+
+ROLE_PUSHBUTTON, ROLE_LIST, ROLE_LISTITEM, ROLE_CHECKBUTTON = 0x2B, 0x21, 0x22, 0x2C
+STATE_SELECTED, STATE_FOCUSED, STATE_CHECKED = 0x2, 0x4, 0x10
+STATE_INVISIBLE, STATE_FOCUSABLE, STATE_SELECTABLE = 0x8000, 0x100000, 0x200000
+EVENT_FOCUS, EVENT_SELECTION, EVENT_VALUECHANGE = 0x8005, 0x8006, 0x800E
+
+GROUPS = conffile.file(conffile.record(3, 1, False, b"0301234", (b"11", b"12")),
+                       conffile.record(7, 4, True, b"0309999"),
+                       conffile.record(12, 2, False, b"", (b"77",)))
+
+# Label, role, description of each setting, in the sheet's order.
+SETTINGS = {
+    "de_DE.UTF-8": [("Controller", ROLE_LISTITEM, "1\u201332"), ("Leitungen", ROLE_LISTITEM, "1\u201330"),
+                    ("CLIP", ROLE_CHECKBUTTON, ""), ("Abgehende Rufnummer", ROLE_LISTITEM, ""),
+                    ("Eingehende Rufnummern", ROLE_LISTITEM, "")],
+    "pl_PL.UTF-8": [("Controller", ROLE_LISTITEM, "1\u201332"), ("Lines", ROLE_LISTITEM, "1\u201330"),
+                    ("CLIP", ROLE_CHECKBUTTON, ""), ("Outgoing number", ROLE_LISTITEM, ""),
+                    ("Incoming numbers", ROLE_LISTITEM, "")],
+}
+BUTTONS = {
+    "de_DE.UTF-8": ["Eintrag hinzufügen", "Eintrag löschen", "Nach oben", "Nach unten"],
+    "pl_PL.UTF-8": ["Add entry", "Delete entry", "Move up", "Move down"],
+}
+SHEET = {"de_DE.UTF-8": "Einstellungen", "pl_PL.UTF-8": "Settings"}
+CLOSE = {"de_DE.UTF-8": "Meldung schließen", "pl_PL.UTF-8": "Close message"}
+# A Polish system gets the English words: the program has no Polish catalog.
+# What each group's values read as, and whether CLIP is checked.
+VALUES = {
+    "de_DE.UTF-8": [(["3", "1", "Falsch", "0301234", '"11" "12"'], False),
+                    (["7", "4", "Wahr", "0309999", ""], True),
+                    (["12", "2", "Falsch", "", '"77"'], False)],
+    "pl_PL.UTF-8": [(["3", "1", "False", "0301234", '"11" "12"'], False),
+                    (["7", "4", "True", "0309999", ""], True)],
+}
+
+
+class Msaa(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.xserver = XServer()
+        wine.prepare(cls.xserver)
+        cls.locpath = wine.locales()
+
+    @classmethod
+    def tearDownClass(cls):
+        wine.end_wine()
+        cls.xserver.stop()
+
+    @contextlib.contextmanager
+    def running(self, lang, groups=GROUPS):
+        """The program on the prepared file, ended when the block is left, even by a failure: the
+        client asks the first window of its title that it finds."""
+        with open(CONF, "wb") as f:
+            f.write(groups)
+        editor = WineProgram(self.xserver, PROGRAM, LANG=lang, LOCPATH=self.locpath)
+        try:
+            yield editor
+            self.assertEqual(editor.close(), 0, editor.stderr())
+        finally:
+            editor.kill()
+
+    def ask(self, *args, lang):
+        """Every child window's accessible object, as the client saw it."""
+        result = wine.wine(self.xserver, CLIENT, *args, LANG=lang, LOCPATH=self.locpath)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        objects = [json.loads(line) for line in result.stdout.splitlines() if line.startswith("{")]
+        self.assertTrue(objects, result.stdout + result.stderr)
+        return objects
+
+    def sheet(self, objects):
+        found = [o for o in objects if o.get("role") == ROLE_LIST and o.get("children")]
+        self.assertEqual(len(found), 1, json.dumps(objects, indent=1, ensure_ascii=False))
+        return found[0]
+
+    def assertValues(self, sheet, lang, group):
+        values, checked = VALUES[lang][group]
+        # An empty text comes across as no text at all.
+        self.assertEqual([c["value"] or "" for c in sheet["children"]], values)
+        self.assertEqual(bool(sheet["children"][2]["state"] & STATE_CHECKED), checked)
+
+    def watch(self, lang):
+        """What the program announces, as the client hears it, until the window is gone."""
+        client = subprocess.Popen([wine.WINE_RUN, CLIENT, "--watch"],
+                                  env=wine.wine_env(self.xserver, LANG=lang, LOCPATH=self.locpath),
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, errors="replace")
+        lines = []
+        threading.Thread(target=lambda: lines.extend(client.stdout), daemon=True).start()
+
+        def stop():
+            client.kill()
+            client.wait()
+            client.stdout.close()
+        self.addCleanup(stop)
+        wait_for(lambda: "ready\n" in lines, 60, "the client listening")
+        return lambda: [json.loads(line) for line in list(lines) if line.startswith("{")]
+
+    def announced(self, events, kind, hwnd, child, **properties):
+        """Waits until the window announced the element, as it then reads."""
+        def found():
+            return [e for e in events() if e["event"] == kind and e["hwnd"] == hwnd and e["child"] == child and
+                    all((e.get(k) or "") == v for k, v in properties.items())]
+        try:
+            wait_for(found, 15, "the announcement")
+        except AssertionError:
+            self.fail("not announced: %s %s %s; heard %s" % (hex(kind), child, properties, events()))
+
+    def moved(self, before, lang):
+        sheet = self.sheet(self.ask(lang=lang))
+        return sheet if [c["value"] for c in sheet["children"]] != before else None
+
+    def test_the_picture_buttons_are_named_by_their_tooltips(self):
+        for lang in BUTTONS:
+            with self.subTest(lang):
+                with self.running(lang):
+                    objects = self.ask(lang=lang)
+                    buttons = [o for o in objects if o["class"] == "Button" and o.get("visible")]
+                    self.assertEqual([(b["name"], b["role"]) for b in buttons],
+                                     [(name, ROLE_PUSHBUTTON) for name in BUTTONS[lang]],
+                                     json.dumps(objects, indent=1, ensure_ascii=False))
+
+    def test_the_bars_hidden_close_button_has_a_name(self):
+        for lang in CLOSE:
+            with self.subTest(lang):
+                with self.running(lang):
+                    objects = self.ask(lang=lang)
+                    closers = [o for o in objects if o["class"] == "Button" and o.get("name") == CLOSE[lang]]
+                    self.assertEqual(len(closers), 1, json.dumps(objects, indent=1, ensure_ascii=False))
+                    self.assertEqual(closers[0]["role"], ROLE_PUSHBUTTON)
+                    self.assertFalse(closers[0]["visible"])
+
+    def test_the_bars_close_button_is_named_where_the_bar_says_why_a_close_is_held(self):
+        lang = "de_DE.UTF-8"
+        with self.running(lang) as editor:
+            self.ask("--select", "1", lang=lang)
+            wine.xdo(editor.env, "mousemove", "--window", editor.window, "40", "200")
+            wine.xdo(editor.env, "click", "1")
+            # From the list into the sheet, on Controller; pressed again if Wine had not yet taken the
+            # click in.
+            for attempt in range(2):
+                editor.key("Tab")
+                try:
+                    wait_for(lambda: self.sheet(self.ask(lang=lang))["focus"] == 1, 10, "the sheet's focus")
+                    break
+                except AssertionError:
+                    if attempt == 1:
+                        raise
+            # A value its range refuses, still open in the sheet, holds the first close.
+            editor.key("Return")
+            editor.key("End", "BackSpace", "BackSpace", "4", "0")
+            wine.send_delete_window(editor.env["DISPLAY"], int(editor.window))
+
+            def shown():
+                found = [o for o in self.ask(lang=lang) if o["class"] == "Button" and o.get("visible") and
+                         o.get("name") == CLOSE[lang]]
+                return found or None
+            closer = wait_for(shown, 30, "the bar")
+            self.assertEqual([c["role"] for c in closer], [ROLE_PUSHBUTTON])
+
+    def test_the_sheet_tells_each_setting_with_its_name_value_role_and_range(self):
+        for lang in SETTINGS:
+            with self.subTest(lang):
+                with self.running(lang):
+                    sheet = self.sheet(self.ask(lang=lang))
+                    self.assertEqual(sheet["name"], SHEET[lang])
+                    self.assertEqual(sheet["count"], 5)
+                    children = sheet["children"]
+                    self.assertEqual([(c["name"], c["role"], c["description"] or "") for c in children],
+                                     SETTINGS[lang])
+                    self.assertTrue(all(c["simple"] for c in children), children)
+                    self.assertValues(sheet, lang, 0)
+                    for child in children:
+                        self.assertEqual(child["state"] & (STATE_FOCUSABLE | STATE_SELECTABLE | STATE_INVISIBLE),
+                                         STATE_FOCUSABLE | STATE_SELECTABLE, child)
+                        # Each row's place on the screen, and the row said to lie at its middle.
+                        x, y, width, height = child["location"]
+                        self.assertGreater(width, 0, child)
+                        self.assertGreater(height, 0, child)
+                        self.assertEqual(child["hit"], child["id"], child)
+                    self.assertEqual([(c["previous"], c["next"]) for c in children],
+                                     [(None, 2), (1, 3), (2, 4), (3, 5), (4, None)])
+                    self.assertEqual((sheet["first"], sheet["last"]), (1, 5))
+                    # The focus starts in the list, not in the sheet.
+                    self.assertIsNone(sheet["focus"])
+
+    def test_an_empty_list_hides_the_sheet_and_its_settings(self):
+        lang = "de_DE.UTF-8"
+        with self.running(lang, conffile.file()):
+            sheet = self.sheet(self.ask(lang=lang))
+            self.assertEqual([bool(c["state"] & STATE_INVISIBLE) for c in sheet["children"]], [True] * 5)
+
+    def test_selecting_a_setting_moves_the_selected_state_and_the_selection(self):
+        lang = "de_DE.UTF-8"
+        with self.running(lang):
+            for setting in (4, 1, 5):
+                with self.subTest(setting):
+                    self.ask("--select", str(setting), lang=lang)
+                    sheet = self.sheet(self.ask(lang=lang))
+                    self.assertEqual(sheet["selection"], setting)
+                    self.assertEqual([bool(c["state"] & STATE_SELECTED) for c in sheet["children"]],
+                                     [c == setting for c in range(1, 6)])
+                    self.assertFalse(any(c["state"] & STATE_FOCUSED for c in sheet["children"]))
+
+    def test_the_values_follow_the_group_chosen_in_the_list(self):
+        lang = "de_DE.UTF-8"
+        with self.running(lang) as editor:
+            self.assertValues(self.sheet(self.ask(lang=lang)), lang, 0)
+            # Wine gives the window the keyboard once it is clicked, as Windows does (below the rows: the
+            # first stays current); a key pressed before Wine has taken the click in goes nowhere, and is
+            # pressed again.
+            wine.xdo(editor.env, "mousemove", "--window", editor.window, "40", "200")
+            wine.xdo(editor.env, "click", "1")
+            for group in (1, 2):
+                with self.subTest(group):
+                    before = VALUES[lang][group - 1][0]
+                    for attempt in range(2):
+                        editor.key("Down")
+                        try:
+                            sheet = wait_for(lambda: self.moved(before, lang), 10, "the next group")
+                            break
+                        except AssertionError:
+                            if attempt == 1:
+                                raise
+                    self.assertValues(sheet, lang, group)
+
+    def test_the_sheet_announces_the_setting_it_moves_to_and_the_values_a_group_or_an_edit_brings(self):
+        lang = "de_DE.UTF-8"
+        with self.running(lang) as editor:
+            hwnd = self.sheet(self.ask(lang=lang))["hwnd"]
+            events = self.watch(lang)
+            # Chosen by a screen reader while the list has the focus: selected, not focused.
+            self.ask("--select", "2", lang=lang)
+            self.announced(events, EVENT_SELECTION, hwnd, 2, name="Leitungen", value="1")
+            self.assertFalse([e for e in events() if e["event"] == EVENT_FOCUS and e["hwnd"] == hwnd])
+
+            # Another group in the list: each setting says its new value.
+            wine.xdo(editor.env, "mousemove", "--window", editor.window, "40", "200")
+            wine.xdo(editor.env, "click", "1")
+            before = VALUES[lang][0][0]
+            for attempt in range(2):
+                editor.key("Down")
+                try:
+                    sheet = wait_for(lambda: self.moved(before, lang), 10, "the next group")
+                    break
+                except AssertionError:
+                    if attempt == 1:
+                        raise
+            for child in sheet["children"]:
+                with self.subTest(child["name"]):
+                    self.announced(events, EVENT_VALUECHANGE, hwnd, child["id"], name=child["name"],
+                                   value=child["value"] or "")
+
+            # Into the sheet and down a row: the setting now focused, and selected.
+            editor.key("Tab")
+            editor.key("Down")
+            self.announced(events, EVENT_FOCUS, hwnd, 3, name="CLIP")
+            self.announced(events, EVENT_SELECTION, hwnd, 3, name="CLIP")
+            focused = self.sheet(self.ask(lang=lang))
+            self.assertEqual(focused["focus"], 3)
+            self.assertTrue(focused["children"][2]["state"] & STATE_FOCUSED)
+
+            # Up to Controller, and an edit of it: the new value is announced once confirmed.
+            editor.key("Up", "Up")
+            self.announced(events, EVENT_FOCUS, hwnd, 1, name="Controller")
+            editor.key("Return")
+
+            def field():
+                found = [o for o in self.ask(lang=lang) if o["class"] == "Edit" and o["visible"] and
+                         o["state"] & STATE_FOCUSED]
+                return found or None
+            # The field that opens in the row, named by its setting, holding its value.
+            self.assertEqual([(f["name"], f["value"]) for f in wait_for(field, 15, "the field")],
+                             [("Controller", "7")])
+            editor.key("End", "BackSpace", "BackSpace", "9", "Return")
+            self.announced(events, EVENT_VALUECHANGE, hwnd, 1, name="Controller", value="9")
+
+
+if __name__ == "__main__":
+    unittest.main()
