@@ -161,22 +161,15 @@ class DocumentsThatCannotBeRead(CliTest):
         self.assertEqual(self.read(self.conf), ONE)
         self.assertEqual(sorted(os.listdir(self.dir)), ["big.json", "ostrelfsp.conf"])
 
-    @unittest.skipIf(SANITIZED, "the sanitizers' runtime reserves more address space than the limit")
-    def test_a_document_larger_than_memory_allows_is_said_not_aborted(self):
-        with open(self.conf, "wb") as f:
-            f.write(ONE)
-        limit = 512 << 20
-
-        def limited():
-            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
-
+    def feed_spaces(self, megabytes, preexec_fn=None):
+        """Runs import on that many MiB of spaces from a pipe; returns its status and what it said."""
         p = subprocess.Popen([CLI, "import", "-", "--file", self.conf], stdin=subprocess.PIPE,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=limited)
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=preexec_fn)
 
         def feed():
             chunk = b" " * (1 << 20)
             try:
-                for _ in range(1200):
+                for _ in range(megabytes):
                     p.stdin.write(chunk)
                 p.stdin.close()
             except BrokenPipeError:
@@ -189,8 +182,28 @@ class DocumentsThatCannotBeRead(CliTest):
         feeder.join()
         p.stdout.close()
         p.stderr.close()
-        self.assertEqual(p.returncode, 3, err)
-        lines = err.decode().splitlines()
+        return p.returncode, err.decode().splitlines()
+
+    def test_a_document_larger_than_any_export_is_not_read(self):
+        with open(self.conf, "wb") as f:
+            f.write(ONE)
+        status, lines = self.feed_spaces(769)
+        self.assertEqual(status, 3, lines)
+        self.assertEqual(lines, ["revideved-cli: standard input is larger than 768 MiB, more than the export "
+                                 "of any configuration; nothing was changed"])
+        self.assertEqual(self.read(self.conf), ONE)
+
+    @unittest.skipIf(SANITIZED, "the sanitizers' runtime reserves more address space than the limit")
+    def test_a_document_larger_than_memory_allows_is_said_not_aborted(self):
+        with open(self.conf, "wb") as f:
+            f.write(ONE)
+        limit = 512 << 20
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+        status, lines = self.feed_spaces(1200, limited)
+        self.assertEqual(status, 3, lines)
         self.assertEqual(len(lines), 1, lines)
         self.assertTrue("not enough memory" in lines[0] or "larger than" in lines[0], lines)
         self.assertEqual(self.read(self.conf), ONE)
