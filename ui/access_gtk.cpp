@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <string>
+#include <memory>
 #include <vector>
 
 namespace
@@ -68,9 +69,9 @@ public:
 
 // Kept for the program's life: an item that a screen reader still holds may ask after the window
 // is gone, and must find out that it is.
-std::vector<Items*>& AllItems()
+std::vector<std::unique_ptr<Items>>& AllItems()
 {
-    static std::vector<Items*> all;
+    static std::vector<std::unique_ptr<Items>> all;
     return all;
 }
 
@@ -771,7 +772,7 @@ void OnDestroy(GtkWidget*, gpointer data)
 // `owner` is the wx control, `widget` the GTK widget that takes its focus.
 void Attach(wxWindow* owner, GtkWidget* widget, Items* items)
 {
-    AllItems().push_back(items);
+    AllItems().emplace_back(items);
     g_object_set_qdata(G_OBJECT(widget), ItemsQuark(), items);
     g_object_set_qdata(G_OBJECT(owner->GetHandle()), OwnerQuark(), items);
     g_signal_connect(widget, "notify::has-focus", G_CALLBACK(OnFocusChanged), items);
@@ -1056,7 +1057,7 @@ void SheetChanged(wxPropertyGrid* grid)
 void ValueRefused(wxWindow* where)
 {
     for ( ; where; where = where->GetParent() )
-        if ( auto* grid = wxDynamicCast(where, wxPropertyGrid) )
+        if ( auto* grid = dynamic_cast<wxPropertyGrid*>(where) )
         {
             if ( SheetItems* sheet = FindSheet(grid) )
                 sheet->Refused();

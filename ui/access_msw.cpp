@@ -337,7 +337,7 @@ private:
 wxWindow* CloseButtonOf(wxInfoBar* bar)
 {
     for ( wxWindow* child : bar->GetChildren() )
-        if ( wxDynamicCast(child, wxButton) )
+        if ( dynamic_cast<wxButton*>(child) )
             return child;
     return nullptr;
 }
@@ -381,7 +381,7 @@ void ExposeSheet(wxPropertyGrid* grid, const wxString& name, const wxString&)
 
 void ExposeNotice(wxWindow* bar, const wxString& closeName)
 {
-    if ( auto* info = wxDynamicCast(bar, wxInfoBar) )
+    if ( auto* info = dynamic_cast<wxInfoBar*>(bar) )
         if ( wxWindow* close = CloseButtonOf(info) )
             close->SetAccessible(new ButtonAccessible(close, closeName));
 }

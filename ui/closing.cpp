@@ -113,7 +113,7 @@ bool MainFrame::SaveWithoutClosing(bool withOpenValue)
 void MainFrame::StoreOpenValue()
 {
     wxPGProperty* property = m_grid->GetSelection();
-    const auto* editor = wxDynamicCast(m_grid->GetEditorControl(), wxTextCtrl);
+    const auto* editor = dynamic_cast<const wxTextCtrl*>(m_grid->GetEditorControl());
     LineGroup* group = CurrentGroup();
     if ( !property || !editor || !group || !m_grid->IsEditorsValueModified() )
         return;
