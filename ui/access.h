@@ -13,8 +13,8 @@ class wxWindow;
 namespace screenreader
 {
 
-// A button that shows only a picture is named with its tooltip.
-void NameFromTooltip(wxWindow* button);
+// A button that shows only a picture gets the name of its command.
+void NameButton(wxWindow* button, const wxString& name);
 
 // The list's rows and the sheet's settings become children of their own that a screen reader can
 // read, select and, in the sheet, change; `refusal` is said when the sheet refuses a value.

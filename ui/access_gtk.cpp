@@ -991,10 +991,9 @@ void NameButtons(GtkWidget* widget, gpointer name)
 namespace screenreader
 {
 
-void NameFromTooltip(wxWindow* button)
+void NameButton(wxWindow* button, const wxString& name)
 {
-    if ( wxToolTip* tip = button->GetToolTip() )
-        atk_object_set_name(gtk_widget_get_accessible(button->GetHandle()), tip->GetTip().utf8_str());
+    atk_object_set_name(gtk_widget_get_accessible(button->GetHandle()), name.utf8_str());
 }
 
 void ExposeList(wxListCtrl* list, const wxString& name)

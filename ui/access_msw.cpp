@@ -347,9 +347,9 @@ wxWindow* CloseButtonOf(wxInfoBar* bar)
 namespace screenreader
 {
 
-void NameFromTooltip(wxWindow* button)
+void NameButton(wxWindow* button, const wxString& name)
 {
-    button->SetAccessible(new ButtonAccessible(button, wxString()));
+    button->SetAccessible(new ButtonAccessible(button, name));
 }
 
 // The list is the system's own list view, which Windows describes itself.

@@ -3,7 +3,9 @@
 
 #include <wx/listctrl.h>
 
-// The list of line groups: one headerless column that always fills the control's width.
+// The list of line groups: one headerless column that always fills the control's width. Where the
+// toolkit draws the list itself, the current row looks focused only while the list has the focus,
+// and an empty list says so, and shows the focus too.
 class GroupListCtrl : public wxListCtrl
 {
 public:
@@ -12,8 +14,14 @@ public:
 
     void AdjustColumnWidth();
 
+    // The height of one row, also before there is any.
+    int RowHeight() const;
+
 private:
     void OnSize(wxSizeEvent& event);
+#ifndef __WXMSW__
+    void OnRowsPaint(wxPaintEvent& event);
+#endif
 
     wxDECLARE_EVENT_TABLE();
 };

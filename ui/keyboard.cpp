@@ -4,7 +4,11 @@
 
 #include "grouplistctrl.h"
 
+#include "ids.h"
+
 #include <wx/bmpbuttn.h>
+#include <wx/intl.h>
+#include <wx/menu.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/utils.h>
 
@@ -38,10 +42,59 @@ void MainFrame::MoveFocus(wxWindow* from, bool forward)
         wxWindow* next = order[(at + (forward ? step : n - step)) % n];
         if ( next->IsEnabled() && next->IsShown() )
         {
-            next->SetFocusFromKbd();
+            if ( next == m_grid )
+                EnterSheet(wxString());
+            else
+                next->SetFocusFromKbd();
             return;
         }
     }
+}
+
+// The focus comes into the sheet on a setting, so that it can be seen where it is: `setting`, or
+// else the one used last, or else the first.
+void MainFrame::EnterSheet(const wxString& setting)
+{
+    if ( !m_grid->IsShown() )
+        return;
+    wxPGProperty* selected = m_grid->GetSelection();
+    if ( !setting.empty() || !selected || selected->IsCategory() )
+        m_grid->SelectProperty(!setting.empty() ? setting : !m_lastSetting.empty() ? m_lastSetting : wxString("ctrl"), false);
+    m_grid->SetFocusFromKbd();
+}
+
+// Keys in an open editor of the sheet. Enter confirms, and the arrows move between settings again,
+// as after a number is confirmed; Up and Down confirm a typed value and move on at once, or refuse
+// it (a beep, the editor stays open): the sheet's own way stores it only at the second press, and a
+// refused value then vanishes unseen. On CLIP, Up and Down pick its value.
+bool MainFrame::KeyInEditor(wxKeyEvent& event)
+{
+    wxPGProperty* property = m_grid->GetSelection();
+    if ( !property || !m_grid->IsEditorFocused() || event.GetModifiers() != wxMOD_NONE )
+        return false;
+    const int key = event.GetKeyCode();
+    const bool choice = property->GetName() == "clip";
+    if ( choice && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) )
+    {
+        if ( m_grid->CommitChangesFromEditor() )
+            m_grid->SetFocus();
+        return true;
+    }
+    const bool up = key == WXK_UP || key == WXK_NUMPAD_UP;
+    const bool down = key == WXK_DOWN || key == WXK_NUMPAD_DOWN;
+    if ( choice || !(up || down) )
+        return false;
+    if ( !m_grid->CommitChangesFromEditor() )
+        return true;
+    auto it = m_grid->GetIterator(wxPG_ITERATE_VISIBLE, property);
+    if ( up )
+        --it;
+    else
+        ++it;
+    if ( !it.AtEnd() && *it )
+        m_grid->SelectProperty(*it, false);
+    m_grid->SetFocus();
+    return true;
 }
 
 // A button that has just been disabled would drop the focus back to the start of the window.
@@ -65,6 +118,8 @@ void MainFrame::OnCharHook(wxKeyEvent& event)
             MoveFocus(m_grid, !event.ShiftDown());
         return;
     }
+    if ( inSheet && KeyInEditor(event) )
+        return;
     // F4 opens the list of incoming numbers as its button does: the sheet's own binding of F4
     // does not reach the button here.
     if ( key == WXK_F4 && inSheet && event.GetModifiers() == wxMOD_NONE && m_grid->GetSelection() &&
@@ -100,4 +155,43 @@ void MainFrame::OnListKeyDown(wxListEvent& event)
         default:
             event.Skip();
     }
+}
+
+// A double click on a row, or Enter on it, goes on to edit it: its first setting.
+void MainFrame::OnListActivated(wxListEvent&)
+{
+    EnterSheet("ctrl");
+}
+
+// The right mouse button, the Menu key and Shift+F10 on the list: its four commands, with the keys
+// that do the same.
+void MainFrame::OnListContextMenu(wxContextMenuEvent& event)
+{
+    wxPoint where = event.GetPosition();
+    if ( where == wxDefaultPosition )
+    {
+        // From the keyboard: beside the current row, or the list's top.
+        wxRect row;
+        if ( m_current >= 0 && m_list->GetItemRect(m_current, row) )
+            where = m_list->ClientToScreen(row.GetBottomLeft() + wxPoint(row.height, 0));
+        else
+            where = m_list->ClientToScreen(wxPoint(10, 10));
+    }
+    ShowListMenu(m_list->ScreenToClient(where));
+}
+
+void MainFrame::ShowListMenu(const wxPoint& where)
+{
+    wxMenu menu;
+    menu.Append(ID_ADD, _(L"Eintrag hinzufügen") + "\tIns");
+    menu.Append(ID_DELETE, _(L"Eintrag löschen") + "\tDel");
+    menu.Append(ID_UP, _("Nach oben") + "\tAlt+Up");
+    menu.Append(ID_DOWN, _("Nach unten") + "\tAlt+Down");
+    for ( wxWindow* button : { m_addButton, m_deleteButton, m_upButton, m_downButton } )
+        menu.Enable(button->GetId(), button->IsEnabled());
+    // Chosen, a command goes where its button's click goes.
+    const int chosen = m_list->GetPopupMenuSelectionFromUser(menu, where);
+    for ( wxWindow* button : { m_addButton, m_deleteButton, m_upButton, m_downButton } )
+        if ( chosen == button->GetId() )
+            Press(button);
 }

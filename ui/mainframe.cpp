@@ -10,6 +10,7 @@
 #include "sheetrules.h"
 
 #include <wx/bmpbuttn.h>
+#include <wx/display.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/panel.h>
@@ -38,6 +39,7 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_LIST_ITEM_SELECTED(ID_LIST, MainFrame::OnItemSelected)
     EVT_LIST_ITEM_DESELECTED(ID_LIST, MainFrame::OnItemDeselected)
     EVT_LIST_KEY_DOWN(ID_LIST, MainFrame::OnListKeyDown)
+    EVT_LIST_ITEM_ACTIVATED(ID_LIST, MainFrame::OnListActivated)
     EVT_CHAR_HOOK(MainFrame::OnCharHook)
     EVT_BUTTON(ID_ADD, MainFrame::OnAdd)
     EVT_BUTTON(ID_UP, MainFrame::OnUp)
@@ -50,16 +52,33 @@ wxEND_EVENT_TABLE()
 namespace
 {
 
+// The list is never narrower than this, nor lower; it grows with its labels and the window.
+constexpr int kListMinWidth = 160;
+constexpr int kListMinHeight = 100;
+
 // A refused value beeps and keeps the editor open; no message box, no marked cell.
 constexpr int kValidationFailure = wxPG_VFB_STAY_IN_PROPERTY | wxPG_VFB_BEEP;
 
+// The key that does what a button does, as the keyboard's labels name it.
+wxString KeyName(wxWindowID id)
+{
+    if ( id == ID_ADD )
+        return _("Einfg");
+    if ( id == ID_DELETE )
+        return _("Entf");
+    if ( id == ID_UP )
+        return _("Alt+Pfeil nach oben");
+    return _("Alt+Pfeil nach unten");
+}
+
+// The tooltip names the key that does the same; a screen reader gets the command's name alone.
 wxBitmapButton* AddButton(wxWindow* parent, wxSizer* row, wxWindowID id, const char* const* xpm,
-                          const wxString& tooltip)
+                          const wxString& name, const wxString& key)
 {
     auto* button = new wxBitmapButton(parent, id, wxBitmap(xpm), wxDefaultPosition, wxDefaultSize,
                                       wxBU_AUTODRAW, wxDefaultValidator, "button");
-    button->SetToolTip(tooltip);
-    screenreader::NameFromTooltip(button);
+    button->SetToolTip(wxString::Format("%s (%s)", name, key));
+    screenreader::NameButton(button, name);
     row->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT, 4);
     return button;
 }
@@ -75,10 +94,11 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
                               wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
 
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-    m_addButton = AddButton(panel, buttonRow, ID_ADD, add_xpm, _(L"Eintrag hinzufügen"));
-    m_deleteButton = AddButton(panel, buttonRow, ID_DELETE, delete_xpm, _(L"Eintrag löschen"));
-    m_upButton = AddButton(panel, buttonRow, ID_UP, up_xpm, _("Nach oben"));
-    m_downButton = AddButton(panel, buttonRow, ID_DOWN, down_xpm, _("Nach unten"));
+    m_addButton = AddButton(panel, buttonRow, ID_ADD, add_xpm, _(L"Eintrag hinzufügen"), KeyName(ID_ADD));
+    m_deleteButton = AddButton(panel, buttonRow, ID_DELETE, delete_xpm, _(L"Eintrag löschen"),
+                               KeyName(ID_DELETE));
+    m_upButton = AddButton(panel, buttonRow, ID_UP, up_xpm, _("Nach oben"), KeyName(ID_UP));
+    m_downButton = AddButton(panel, buttonRow, ID_DOWN, down_xpm, _("Nach unten"), KeyName(ID_DOWN));
 
     auto* leftColumn = new wxBoxSizer(wxVERTICAL);
     leftColumn->Add(buttonRow, 0, wxEXPAND | wxLEFT, 10);
@@ -86,7 +106,8 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
     m_list = new GroupListCtrl(panel, ID_LIST, wxDefaultPosition, wxDefaultSize,
                                wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxSUNKEN_BORDER,
                                wxDefaultValidator, "listCtrl");
-    m_list->SetMinSize(wxSize(160, 200));
+    m_list->SetMinSize(wxSize(kListMinWidth, kListMinHeight));
+    m_list->Bind(wxEVT_CONTEXT_MENU, &MainFrame::OnListContextMenu, this);
     leftColumn->Add(m_list, 1, wxEXPAND, 0);
 
     auto* mainRow = new wxBoxSizer(wxHORIZONTAL);
@@ -96,7 +117,6 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
                                    wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     m_grid = new wxPropertyGrid(sheetPanel, ID_GRID, wxDefaultPosition, wxDefaultSize,
                                 wxPG_SPLITTER_AUTO_CENTER | wxPG_HIDE_MARGIN, "wxPropertyGrid");
-    m_grid->SetMinSize(wxSize(480, -1));
     m_grid->SetValidationFailureBehavior(kValidationFailure);
 
     // The toolkit made its words for the boolean choice before any catalog was loaded; now they
@@ -123,6 +143,27 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
     m_grid->SetPropertyAttribute("lines", wxPG_ATTR_MIN, kLinesRange.min);
     m_grid->SetPropertyAttribute("lines", wxPG_ATTR_MAX, kLinesRange.max);
 
+    // Room for every setting and a value beside it: the window may be made that small, no smaller.
+    {
+        int labels = 0;
+        for ( auto it = m_grid->GetIterator(wxPG_ITERATE_ALL); !it.AtEnd(); ++it )
+            labels = std::max(labels, m_grid->GetTextExtent((*it)->GetLabel()).x);
+        m_grid->SetMinSize(wxSize(2 * (labels + 24), 7 * m_grid->GetRowHeight()));
+    }
+    m_grid->Bind(wxEVT_PG_SELECTED, [this](wxPropertyGridEvent& event) {
+        event.Skip();
+        if ( event.GetProperty() && !event.GetProperty()->IsCategory() )
+            m_lastSetting = event.GetProperty()->GetName();
+    });
+    // However the focus comes into the sheet, it shows where it is: on a setting.
+    m_grid->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        CallAfter([this] {
+            if ( m_grid->IsShown() && (!m_grid->GetSelection() || m_grid->GetSelection()->IsCategory()) )
+                m_grid->SelectProperty(m_lastSetting.empty() ? wxString("ctrl") : m_lastSetting, false);
+        });
+    });
+
     auto* sheetSizer = new wxBoxSizer(wxVERTICAL);
     sheetSizer->Add(m_grid, 1, wxEXPAND, 0);
     sheetPanel->SetSizerAndFit(sheetSizer);
@@ -131,13 +172,13 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
     panel->SetSizerAndFit(mainRow);
 
     // Hidden until a close cannot go ahead: then it says why, in the window, without a dialog.
-    m_notice = new NoticeBar(this);
-    screenreader::ExposeNotice(m_notice, _(L"Meldung schließen"));
+    m_notice = new NoticeBar(this, [this] { FitMinSize(); });
+    screenreader::ExposeNotice(m_notice, NoticeBar::HideLabel());
 
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
     frameSizer->Add(m_notice, 0, wxEXPAND, 0);
     frameSizer->Add(panel, 1, wxEXPAND, 0);
-    SetSizerAndFit(frameSizer);
+    SetSizer(frameSizer);
     screenreader::ExposeList(m_list, _("Leitungsgruppen"));
     screenreader::ExposeSheet(m_grid, _("Einstellungen"), _(L"Der Wert wurde nicht übernommen."));
 
@@ -156,6 +197,8 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
         m_list->InsertItem(row);
     }
     FitListToLabels(longest);
+    FitMinSize();
+    SetSize(StartingSize());
 
     if ( m_list->GetItemCount() > 0 )
         SelectRow(0);
@@ -235,26 +278,48 @@ void MainFrame::Relabel()
 // usual fonts, so the longest label is the widest; measuring it alone keeps an edit cheap.
 void MainFrame::FitListToLabels(const wxString& longest)
 {
-    constexpr int kMinWidth = 160;
     constexpr int kTextMargins = 16; // the list's own space around a row's text
     const int needed = m_list->GetTextExtent(longest).x + kTextMargins +
                        wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_list) + 6;
-    const int width = std::max(kMinWidth, needed);
+    const int width = std::max(kListMinWidth, needed);
     if ( width == m_list->GetMinSize().x )
         return;
-    m_list->SetMinSize(wxSize(width, 200));
+    m_list->SetMinSize(wxSize(width, kListMinHeight));
     GrowToFit();
 }
 
 // Makes the window at least as large as its contents need, and never smaller than it is.
 void MainFrame::GrowToFit()
 {
-    const wxSize fit = GetSizer()->ComputeFittingWindowSize(this);
-    SetMinSize(fit);
+    FitMinSize();
+    const wxSize fit = GetMinSize();
     const wxSize now = GetSize();
     if ( now.x < fit.x || now.y < fit.y )
         SetSize(wxSize(std::max(now.x, fit.x), std::max(now.y, fit.y)));
     Layout();
+}
+
+// The smallest the window may be made is what its controls need now: less once the bar has gone.
+void MainFrame::FitMinSize()
+{
+    SetMinSize(wxDefaultSize);
+    SetMinSize(GetSizer()->ComputeFittingWindowSize(this));
+    Layout();
+}
+
+// Wide enough for the sheet's values, and tall enough for a good part of a long list, as far as
+// the screen allows.
+wxSize MainFrame::StartingSize() const
+{
+    const wxSize least = GetMinSize();
+    const int rows = std::clamp(m_list->GetItemCount(), 12, 30);
+    wxSize size(std::max(least.x, FromDIP(650)), least.y + (rows * m_list->RowHeight() - kListMinHeight));
+    const wxRect screen = wxDisplay(this).GetClientArea();
+    // The window manager's frame takes its share of the screen too.
+    const wxSize room(screen.width * 9 / 10, screen.height * 9 / 10);
+    size.x = std::max(least.x, std::min(size.x, room.x));
+    size.y = std::max(least.y, std::min(size.y, room.y));
+    return size;
 }
 
 void MainFrame::OnItemSelected(wxListEvent& event)

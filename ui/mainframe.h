@@ -10,6 +10,7 @@
 class GroupListCtrl;
 class NoticeBar;
 class wxBitmapButton;
+class wxContextMenuEvent;
 class wxListEvent;
 class wxPropertyGrid;
 class wxPropertyGridEvent;
@@ -41,6 +42,9 @@ private:
     void OnItemSelected(wxListEvent& event);
     void OnItemDeselected(wxListEvent& event);
     void OnListKeyDown(wxListEvent& event);
+    void OnListActivated(wxListEvent& event);
+    void OnListContextMenu(wxContextMenuEvent& event);
+    void ShowListMenu(const wxPoint& where);
     void OnCharHook(wxKeyEvent& event);
     void OnAdd(wxCommandEvent& event);
     void OnUp(wxCommandEvent& event);
@@ -59,7 +63,11 @@ private:
     void ShowEmptyList();
     void FitListToLabels(const wxString& longest);
     void GrowToFit();
+    void FitMinSize();
+    wxSize StartingSize() const;
     void MoveFocus(wxWindow* from, bool forward);
+    void EnterSheet(const wxString& setting);
+    bool KeyInEditor(wxKeyEvent& event);
     void KeepFocusUsable(wxWindow* focus);
     void Changed();
     void WarnAtClose(const wxString& message);
@@ -74,6 +82,8 @@ private:
     wxPropertyGrid* m_grid;
     NoticeBar* m_notice;
     int m_current = -1;
+    // The setting the sheet had selected last, which the keyboard comes back to.
+    wxString m_lastSetting;
 
     StoredFile m_seen;
     std::function<void(bool saved)> m_onClosed;

@@ -3,23 +3,33 @@
 
 #include <wx/infobar.h>
 
+#include <functional>
+
 // The bar above the window's controls that says, without a dialog, why a close did not go ahead.
-// It keeps its text, which the native bar does not give back.
+// It keeps its text, which the native bar does not give back. Its text wraps to the window's
+// width and the bar is as tall as the text: the window never grows sideways for it.
 class NoticeBar : public wxInfoBar
 {
 public:
-    explicit NoticeBar(wxWindow* parent) : wxInfoBar(parent) {}
+    // `onResized` is told when the bar wants another height, or has gone.
+    NoticeBar(wxWindow* parent, std::function<void()> onResized);
 
-    void ShowMessage(const wxString& message, int flags = wxICON_INFORMATION) override
-    {
-        m_message = message;
-        wxInfoBar::ShowMessage(message, flags);
-    }
+    void ShowMessage(const wxString& message, int flags = wxICON_INFORMATION) override;
+    void Dismiss() override;
 
     const wxString& GetMessage() const { return m_message; }
 
+    // The words of the bar's own button, which hides the message; the same name for screen readers.
+    static wxString HideLabel();
+
 private:
+    void OnSize(wxSizeEvent& event);
+    void Wrap();
+
     wxString m_message;
+    int m_flags = wxICON_INFORMATION;
+    int m_wrappedFor = -1;
+    std::function<void()> m_onResized;
 };
 
 #endif

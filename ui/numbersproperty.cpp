@@ -1,6 +1,141 @@
 #include "numbersproperty.h"
 
+#include "access.h"
 #include "numberstext.h"
+#include "sheetrules.h"
+
+#include <wx/display.h>
+#include <wx/editlbox.h>
+#include <wx/listctrl.h>
+#include <wx/propgrid/propgrid.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+namespace
+{
+
+// The toolkit's dialog for the list, with a number refused where it is typed (a beep, and the
+// entry open again on the typed text), rather than taken into the list and refused only at OK,
+// which cannot say which number it was. And keys that work every time, wherever the list's focus
+// has gone after an edit: Enter or F2 edits the selected entry, Insert adds one, Delete removes it.
+class NumbersDialog : public wxPGArrayStringEditorDialog
+{
+public:
+    explicit NumbersDialog(wxPropertyGrid* grid) : m_grid(grid)
+    {
+        Bind(wxEVT_INIT_DIALOG, &NumbersDialog::OnInitDialog, this);
+        Bind(wxEVT_CHAR_HOOK, &NumbersDialog::OnCharHook, this);
+    }
+
+protected:
+    bool ArraySet(size_t index, const wxString& number) override
+    {
+        return Fits(long(index), number) && wxPGArrayStringEditorDialog::ArraySet(index, number);
+    }
+
+    bool ArrayInsert(const wxString& number, int index) override
+    {
+        return Fits(index, number) && wxPGArrayStringEditorDialog::ArrayInsert(number, index);
+    }
+
+private:
+    bool Fits(long row, const wxString& number)
+    {
+        if ( NumberFits(number) )
+            return true;
+        wxBell();
+        screenreader::ValueRefused(m_grid);
+        // The list ends the edit it refuses; it opens again when the list is done with it.
+        CallAfter([this, row, number] {
+            wxListCtrl* list = m_elb->GetListCtrl();
+            if ( row < 0 || row >= list->GetItemCount() )
+                return;
+            if ( wxTextCtrl* edit = list->EditLabel(row) )
+            {
+                edit->SetValue(number);
+                edit->SetInsertionPointEnd();
+            }
+        });
+        return false;
+    }
+
+    void OnInitDialog(wxInitDialogEvent& event)
+    {
+        event.Skip();
+        PlaceBesideSheet();
+    }
+
+    // Beside the sheet, at the height of its setting, every time: the toolkit's own place for it is
+    // the screen's corner the first time.
+    void PlaceBesideSheet()
+    {
+        const wxRect sheet = m_grid->GetScreenRect();
+        const wxRect screen = wxDisplay(m_grid).GetClientArea();
+        const wxSize size = GetSize();
+        int top = sheet.y;
+        if ( wxPGProperty* property = m_grid->GetSelection() )
+            top = m_grid->ClientToScreen(m_grid->GetPropertyRect(property, property).GetTopLeft()).y;
+        int left = sheet.GetRight() + 1;
+        if ( left + size.x > screen.GetRight() )
+            left = std::max(screen.x, sheet.x - size.x);
+        top = std::max(screen.y, std::min(top, screen.GetBottom() - size.y));
+        Move(left, top);
+    }
+
+    void OnCharHook(wxKeyEvent& event)
+    {
+        wxListCtrl* list = m_elb->GetListCtrl();
+        wxWindow* focus = FindFocus();
+        const bool inList = focus && (focus == list || list->IsDescendant(focus)) && !list->GetEditControl();
+        if ( !inList || event.GetModifiers() != wxMOD_NONE )
+        {
+            event.Skip();
+            return;
+        }
+        switch ( event.GetKeyCode() )
+        {
+            case WXK_RETURN:
+            case WXK_NUMPAD_ENTER:
+            case WXK_F2:
+            {
+                long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+                if ( row < 0 )
+                    row = list->GetItemCount() - 1; // the row that adds a number
+                if ( row >= 0 )
+                    list->EditLabel(row);
+                break;
+            }
+            case WXK_INSERT:
+            case WXK_NUMPAD_INSERT:
+                Press(m_elb->GetNewButton());
+                break;
+            case WXK_DELETE:
+            case WXK_NUMPAD_DELETE:
+                Press(m_elb->GetDelButton());
+                break;
+            default:
+                event.Skip();
+        }
+    }
+
+    static void Press(wxWindow* button)
+    {
+        if ( !button || !button->IsEnabled() )
+        {
+            wxBell();
+            return;
+        }
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->ProcessWindowEvent(click);
+    }
+
+    wxPropertyGrid* m_grid;
+};
+
+} // namespace
 
 NumbersProperty::NumbersProperty(const wxString& label, const wxString& name)
     : wxArrayStringProperty(label, name, wxArrayString())
@@ -26,4 +161,9 @@ bool NumbersProperty::StringToValue(wxVariant& variant, const wxString& text, in
 wxString NumbersProperty::ConvertArrayToString(const wxArrayString& numbers, const wxUniChar&) const
 {
     return JoinNumbers(numbers);
+}
+
+wxPGArrayEditorDialog* NumbersProperty::CreateEditorDialog()
+{
+    return new NumbersDialog(GetGrid());
 }

@@ -5,7 +5,8 @@
 
 // The sheet's list of incoming numbers. Its text form is the quoted one, "11" "12", so that a
 // number may hold a comma or a space; typed text is read as people write it (numberstext.h),
-// where the toolkit's own property, with quotes as its delimiter, dropped every bare number.
+// where the toolkit's own property, with quotes as its delimiter, dropped every bare number. Its
+// dialog refuses a number where it is typed, and takes the keys the README names.
 class NumbersProperty : public wxArrayStringProperty
 {
 public:
@@ -14,6 +15,9 @@ public:
     bool StringToValue(wxVariant& variant, const wxString& text, int argFlags = 0) const override;
     using wxArrayStringProperty::ConvertArrayToString; // the toolkit's older form calls this one
     wxString ConvertArrayToString(const wxArrayString& numbers, const wxUniChar& delimiter) const override;
+
+protected:
+    wxPGArrayEditorDialog* CreateEditorDialog() override;
 };
 
 #endif

@@ -43,9 +43,6 @@ bool NumbersValidator::Validate(wxWindow*)
     return false;
 }
 
-namespace
-{
-
 // A number is what a person dials: no line break, tab or other control character in it.
 bool NumberFits(const wxString& number)
 {
@@ -54,6 +51,9 @@ bool NumberFits(const wxString& number)
             return false;
     return NumberFitsFile(number);
 }
+
+namespace
+{
 
 bool InRange(const wxVariant& value, const ValueRange& range)
 {

@@ -34,6 +34,9 @@ public:
     bool TransferFromWindow() override { return true; }
 };
 
+// Whether one incoming or outgoing number may go into the file as it is.
+bool NumberFits(const wxString& number);
+
 // Whether a value that the sheet is about to store may go into the group and the file.
 bool SheetValueFits(const wxString& property, const wxVariant& value);
 
