@@ -1,5 +1,7 @@
 #include "window_fixture.h"
 
+#include <wx/display.h>
+
 namespace
 {
 
@@ -52,8 +54,8 @@ TEST_F(WindowTest, TheSheetHasItsPropertiesAndRanges)
         EXPECT_EQ(prop->GetAttribute("Max").MakeString().utf8_string(), p.max) << p.name;
     }
     const struct { wxWindowID id; const wchar_t* tip; } tips[] = {
-        { ID_ADD, L"Eintrag hinzufügen" }, { ID_DELETE, L"Eintrag löschen" },
-        { ID_UP, L"Nach oben" }, { ID_DOWN, L"Nach unten" },
+        { ID_ADD, L"Eintrag hinzufügen (Einfg)" }, { ID_DELETE, L"Eintrag löschen (Entf)" },
+        { ID_UP, L"Nach oben (Alt+Pfeil nach oben)" }, { ID_DOWN, L"Nach unten (Alt+Pfeil nach unten)" },
     };
     for ( const auto& t : tips )
         EXPECT_EQ(Button(t.id)->GetToolTipText(), wxString(t.tip));
@@ -469,3 +471,64 @@ TEST_F(WindowTest, SavingWithoutAClose)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The window's size: what it opens at, what it may be made, and what the bar does to it.
+
+// Waits for the X server to deliver what the window asked for.
+void Settle()
+{
+    for ( int i = 0; i < 20; ++i )
+    {
+        wxYield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+TEST_F(WindowTest, TheWindowOpensShowingManyRowsAndMayBeMadeSmaller)
+{
+    std::string bytes = "e8 03 00 00"; // 1,000 groups of one line each
+    for ( int i = 0; i < 1000; ++i )
+        bytes += " 01 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
+    Open(Bytes(bytes.c_str()));
+    Settle();
+    const int rowHeight = m_list->RowHeight();
+    EXPECT_GE(m_list->GetClientSize().y, 12 * rowHeight) << "rows shown: " << m_list->GetClientSize().y / rowHeight;
+    const wxSize start = m_frame->GetSize();
+    const wxSize least = m_frame->GetMinSize();
+    EXPECT_LT(least.x, start.x);
+    EXPECT_LT(least.y, start.y);
+    // No wider or taller than the screen it opens on.
+    const wxRect screen = wxDisplay(m_frame).GetClientArea();
+    EXPECT_LE(start.x, screen.width);
+    EXPECT_LE(start.y, screen.height);
+}
+
+TEST_F(WindowTest, TheBarWrapsItsTextAndTheWindowShrinksBackWhenItGoes)
+{
+    Open(Bytes(kThreeGroups));
+    Settle();
+    const wxSize before = m_frame->GetSize();
+    const wxSize leastBefore = m_frame->GetMinSize();
+    BlockTheFile(m_dir);
+    m_grid->ChangePropertyValue("lines", long(2));
+    EXPECT_FALSE(CloseWindow());
+    Settle();
+    NoticeBar* bar = nullptr;
+    for ( wxWindow* child : m_frame->GetChildren() )
+        if ( (bar = dynamic_cast<NoticeBar*>(child)) != nullptr )
+            break;
+    ASSERT_TRUE(bar && bar->IsShown());
+    // Not one long line: the window keeps its width, and the bar is tall enough for every line.
+    EXPECT_EQ(m_frame->GetSize().x, before.x);
+    EXPECT_LE(m_frame->GetMinSize().x, before.x);
+    EXPECT_GE(bar->GetSize().y, 4 * bar->GetCharHeight()) << bar->GetSize().y;
+    EXPECT_GT(m_frame->GetSize().y, before.y);
+
+    // A change takes the bar away, and with it what it asked of the window's size.
+    m_grid->ChangePropertyValue("lines", long(3));
+    Settle();
+    EXPECT_FALSE(bar->IsShown());
+    EXPECT_EQ(m_frame->GetMinSize(), leastBefore);
+    rmdir(m_dir.file().c_str());
+}

@@ -28,6 +28,13 @@ bool IsGroupRows(const wxWindow* win)
     return list && RowsOf(list) == win;
 }
 
+// The toolkit names the list itself as the focus when its rows have it.
+bool RowsHaveFocus(const wxWindow* rows)
+{
+    const wxWindow* focus = wxWindow::FindFocus();
+    return focus && (focus == rows || focus == rows->GetParent());
+}
+
 wxColour Mix(const wxColour& a, const wxColour& b, double share)
 {
     auto channel = [share](unsigned char x, unsigned char y) {
@@ -47,7 +54,7 @@ public:
 
     void DrawItemSelectionRect(wxWindow* win, wxDC& dc, const wxRect& rect, int flags) override
     {
-        if ( (flags & wxCONTROL_SELECTED) && IsGroupRows(win) && wxWindow::FindFocus() != win )
+        if ( (flags & wxCONTROL_SELECTED) && IsGroupRows(win) && !RowsHaveFocus(win) )
         {
             dc.SetPen(*wxTRANSPARENT_PEN);
             dc.SetBrush(Mix(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT),
@@ -64,7 +71,7 @@ public:
 
     void DrawFocusRect(wxWindow* win, wxDC& dc, const wxRect& rect, int flags) override
     {
-        if ( IsGroupRows(win) && wxWindow::FindFocus() != win )
+        if ( IsGroupRows(win) && !RowsHaveFocus(win) )
             return;
         wxDelegateRendererNative::DrawFocusRect(win, dc, rect, flags);
     }
@@ -145,7 +152,7 @@ void GroupListCtrl::OnRowsPaint(wxPaintEvent& event)
     const wxSize text = dc.GetMultiLineTextExtent(hint);
     const wxRect area(2, 2, std::max(0, size.x - 4), text.y + 6);
     dc.DrawLabel(hint, area.Deflate(4, 3), wxALIGN_LEFT | wxALIGN_TOP);
-    if ( wxWindow::FindFocus() == rows )
+    if ( RowsHaveFocus(rows) )
         wxRendererNative::Get().DrawFocusRect(rows, dc, area, 0);
 }
 #endif

@@ -27,6 +27,12 @@ public:
     {
         Bind(wxEVT_INIT_DIALOG, &NumbersDialog::OnInitDialog, this);
         Bind(wxEVT_CHAR_HOOK, &NumbersDialog::OnCharHook, this);
+        // A window manager may place a new window where it likes when it first maps it.
+        Bind(wxEVT_SHOW, [this](wxShowEvent& shown) {
+            shown.Skip();
+            if ( shown.IsShown() )
+                CallAfter([this] { PlaceBesideSheet(); });
+        });
     }
 
 protected:
@@ -73,7 +79,10 @@ private:
     {
         const wxRect sheet = m_grid->GetScreenRect();
         const wxRect screen = wxDisplay(m_grid).GetClientArea();
-        const wxSize size = GetSize();
+        // Just mapped, the dialog may not know its size yet: the one it was laid out with serves.
+        if ( GetSize().x > m_size.x )
+            m_size = GetSize();
+        const wxSize size = m_size;
         int top = sheet.y;
         if ( wxPGProperty* property = m_grid->GetSelection() )
             top = m_grid->ClientToScreen(m_grid->GetPropertyRect(property, property).GetTopLeft()).y;
@@ -133,6 +142,7 @@ private:
     }
 
     wxPropertyGrid* m_grid;
+    wxSize m_size;
 };
 
 } // namespace

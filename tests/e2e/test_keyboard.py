@@ -27,8 +27,9 @@ class Keyboard(XTestCase):
 
     def send(self, key):
         if key.startswith("type:"):
-            subprocess.run(["xdotool", "type", "--delay", "30", key[5:]], env=self.editor.env,
-                           check=True)
+            # xdotool reads the text in the locale it is given: the program's may not hold it.
+            subprocess.run(["xdotool", "type", "--delay", "30", key[5:]],
+                           env=dict(self.editor.env, LC_ALL="C.UTF-8"), check=True)
         else:
             subprocess.run(["xdotool", "key", key], env=self.editor.env, check=True)
 
@@ -51,7 +52,7 @@ class Keyboard(XTestCase):
 
     def test_everything_without_a_mouse(self):
         self.press("Down")                                   # the list has the focus: group 2
-        self.press("Tab", "Down", "Down")                    # into the sheet, to Controller
+        self.press("Tab")                                    # into the sheet: Controller
         self.press("Return", "ctrl+a", "type:7", "Return")
         self.press("Down", "Return", "ctrl+a", "type:3", "Return")   # Leitungen
         self.press("Down", "Return", "Up", "Escape")         # CLIP: True becomes False
@@ -73,6 +74,96 @@ class Keyboard(XTestCase):
             self.assertEqual(f.read(), file(record(1, 1, False, b"0301234", (b"11", b"12")),
                                             record(1, 1, False, b""),
                                             record(7, 3, False, b"0401", (b"99",))))
+
+
+    def saved(self):
+        self.assertEqual(self.editor.close(), 0, self.editor.stderr())
+        with open(CONFIG, "rb") as f:
+            return f.read()
+
+    def test_enter_on_clip_gives_the_arrows_back_to_the_sheet(self):
+        self.press("Tab", "Down", "Down")                    # CLIP of the first group
+        self.press("Return", "Down", "Return")               # True, confirmed
+        self.press("Up", "Return", "ctrl+a", "type:3", "Return")   # the arrows move: Lines
+        self.assertEqual(self.saved(), file(record(1, 3, True, b"0301234", (b"11", b"12")),
+                                            record(2, 4, True, b"0309999"),
+                                            record(3, 2, False, b"", (b"77",))))
+
+    def test_up_and_down_confirm_a_value_or_refuse_it_at_once(self):
+        self.press("Tab", "Return", "ctrl+a", "type:40", "Down")   # refused: the editor stays
+        self.press("ctrl+a", "type:7", "Down")               # stored, and on to Lines
+        self.press("Return", "ctrl+a", "type:5", "Down")     # stored, and on to CLIP
+        self.press("Down", "Return", "ctrl+a", "type:0401", "Return")   # the outgoing number
+        self.assertEqual(self.saved(), file(record(7, 5, False, b"0401", (b"11", b"12")),
+                                            record(2, 4, True, b"0309999"),
+                                            record(3, 2, False, b"", (b"77",))))
+
+    def test_the_sheet_is_entered_on_the_setting_used_last(self):
+        self.press("Tab", "Down", "Down", "shift+Tab")       # CLIP, then back to the list
+        self.press("Down", "Tab", "Return", "Up", "Return")  # the second group's CLIP: False
+        self.assertEqual(self.saved(), file(record(1, 1, False, b"0301234", (b"11", b"12")),
+                                            record(2, 4, False, b"0309999"),
+                                            record(3, 2, False, b"", (b"77",))))
+
+    def test_the_numbers_dialog_takes_its_keys_every_time_and_refuses_where_typed(self):
+        self.press("Tab", "Down", "Down", "Down", "Down", "F4")
+        wait_for(self.dialog, 10, "the incoming numbers' dialog")
+        for key in ["Return", "type:99", "Return",           # Enter edits the selected entry
+                    "Insert", "type:77", "Return",           # Insert adds one
+                    "F2", "type:2€1", "Return",              # refused: open again on the text
+                    "ctrl+a", "type:21", "Return",
+                    "Up", "Delete",                          # Delete removes the selected one
+                    "Tab", "Tab", "Return"]:
+            time.sleep(0.4)
+            self.send(key)
+        wait_for(lambda: self.dialog() is None, 10, "the dialog to close")
+        self.assertEqual(self.saved(), file(record(1, 1, False, b"0301234", (b"99", b"21")),
+                                            record(2, 4, True, b"0309999"),
+                                            record(3, 2, False, b"", (b"77",))))
+
+    def test_the_numbers_dialog_opens_beside_the_sheet(self):
+        self.press("Tab", "Down", "Down", "Down", "Down")
+        window = self.geometry(self.editor.window)
+        for _ in range(2):
+            self.press("F4")
+            dialog = wait_for(self.dialog, 10, "the incoming numbers' dialog")
+            time.sleep(0.5)
+            x, y, width, height = self.geometry(dialog)
+            # Beside the window's sheet, at the height of the incoming numbers: not in a corner.
+            self.assertGreater(y, window[1], (x, y, window))
+            self.assertTrue(x >= window[0] + window[2] or x + width <= window[0] + window[2] - 100 + 1,
+                            (x, y, window))
+            self.press("Escape")
+            wait_for(lambda: self.dialog() is None, 10, "the dialog to close")
+
+    def geometry(self, window):
+        info = subprocess.run(["xwininfo", "-id", str(window)], env=self.editor.env,
+                              capture_output=True, text=True, check=True).stdout
+        value = lambda name: int(info.split(name + ":")[1].split()[0])
+        return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+                value("Height"))
+
+    def test_enter_on_a_row_and_its_menu(self):
+        self.press("Down", "Return")                         # the second group: its Controller
+        self.press("Return", "ctrl+a", "type:9", "Return")
+        self.press("shift+Tab", "Menu", "Down", "Return")    # the list's menu: Add
+        self.press("shift+F10", "Down", "Down", "Return")    # Delete: the new group goes again
+        self.press("Up", "shift+F10", "Down", "Down", "Down", "Down", "Return")   # Down
+        self.assertEqual(self.saved(), file(record(1, 1, False, b"0301234", (b"11", b"12")),
+                                            record(3, 2, False, b"", (b"77",)),
+                                            record(9, 4, True, b"0309999")))
+
+    def test_the_focus_can_be_seen_in_the_list(self):
+        strong = lambda r, g, b: b > 180 and r < 120 and g < 170   # the focused row's highlight
+        left = lambda: self.editor.screen().box(strong, 0, 0, 120)
+        wait_for(left, 10, "the focused list to show its current row")
+        self.press("Tab")
+        self.assertIsNone(left(), "the current row looks focused while the sheet has the focus")
+        self.press("shift+Tab", "Delete", "Delete", "Delete")
+        shot = self.editor.screen()
+        ink = shot.box(lambda r, g, b: r < 200 and g < 200 and b < 200, 4, 60, 120, 140)
+        self.assertIsNotNone(ink, "the empty list with the focus shows nothing")
+        self.assertEqual(self.saved(), file())
 
 
 if __name__ == "__main__":
