@@ -190,11 +190,12 @@ def main():
             key("Tab")
             wait_for(lambda: states(sheet)["focused"], "the focus in the sheet")
             report["settings"] = [describe(item) for item in children(sheet)]
-            # Down to the category's row, then to each setting: each is announced on arrival.
+            # The sheet is entered on its first setting; up to the category's row, then down to
+            # each setting: each is announced on arrival.
             report["arrivals"] = []
-            for _ in range(3):
+            for step in ("Up", "Down", "Down"):
                 del events[:]
-                key("Down")
+                key(step)
                 arrival = wait_for(lambda: next((e for e in events if e["type"] == "object:state-changed:focused"
                                                  and e["detail1"] and e["role"] != "panel"), None),
                                    "the focus event of the next setting")

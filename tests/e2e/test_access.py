@@ -175,7 +175,7 @@ class ScreenReader(XTestCase):
         self.assertEqual(found["announcements"], [])
         shown = [name for name, showing in found["alert_buttons"] if showing]
         self.assertTrue(shown, found["alert_buttons"])
-        self.assertEqual(set(name for name, _ in found["alert_buttons"]), {"Close the message"})
+        self.assertEqual(set(name for name, _ in found["alert_buttons"]), {"Hide message"})
         # The second close, with nothing changed, gives up.
         self.assertEqual(found["status"], 1)
 

@@ -7,11 +7,13 @@ import unittest
 import conffile
 from harness import BUILD, XTestCase, locales
 
-GERMAN = ["tooltip: Eintrag hinzufügen", "tooltip: Eintrag löschen", "tooltip: Nach oben",
-          "tooltip: Nach unten", "property: Einstellungen", "property: Controller",
+GERMAN = ["tooltip: Eintrag hinzufügen (Einfg)", "tooltip: Eintrag löschen (Entf)",
+          "tooltip: Nach oben (Alt+Pfeil nach oben)", "tooltip: Nach unten (Alt+Pfeil nach unten)",
+          "property: Einstellungen", "property: Controller",
           "property: Leitungen", "property: CLIP", "property: Abgehende Rufnummer",
           "property: Eingehende Rufnummern"]
-ENGLISH = ["tooltip: Add entry", "tooltip: Delete entry", "tooltip: Move up", "tooltip: Move down",
+ENGLISH = ["tooltip: Add entry (Insert)", "tooltip: Delete entry (Delete)", "tooltip: Move up (Alt+Up)",
+           "tooltip: Move down (Alt+Down)",
            "property: Settings", "property: Controller", "property: Lines", "property: CLIP",
            "property: Outgoing number", "property: Incoming numbers", "choices: False/True"]
 # The toolkit's own words follow the language chosen, from the toolkit's catalog.

@@ -39,7 +39,7 @@ BUTTONS = {
     "pl_PL.UTF-8": ["Add entry", "Delete entry", "Move up", "Move down"],
 }
 SHEET = {"de_DE.UTF-8": "Einstellungen", "pl_PL.UTF-8": "Settings"}
-CLOSE = {"de_DE.UTF-8": "Meldung schließen", "pl_PL.UTF-8": "Close the message"}
+CLOSE = {"de_DE.UTF-8": "Meldung ausblenden", "pl_PL.UTF-8": "Hide message"}
 # A Polish system gets the English words: the program has no Polish catalog.
 # What each group's values read as, and whether CLIP is checked.
 VALUES = {

@@ -105,11 +105,11 @@ class Program(unittest.TestCase):
         self.write_conf(conffile.THREE_GROUPS)
         cases = [
             ("German system, de folder", ["de", "en"], "de_DE.UTF-8",
-             ["tooltip: Eintrag hinzufügen", "property: Leitungen", "choices: Falsch/Wahr"]),
+             ["tooltip: Eintrag hinzufügen (Einfg)", "property: Leitungen", "choices: Falsch/Wahr"]),
             ("German system without a de folder", ["en"], "de_DE.UTF-8",
-             ["tooltip: Add entry", "property: Lines", "choices: False/True"]),
+             ["tooltip: Add entry (Insert)", "property: Lines", "choices: False/True"]),
             ("Polish system, no pl folder", ["de", "en"], "pl_PL.UTF-8",
-             ["tooltip: Add entry", "property: Lines", "choices: False/True"]),
+             ["tooltip: Add entry (Insert)", "property: Lines", "choices: False/True"]),
         ]
         for name, folders, lang, expected in cases:
             with self.subTest(name):
