@@ -493,15 +493,16 @@ TEST_F(WindowTest, TheWindowOpensShowingManyRowsAndMayBeMadeSmaller)
     Open(Bytes(bytes.c_str()));
     Settle();
     const int rowHeight = m_list->RowHeight();
-    EXPECT_GE(m_list->GetClientSize().y, 12 * rowHeight) << "rows shown: " << m_list->GetClientSize().y / rowHeight;
+    // Thirty rows, where the screen has room for them, as the test's server has.
+    EXPECT_GE(m_list->GetClientSize().y, 29 * rowHeight) << "rows shown: " << m_list->GetClientSize().y / rowHeight;
     const wxSize start = m_frame->GetSize();
     const wxSize least = m_frame->GetMinSize();
     EXPECT_LT(least.x, start.x);
     EXPECT_LT(least.y, start.y);
     // No wider or taller than the screen it opens on.
     const wxRect screen = wxDisplay(m_frame).GetClientArea();
-    EXPECT_LE(start.x, screen.width);
-    EXPECT_LE(start.y, screen.height);
+    EXPECT_LE(start.x, screen.width * 9 / 10);
+    EXPECT_LE(start.y, screen.height * 9 / 10);
 }
 
 TEST_F(WindowTest, TheBarWrapsItsTextAndTheWindowShrinksBackWhenItGoes)

@@ -35,6 +35,32 @@ class Scenarios(XTestCase):
         with open(CONFIG, "rb") as f:
             return f.read()
 
+    def test_the_window_fits_the_screen_at_twice_the_scale(self):
+        with open(CONFIG, "wb") as f:
+            f.write(THREE_GROUPS)
+        editor = Editor(self.xserver, PROGRAM, locate=False, LC_ALL="C", GDK_SCALE="2")
+        self.addCleanup(editor.kill)
+        info = subprocess.run(["xwininfo", "-id", editor.window], env=editor.env, capture_output=True,
+                              text=True, check=True).stdout
+        width = int(info.split("Width:")[1].split()[0])
+        height = int(info.split("Height:")[1].split()[0])
+        self.assertLessEqual(width, 1280 * 9 // 10, info)   # the test's server is 1280 x 1024
+        self.assertLessEqual(height, 1024 * 9 // 10, info)
+        self.assertEqual(editor.close(), 0, editor.stderr())
+
+    def test_a_double_click_on_a_row_goes_on_to_its_first_setting(self):
+        editor = self.start(THREE_GROUPS)
+        top, height = editor.rows
+        origin = editor.origin()
+        at = (origin[0] + 40, origin[1] + top + 2 * height + height // 2)
+        subprocess.run(["xdotool", "mousemove", *map(str, at), "click", "--repeat", "2", "--delay", "80",
+                        "1"], env=editor.env, check=True)
+        # The third group's Controller is open to the keyboard at once.
+        editor.key("Return", "ctrl+a")
+        editor.type("9")
+        editor.key("Return")
+        self.assertEqual(self.close_and_read(editor), file(G1, G2, record(9, 2, False, b"", (b"77",))))
+
     def test_change_lines_of_the_second_group(self):
         editor = self.start(THREE_GROUPS)
         editor.click_row(1)
