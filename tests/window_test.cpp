@@ -489,9 +489,10 @@ TEST_F(WindowTest, TheWindowOpensShowingManyRowsAndMayBeMadeSmaller)
 {
     std::string bytes = "e8 03 00 00"; // 1,000 groups of one line each
     for ( int i = 0; i < 1000; ++i )
-        bytes += " 01 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
+        bytes += " 05 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00";
     Open(Bytes(bytes.c_str()));
     Settle();
+    ASSERT_EQ(m_list->GetItemCount(), 1000);
     const int rowHeight = m_list->RowHeight();
     // Thirty rows, where the screen has room for them, as the test's server has.
     EXPECT_GE(m_list->GetClientSize().y, 29 * rowHeight) << "rows shown: " << m_list->GetClientSize().y / rowHeight;
