@@ -95,14 +95,19 @@ const struct { ButtonIcon icon; const char* name; const wxWindowIDRef* id; } kBu
 
 // A button's picture stands 3:1 against its face, as WCAG asks of a control; the disabled one is
 // still there but has at most 60% of that contrast.
-void ExpectEnabledStandsOutAndDisabledIsFaint(const wxImage& enabled, const wxImage& disabled,
-                                              const wxColour& face, const std::string& what)
+double ExpectStandsOut(const wxImage& enabled, const wxColour& face, const std::string& what)
 {
     const double on = InkContrast(enabled, face);
-    const double off = InkContrast(disabled, face);
     EXPECT_GE(on, 3.0) << what;
+    return on;
+}
+
+void ExpectFainter(const wxImage& disabled, double enabledContrast, const wxColour& face,
+                   const std::string& what)
+{
+    const double off = InkContrast(disabled, face);
     EXPECT_GE(off, 1.3) << what;
-    EXPECT_LE(off, 0.6 * on) << what << ": enabled " << on;
+    EXPECT_LE(off, 0.6 * enabledContrast) << what << ": enabled " << enabledContrast;
 }
 
 TEST(ButtonPictures, ReadOnLightAndDarkFacesAndDisabledOnesAreClearlyFainter)
@@ -110,10 +115,14 @@ TEST(ButtonPictures, ReadOnLightAndDarkFacesAndDisabledOnesAreClearlyFainter)
     for ( const auto& theme : kThemes )
         for ( const auto& b : kButtons )
             for ( int size : { 16, 32 } )
-                ExpectEnabledStandsOutAndDisabledIsFaint(
-                    At(ButtonPicture(b.icon, false, theme.colours), size),
-                    At(ButtonPicture(b.icon, true, theme.colours), size), theme.colours.face,
-                    std::string(b.name) + " on " + theme.name + " at " + std::to_string(size));
+            {
+                const std::string what =
+                    std::string(b.name) + " on " + theme.name + " at " + std::to_string(size);
+                const double on = ExpectStandsOut(At(ButtonPicture(b.icon, false, theme.colours), size),
+                                                  theme.colours.face, what);
+                ExpectFainter(At(ButtonPicture(b.icon, true, theme.colours), size), on,
+                              theme.colours.face, what);
+            }
 }
 
 TEST(ButtonPictures, AreDrawnAnewAtTwiceTheSize)
@@ -147,10 +156,9 @@ TEST_F(WindowTest, ButtonPicturesStandOutFromTheThemesFaceAndDisabledOnesAreFain
         auto* button = dynamic_cast<wxAnyButton*>(Button(*b.id));
         ASSERT_TRUE(button) << b.name;
         ASSERT_TRUE(button->GetBitmapLabel().IsOk()) << b.name;
+        const double on = ExpectStandsOut(button->GetBitmapLabel().ConvertToImage(), face, b.name);
         ASSERT_TRUE(button->GetBitmapDisabled().IsOk()) << b.name;
-        ExpectEnabledStandsOutAndDisabledIsFaint(button->GetBitmapLabel().ConvertToImage(),
-                                                 button->GetBitmapDisabled().ConvertToImage(),
-                                                 face, b.name);
+        ExpectFainter(button->GetBitmapDisabled().ConvertToImage(), on, face, b.name);
     }
 }
 
