@@ -3,6 +3,9 @@
 #include "icons.h"
 #include "window_fixture.h"
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 #include <wx/imagbmp.h>
 #include <wx/imagpng.h>
 #include <wx/mstream.h>
@@ -161,6 +164,36 @@ TEST_F(WindowTest, ButtonPicturesStandOutFromTheThemesFaceAndDisabledOnesAreFain
         ExpectFainter(button->GetBitmapDisabled().ConvertToImage(), on, face, b.name);
     }
 }
+
+#ifdef __WXGTK__
+// The desktop switching to a dark theme while the window is open, as GNOME's setting does.
+TEST_F(WindowTest, ButtonPicturesFollowASwitchToADarkTheme)
+{
+    Open(Bytes(kThreeGroups));
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean preferDark = FALSE;
+    gchar* theme = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &theme,
+                 nullptr);
+    auto switchTo = [settings](gboolean dark, const gchar* name) {
+        g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+        g_object_set(settings, "gtk-theme-name", name, nullptr);
+        wxTheApp->ProcessIdle();
+    };
+    switchTo(TRUE, "Adwaita");
+    const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    EXPECT_LT(face.GetLuminance(), 0.3);
+    for ( const auto& b : kButtons )
+    {
+        auto* button = dynamic_cast<wxAnyButton*>(Button(*b.id));
+        ASSERT_TRUE(button) << b.name;
+        const double on = ExpectStandsOut(button->GetBitmapLabel().ConvertToImage(), face, b.name);
+        ExpectFainter(button->GetBitmapDisabled().ConvertToImage(), on, face, b.name);
+    }
+    switchTo(preferDark, theme);
+    g_free(theme);
+}
+#endif
 
 TEST_F(WindowTest, TheWindowHasTheProgramsOwnIconInEverySize)
 {
