@@ -216,6 +216,9 @@ TEST_F(WindowTest, TheWindowHasTheProgramsOwnIconInEverySize)
 // be made again when the picture changes.
 TEST(ProgramIcon, TheWindowsIconFileHoldsTheProgramsPicture)
 {
+    // Its largest picture is stored as PNG, as Windows reads it.
+    if ( !wxImage::FindHandler(wxBITMAP_TYPE_PNG) )
+        wxImage::AddHandler(new wxPNGHandler);
     wxICOHandler handler;
     const std::string bytes = ReadFileBytes(REVIDEVED_SOURCE_DIR "/app/revideved.ico");
     wxMemoryInputStream stream(bytes.data(), bytes.size());
@@ -237,7 +240,9 @@ TEST(ProgramIcon, TheWindowsIconFileHoldsTheProgramsPicture)
                                        : std::abs(stored.GetRed(x, y) - drawn.GetRed(x, y)) +
                                          std::abs(stored.GetGreen(x, y) - drawn.GetGreen(x, y)) +
                                          std::abs(stored.GetBlue(x, y) - drawn.GetBlue(x, y)) });
-        EXPECT_LE(worst, 12) << size;
+        // Alike to the last bit or two, whatever rounding another compiler's build of the
+        // rasterizer makes.
+        EXPECT_LE(worst, 6) << size;
     }
     EXPECT_EQ(sizes, (std::vector<int>{ 16, 24, 32, 48, 64, 128, 256 }));
 }
