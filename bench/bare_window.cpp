@@ -10,10 +10,7 @@
 #include <wx/propgrid/propgrid.h>
 #include <wx/sizer.h>
 
-#include "../ui/bitmaps/add.xpm"
-#include "../ui/bitmaps/delete.xpm"
-#include "../ui/bitmaps/down.xpm"
-#include "../ui/bitmaps/up.xpm"
+#include "icons.h"
 
 class BareApp : public wxApp
 {
@@ -22,10 +19,16 @@ public:
     {
         delete wxLog::SetActiveTarget(new wxLogStderr);
         auto* frame = new wxFrame(nullptr, wxID_ANY, "Ostrel Fax Provider");
+        frame->SetIcons(ProgramIcons());
         auto* panel = new wxPanel(frame);
         auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-        for ( const char* const* xpm : { add_xpm, delete_xpm, up_xpm, down_xpm } )
-            buttons->Add(new wxBitmapButton(panel, wxID_ANY, wxBitmap(xpm)), 0, wxALL, 4);
+        for ( ButtonIcon icon :
+              { ButtonIcon::Add, ButtonIcon::Delete, ButtonIcon::Up, ButtonIcon::Down } )
+        {
+            auto* button = new wxBitmapButton(panel, wxID_ANY, ButtonPicture(icon, false));
+            button->SetBitmapDisabled(ButtonPicture(icon, true));
+            buttons->Add(button, 0, wxALL, 4);
+        }
         auto* left = new wxBoxSizer(wxVERTICAL);
         left->Add(buttons, 0, wxEXPAND | wxLEFT, 10);
         auto* list = new wxListCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,

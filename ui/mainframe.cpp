@@ -4,6 +4,7 @@
 #include "configfile.h"
 #include "codepage.h"
 #include "grouplistctrl.h"
+#include "icons.h"
 #include "ids.h"
 #include "noticebar.h"
 #include "numbersproperty.h"
@@ -20,11 +21,6 @@
 #include <wx/sizer.h>
 
 #include <algorithm>
-
-#include "bitmaps/add.xpm"
-#include "bitmaps/delete.xpm"
-#include "bitmaps/down.xpm"
-#include "bitmaps/up.xpm"
 
 // Defined before the event table, which reads their values while this file is initialised.
 wxWindowIDRef ID_ADD = wxWindow::NewControlId();
@@ -72,11 +68,13 @@ wxString KeyName(wxWindowID id)
 }
 
 // The tooltip names the key that does the same; a screen reader gets the command's name alone.
-wxBitmapButton* AddButton(wxWindow* parent, wxSizer* row, wxWindowID id, const char* const* xpm,
+wxBitmapButton* AddButton(wxWindow* parent, wxSizer* row, wxWindowID id, ButtonIcon icon,
                           const wxString& name, const wxString& key)
 {
-    auto* button = new wxBitmapButton(parent, id, wxBitmap(xpm), wxDefaultPosition, wxDefaultSize,
-                                      wxBU_AUTODRAW, wxDefaultValidator, "button");
+    auto* button = new wxBitmapButton(parent, id, ButtonPicture(icon, false), wxDefaultPosition,
+                                      wxDefaultSize, wxBU_AUTODRAW, wxDefaultValidator, "button");
+    button->SetBitmapDisabled(ButtonPicture(icon, true));
+    RedrawOnThemeChange(button, icon);
     button->SetToolTip(wxString::Format("%s (%s)", name, key));
     screenreader::NameButton(button, name);
     row->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT, 4);
@@ -90,15 +88,17 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
               wxDEFAULT_FRAME_STYLE, "frame"),
       m_onClosed(std::move(onClosed))
 {
+    SetIcons(ProgramIcons());
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
 
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-    m_addButton = AddButton(panel, buttonRow, ID_ADD, add_xpm, _(L"Eintrag hinzufügen"), KeyName(ID_ADD));
-    m_deleteButton = AddButton(panel, buttonRow, ID_DELETE, delete_xpm, _(L"Eintrag löschen"),
+    m_addButton = AddButton(panel, buttonRow, ID_ADD, ButtonIcon::Add, _(L"Eintrag hinzufügen"),
+                            KeyName(ID_ADD));
+    m_deleteButton = AddButton(panel, buttonRow, ID_DELETE, ButtonIcon::Delete, _(L"Eintrag löschen"),
                                KeyName(ID_DELETE));
-    m_upButton = AddButton(panel, buttonRow, ID_UP, up_xpm, _("Nach oben"), KeyName(ID_UP));
-    m_downButton = AddButton(panel, buttonRow, ID_DOWN, down_xpm, _("Nach unten"), KeyName(ID_DOWN));
+    m_upButton = AddButton(panel, buttonRow, ID_UP, ButtonIcon::Up, _("Nach oben"), KeyName(ID_UP));
+    m_downButton = AddButton(panel, buttonRow, ID_DOWN, ButtonIcon::Down, _("Nach unten"), KeyName(ID_DOWN));
 
     auto* leftColumn = new wxBoxSizer(wxVERTICAL);
     leftColumn->Add(buttonRow, 0, wxEXPAND | wxLEFT, 10);

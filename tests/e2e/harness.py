@@ -167,12 +167,15 @@ class Editor:
     def locate(self):
         """Finds the controls in the window's own pixels: the buttons by their pictures' colours,
         the list rows by the selection's highlight, the sheet's rows by its grid lines."""
-        # Add is always enabled: its picture's yellow sparkle is the first thing to find. Across its
-        # middle, the four buttons' frames share one colour: they give every button's place.
-        sparkle = wait_for(lambda: self.screen().box(lambda r, g, b: (r, g, b) == (0xFF, 0xFF, 0)), 10,
-                           "the Add button's picture")
+        # Add is always enabled: the green of its picture's badge (in a light theme) is the first
+        # thing to find. Across its middle, the four buttons' frames share one colour: they give
+        # every button's place.
+        green = (0x1A, 0x7F, 0x4B)
+        badge = wait_for(lambda: self.screen().box(
+            lambda r, g, b: max(abs(r - green[0]), abs(g - green[1]), abs(b - green[2])) <= 2), 10,
+            "the Add button's picture")
         shot = self.screen()
-        y = (sparkle[1] + sparkle[3]) // 2
+        y = (badge[1] + badge[3]) // 2
         background = shot.at(0, y)
         x = 0
         while x < shot.width and shot.at(x, y) == background:

@@ -1,5 +1,6 @@
 """The real application start: language, catalogs, what the window shows, and the installation."""
 import os
+import re
 import shutil
 import subprocess
 import unittest
@@ -102,6 +103,13 @@ class Start(XTestCase):
                                  os.path.join(stage, "share/applications/revideved.desktop")],
                                 capture_output=True, text=True)
         self.assertEqual((result.returncode, result.stdout), (0, ""))
+        # The desktop shows the program's own icon, installed with it, in the theme every desktop
+        # falls back to.
+        with open(os.path.join(stage, "share/applications/revideved.desktop")) as f:
+            icon = re.search(r"^Icon=(.*)$", f.read(), re.M).group(1)
+        svg = os.path.join(stage, "share/icons/hicolor/scalable/apps", icon + ".svg")
+        self.assertTrue(os.path.isfile(svg), svg)
+        subprocess.run(["xmllint", "--noout", svg], check=True)
 
         # Started by anyone but root, the launcher asks pkexec for the private program.
         if os.geteuid() == 0:

@@ -31,7 +31,8 @@ run("apt-get", "install", "-y", deb, env=env)
 for path in ["/usr/bin/revideved", "/usr/bin/revideved-cli", "/usr/lib/revideved/revideved",
              "/usr/lib/revideved/de/LC_MESSAGES/revideved.mo",
              "/usr/share/polkit-1/actions/org.ostrel.revideved.policy",
-             "/usr/share/applications/revideved.desktop", "/usr/share/man/man1/revideved-cli.1.gz"]:
+             "/usr/share/applications/revideved.desktop", "/usr/share/man/man1/revideved-cli.1.gz",
+             "/usr/share/icons/hicolor/scalable/apps/revideved.svg"]:
     if not os.path.exists(path):
         sys.exit(path + " was not installed")
 policy = open("/usr/share/polkit-1/actions/org.ostrel.revideved.policy").read()

@@ -1,0 +1,250 @@
+// The buttons' pictures and the program's icon, as a user sees them on light and dark themes and on
+// screens of twice the density.
+#include "icons.h"
+#include "window_fixture.h"
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+#include <wx/imagbmp.h>
+#include <wx/imagpng.h>
+#include <wx/mstream.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+
+double Linear(unsigned char channel)
+{
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(unsigned char r, unsigned char g, unsigned char b)
+{
+    return 0.2126 * Linear(r) + 0.7152 * Linear(g) + 0.0722 * Linear(b);
+}
+
+// WCAG's contrast ratio, from 1 (the same) to 21 (black on white).
+double Contrast(double a, double b)
+{
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// How far the picture stands out from the face it is laid on: the contrast that the most distinct
+// tenth of its covered pixels reach. A thin outline counts as much as a filled shape.
+double InkContrast(const wxImage& picture, const wxColour& face)
+{
+    const double faceLuminance = Luminance(face.Red(), face.Green(), face.Blue());
+    std::vector<double> contrasts;
+    for ( int y = 0; y < picture.GetHeight(); ++y )
+        for ( int x = 0; x < picture.GetWidth(); ++x )
+        {
+            const double a = picture.HasAlpha() ? picture.GetAlpha(x, y) / 255.0 : 1.0;
+            if ( a < 0.5 )
+                continue;
+            auto over = [a](unsigned char top, unsigned char below) {
+                return static_cast<unsigned char>(std::lround(top * a + below * (1 - a)));
+            };
+            const double l = Luminance(over(picture.GetRed(x, y), face.Red()),
+                                       over(picture.GetGreen(x, y), face.Green()),
+                                       over(picture.GetBlue(x, y), face.Blue()));
+            contrasts.push_back(Contrast(l, faceLuminance));
+        }
+    if ( contrasts.empty() )
+        return 1.0;
+    std::sort(contrasts.begin(), contrasts.end(), std::greater<double>());
+    return contrasts[contrasts.size() / 10];
+}
+
+// How many of a picture's pixels are partly covered: the soft rim of its shapes. Drawn anew at
+// twice the size the rim stays a pixel or two wide and grows with the outlines, about twice; a
+// picture that is only scaled up, blocky or smooth, has four times as many or more.
+int SoftPixels(const wxImage& picture)
+{
+    int soft = 0;
+    for ( int y = 0; y < picture.GetHeight(); ++y )
+        for ( int x = 0; x < picture.GetWidth(); ++x )
+        {
+            const int a = picture.GetAlpha(x, y);
+            soft += a > 25 && a < 230;
+        }
+    return soft;
+}
+
+wxImage At(const wxBitmapBundle& bundle, int size)
+{
+    return bundle.GetBitmap(wxSize(size, size)).ConvertToImage();
+}
+
+// The faces and texts of Adwaita's light and dark buttons, and the plainest of each.
+const struct { const char* name; PictureColours colours; } kThemes[] = {
+    { "light", { wxColour(0xf6, 0xf5, 0xf4), wxColour(0x2e, 0x34, 0x36) } },
+    { "dark", { wxColour(0x35, 0x35, 0x35), wxColour(0xee, 0xee, 0xec) } },
+    { "white", { *wxWHITE, *wxBLACK } },
+    { "black", { *wxBLACK, *wxWHITE } },
+};
+
+// The ids by address: their values are taken when the program starts, perhaps after this table.
+const struct { ButtonIcon icon; const char* name; const wxWindowIDRef* id; } kButtons[] = {
+    { ButtonIcon::Add, "add", &ID_ADD },
+    { ButtonIcon::Delete, "delete", &ID_DELETE },
+    { ButtonIcon::Up, "up", &ID_UP },
+    { ButtonIcon::Down, "down", &ID_DOWN },
+};
+
+// A button's picture stands 3:1 against its face, as WCAG asks of a control; the disabled one is
+// still there but has at most 60% of that contrast.
+double ExpectStandsOut(const wxImage& enabled, const wxColour& face, const std::string& what)
+{
+    const double on = InkContrast(enabled, face);
+    EXPECT_GE(on, 3.0) << what;
+    return on;
+}
+
+void ExpectFainter(const wxImage& disabled, double enabledContrast, const wxColour& face,
+                   const std::string& what)
+{
+    const double off = InkContrast(disabled, face);
+    EXPECT_GE(off, 1.3) << what;
+    EXPECT_LE(off, 0.6 * enabledContrast) << what << ": enabled " << enabledContrast;
+}
+
+TEST(ButtonPictures, ReadOnLightAndDarkFacesAndDisabledOnesAreClearlyFainter)
+{
+    for ( const auto& theme : kThemes )
+        for ( const auto& b : kButtons )
+            for ( int size : { 16, 32 } )
+            {
+                const std::string what =
+                    std::string(b.name) + " on " + theme.name + " at " + std::to_string(size);
+                const double on = ExpectStandsOut(At(ButtonPicture(b.icon, false, theme.colours), size),
+                                                  theme.colours.face, what);
+                ExpectFainter(At(ButtonPicture(b.icon, true, theme.colours), size), on,
+                              theme.colours.face, what);
+            }
+}
+
+TEST(ButtonPictures, AreDrawnAnewAtTwiceTheSize)
+{
+    for ( const auto& b : kButtons )
+        for ( bool disabled : { false, true } )
+        {
+            const std::string what = std::string(b.name) + (disabled ? " disabled" : "");
+            const wxBitmapBundle bundle = ButtonPicture(b.icon, disabled, kThemes[0].colours);
+            EXPECT_EQ(bundle.GetDefaultSize(), wxSize(16, 16)) << what;
+            EXPECT_EQ(bundle.GetPreferredBitmapSizeAtScale(2), wxSize(32, 32)) << what;
+            const wxImage single = At(bundle, 16);
+            const wxImage twice = At(bundle, 32);
+            ASSERT_EQ(twice.GetSize(), wxSize(32, 32)) << what;
+            ASSERT_GT(SoftPixels(single), 0) << what;
+            EXPECT_LT(SoftPixels(twice), 3.5 * SoftPixels(single)) << what;
+            // What the toolkit makes of a single 1x picture at 2x does not pass.
+            const wxImage scaled = At(wxBitmapBundle(bundle.GetBitmap(wxSize(16, 16))), 32);
+            EXPECT_GE(SoftPixels(scaled), 3.5 * SoftPixels(single)) << what;
+        }
+}
+
+// In the window, against the face of the theme it runs in (the test command runs this in a dark
+// theme too).
+TEST_F(WindowTest, ButtonPicturesStandOutFromTheThemesFaceAndDisabledOnesAreFainter)
+{
+    Open(Bytes(kThreeGroups));
+    const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    for ( const auto& b : kButtons )
+    {
+        auto* button = dynamic_cast<wxAnyButton*>(Button(*b.id));
+        ASSERT_TRUE(button) << b.name;
+        ASSERT_TRUE(button->GetBitmapLabel().IsOk()) << b.name;
+        const double on = ExpectStandsOut(button->GetBitmapLabel().ConvertToImage(), face, b.name);
+        ASSERT_TRUE(button->GetBitmapDisabled().IsOk()) << b.name;
+        ExpectFainter(button->GetBitmapDisabled().ConvertToImage(), on, face, b.name);
+    }
+}
+
+#ifdef __WXGTK__
+// The desktop switching to a dark theme while the window is open, as GNOME's setting does.
+TEST_F(WindowTest, ButtonPicturesFollowASwitchToADarkTheme)
+{
+    Open(Bytes(kThreeGroups));
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean preferDark = FALSE;
+    gchar* theme = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &theme,
+                 nullptr);
+    auto switchTo = [settings](gboolean dark, const gchar* name) {
+        g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+        g_object_set(settings, "gtk-theme-name", name, nullptr);
+        wxTheApp->ProcessIdle();
+    };
+    switchTo(TRUE, "Adwaita");
+    const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    EXPECT_LT(face.GetLuminance(), 0.3);
+    for ( const auto& b : kButtons )
+    {
+        auto* button = dynamic_cast<wxAnyButton*>(Button(*b.id));
+        ASSERT_TRUE(button) << b.name;
+        const double on = ExpectStandsOut(button->GetBitmapLabel().ConvertToImage(), face, b.name);
+        ExpectFainter(button->GetBitmapDisabled().ConvertToImage(), on, face, b.name);
+    }
+    switchTo(preferDark, theme);
+    g_free(theme);
+}
+#endif
+
+TEST_F(WindowTest, TheWindowHasTheProgramsOwnIconInEverySize)
+{
+    Open();
+    const wxIconBundle icons = m_frame->GetIcons();
+    for ( int size : { 16, 32, 48, 64, 128 } )
+    {
+        const wxIcon icon = icons.GetIconOfExactSize(wxSize(size, size));
+        ASSERT_TRUE(icon.IsOk()) << size;
+        wxBitmap bitmap;
+        bitmap.CopyFromIcon(icon);
+        const wxImage image = bitmap.ConvertToImage();
+        // Drawn for that size, not scaled from another: its rim is as soft as the picture's.
+        EXPECT_EQ(SoftPixels(image), SoftPixels(ProgramIconImage(size))) << size;
+        EXPECT_GT(InkContrast(image, *wxWHITE), 3.0) << size;
+    }
+}
+
+// The Windows program's icon file is made from the same picture (scripts/make-icons.sh): it must
+// be made again when the picture changes.
+TEST(ProgramIcon, TheWindowsIconFileHoldsTheProgramsPicture)
+{
+    // Its largest picture is stored as PNG, as Windows reads it.
+    if ( !wxImage::FindHandler(wxBITMAP_TYPE_PNG) )
+        wxImage::AddHandler(new wxPNGHandler);
+    wxICOHandler handler;
+    const std::string bytes = ReadFileBytes(REVIDEVED_SOURCE_DIR "/app/revideved.ico");
+    wxMemoryInputStream stream(bytes.data(), bytes.size());
+    const int count = handler.GetImageCount(stream);
+    std::vector<int> sizes;
+    for ( int index = 0; index < count; ++index )
+    {
+        wxImage stored;
+        stream.SeekI(0);
+        ASSERT_TRUE(handler.LoadFile(&stored, stream, false, index)) << index;
+        const int size = stored.GetWidth();
+        sizes.push_back(size);
+        const wxImage drawn = ProgramIconImage(size);
+        int worst = 0;
+        for ( int y = 0; y < size; ++y )
+            for ( int x = 0; x < size; ++x )
+                worst = std::max({ worst, std::abs(stored.GetAlpha(x, y) - drawn.GetAlpha(x, y)),
+                                   drawn.GetAlpha(x, y) < 128 ? 0
+                                       : std::abs(stored.GetRed(x, y) - drawn.GetRed(x, y)) +
+                                         std::abs(stored.GetGreen(x, y) - drawn.GetGreen(x, y)) +
+                                         std::abs(stored.GetBlue(x, y) - drawn.GetBlue(x, y)) });
+        // Alike to the last bit or two, whatever rounding another compiler's build of the
+        // rasterizer makes.
+        EXPECT_LE(worst, 6) << size;
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{ 16, 24, 32, 48, 64, 128, 256 }));
+}
+
+} // namespace

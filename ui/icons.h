@@ -1,0 +1,39 @@
+#ifndef REVIDEVED_UI_ICONS_H
+#define REVIDEVED_UI_ICONS_H
+
+// The pictures of the window's buttons and the program's own icon. They are drawn from vector
+// shapes at whatever size a screen's scale asks for, so that they stay sharp at 2x, and in colours
+// taken from the theme, so that they read on light and dark buttons alike.
+#include <wx/bmpbndl.h>
+#include <wx/colour.h>
+#include <wx/iconbndl.h>
+#include <wx/image.h>
+
+class wxAnyButton;
+
+enum class ButtonIcon { Add, Delete, Up, Down };
+
+// The colours a button picture is drawn on and with: the button's face and its text.
+struct PictureColours
+{
+    wxColour face;
+    wxColour ink;
+};
+
+// The current theme's.
+PictureColours ThemePictureColours();
+
+// A button's picture, in the current theme or in the colours given. The disabled one is grey and
+// faint, the enabled one coloured and clearly set off from the face.
+wxBitmapBundle ButtonPicture(ButtonIcon which, bool disabled);
+wxBitmapBundle ButtonPicture(ButtonIcon which, bool disabled, const PictureColours& colours);
+
+// Draws the button's pictures again, enabled and disabled, whenever the theme's colours change.
+void RedrawOnThemeChange(wxAnyButton* button, ButtonIcon which);
+
+// The program's icon: a fax machine with a sheet going through it. The same picture that the
+// desktop shows, at the sizes window managers ask for (16 to 128).
+wxIconBundle ProgramIcons();
+wxImage ProgramIconImage(int size);
+
+#endif
