@@ -13,6 +13,7 @@
 #include <wx/propgrid/propgrid.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 void MainFrame::Changed()
 {
@@ -74,14 +75,20 @@ void MainFrame::OnClose(wxCloseEvent& event)
     // A value still being typed belongs to its group. One that the sheet refuses keeps the window
     // open on it, with the sheet's beep and the reason; closing again drops it. A close that cannot
     // wait drops it at once, and says so where the window's messages go.
-    if ( !m_grid->CommitChangesFromEditor() )
+    const wxPGProperty* property = m_grid->GetSelection();
+    const auto* editor = dynamic_cast<const wxTextCtrl*>(m_grid->GetEditorControl());
+    const wxString text = editor ? editor->GetValue() : wxString();
+    const bool typed = editor && property && m_grid->IsEditorsValueModified();
+    // Text that its property cannot read at all ("3a" for a count) the toolkit takes for no
+    // change, and would drop without a word.
+    const bool committed = m_grid->CommitChangesFromEditor();
+    if ( !committed || (typed && SheetTextRefusal(*property, text).why != Refusal::None) )
     {
-        const wxPGProperty* property = m_grid->GetSelection();
-        const auto* editor = dynamic_cast<const wxTextCtrl*>(m_grid->GetEditorControl());
-        const wxString text = editor ? editor->GetValue() : wxString();
         if ( mayStay && m_refusedValueAt != m_changes )
         {
             m_refusedValueAt = m_changes;
+            if ( committed )
+                wxBell(); // as the sheet does for what it refuses itself
             const Refusal refusal = property ? SheetTextRefusal(*property, text) : Refusal();
             const wxString label = property ? property->GetLabel() : wxString();
             const wxString refused =

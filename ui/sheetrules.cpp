@@ -92,6 +92,13 @@ Refusal RangeRefusal(const wxVariant& value, const ValueRange& range)
     return refusal;
 }
 
+// Digits, after a sign or none.
+bool IsWholeNumber(const wxString& text)
+{
+    const wxString digits = text.StartsWith("-") || text.StartsWith("+") ? text.Mid(1) : text;
+    return !digits.empty() && digits.find_first_not_of("0123456789") == wxString::npos;
+}
+
 const ValueRange* RangeOf(const wxString& property)
 {
     if ( property == "ctrl" )
@@ -146,9 +153,10 @@ Refusal SheetTextRefusal(const wxPGProperty& property, const wxString& text)
     wxVariant value;
     property.StringToValue(value, text, wxPG_EDITABLE_VALUE);
     Refusal refusal = SheetValueRefusal(property.GetName(), value);
-    // Digits that no integer holds are a number all the same, just far out of range.
-    if ( refusal.why == Refusal::NotANumber && text.IsNumber() )
-        refusal.why = Refusal::OutOfRange;
+    // What the toolkit makes of text that is no number differs (nothing, or 0); and digits that
+    // no integer holds are a number all the same, just far out of range.
+    if ( RangeOf(property.GetName()) && refusal.why != Refusal::None )
+        refusal.why = IsWholeNumber(text) ? Refusal::OutOfRange : Refusal::NotANumber;
     return refusal;
 }
 
