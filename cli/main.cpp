@@ -49,7 +49,13 @@ void UseLanguage(wxLocale& locale)
     wxLocale::AddCatalogLookupPathPrefix(exeDir);
     wxLocale::AddCatalogLookupPathPrefix(installedDir);
     const wxLanguage language = systemLanguage ? wxLANGUAGE_DEFAULT : wxLANGUAGE_ENGLISH;
-    locale.Init(language, 0); // loads no catalog of its own; a failure is logged and the tool goes on
+    {
+        // A system whose own locale is not installed (a language forwarded over SSH) is common
+        // for a tool: the messages still come from the catalog, and a line about it on every run
+        // would only be in the way of scripts.
+        wxLogNull quiet;
+        locale.Init(language, 0); // loads no catalog of its own
+    }
     locale.AddCatalog("revideved", wxLANGUAGE_GERMAN, "CP1252");
 }
 
