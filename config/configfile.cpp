@@ -36,6 +36,41 @@ wxString KindOfFile(const wxString& kind)
     return kind;
 }
 
+wxString Name(const platform::SysError& err, size_t i)
+{
+    return wxString::FromUTF8(err.names[i]);
+}
+
+// Why a link is not followed, from the platform's parts; its own sentence for what it does not
+// name.
+wxString LinkNotFollowed(const platform::SysError& err)
+{
+    const size_t n = err.names.size();
+    wxString why;
+    if ( err.reason == "folder owner" && n == 3 )
+        why = wxString::Format(_(L"der Ordner „%s“ dem Benutzer „%s“ gehört"), Name(err, 1), Name(err, 2));
+    else if ( err.reason == "shared entry owner" && n == 4 )
+        why = wxString::Format(_(L"„%s“ dem Benutzer „%s“ im gemeinsamen Ordner „%s“ gehört"), Name(err, 1),
+                               Name(err, 2), Name(err, 3));
+    else if ( err.reason == "everyone" && n == 2 )
+        why = wxString::Format(_(L"jeder in den Ordner „%s“ schreiben darf"), Name(err, 1));
+    else if ( err.reason == "group" && n == 3 )
+        why = wxString::Format(_(L"die Gruppe „%s“ in den Ordner „%s“ schreiben darf"), Name(err, 1), Name(err, 2));
+    else
+        return wxString::FromUTF8(err.detail);
+    return wxString::Format(_(L"dem Verweis „%s“ wird nicht gefolgt, da %s"), Name(err, 0), why);
+}
+
+// What a replacement that failed left behind, from the platform's parts.
+wxString ReplacementLeft(const platform::SysError& err)
+{
+    if ( err.reason == "folder in place" )
+        return _("ein Ordner steht an ihrer Stelle");
+    if ( err.reason == "both kept" && err.names.size() == 2 )
+        return wxString::Format(_("die alte Datei ist %s, die neue %s"), Name(err, 0), Name(err, 1));
+    return wxString::FromUTF8(err.detail);
+}
+
 } // namespace
 
 wxString DescribeFailure(const platform::SysError& err)
@@ -43,7 +78,7 @@ wxString DescribeFailure(const platform::SysError& err)
     const wxString file = wxString::FromUTF8(err.path);
     const wxString detail = wxString::FromUTF8(err.detail);
     if ( err.step == "link" )
-        return detail;
+        return LinkNotFollowed(err);
     if ( err.step == "type" )
         return wxString::Format(_(L"„%s“ ist %s; nur eine gewöhnliche Datei wird gelesen oder ersetzt"), file,
                                 KindOfFile(detail));
@@ -62,7 +97,8 @@ wxString DescribeFailure(const platform::SysError& err)
         return wxString::Format(_(L"die neue Datei neben „%s“ kann nicht geschlossen werden (%s)"), file, why);
     if ( detail.empty() )
         return wxString::Format(_(L"die Datei „%s“ kann nicht ersetzt werden (%s)"), file, why);
-    return wxString::Format(_(L"die Datei „%s“ kann nicht ersetzt werden (%s; %s)"), file, why, detail);
+    return wxString::Format(_(L"die Datei „%s“ kann nicht ersetzt werden (%s; %s)"), file, why,
+                            ReplacementLeft(err));
 }
 
 namespace

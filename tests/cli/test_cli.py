@@ -145,6 +145,11 @@ class FilesThatAreNotFiles(CliTest):
                 self.assertOneLine(r, "the link '%s' is not followed" % link, "belongs to user 'nobody'")
                 self.assertEqual(os.listdir(secret), [])
                 self.assertTrue(os.path.islink(link))
+        with self.subTest("in German"):
+            r = self.cli("show", "--file", link, language=GERMAN)
+            self.assertEqual(r.returncode, 3, r.stderr)
+            self.assertOneLine(r, "dem Verweis \u201e%s\u201c wird nicht gefolgt, da der Ordner \u201e%s\u201c "
+                                  "dem Benutzer \u201enobody\u201c geh\u00f6rt" % (link, users))
 
 
 class DocumentsThatCannotBeRead(CliTest):
