@@ -461,7 +461,7 @@ TEST_F(WindowTest, TheBarNamesWhyATypedValueWasRefused)
         SCOPED_TRACE(c.what);
         Open(Bytes(kThreeGroups));
         Type(c.property, c.typed);
-        EXPECT_FALSE(CloseWindow());
+        ASSERT_FALSE(CloseWindow()); // the window stays, with its bar
         EXPECT_TRUE(Contains(Notice(), "„" + c.label + "“ wurde nicht übernommen: " + c.reason + ".\n")) << Notice();
         // Only a value outside a range is said to be.
         EXPECT_EQ(Contains(Notice(), "Bereich"), Contains(c.reason, "Bereich")) << Notice();
