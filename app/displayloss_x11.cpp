@@ -6,6 +6,9 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include <wx/intl.h>
+#include <wx/string.h>
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -28,7 +31,10 @@ int OnDisplayLost(Display*)
     const bool saved = g_save && g_save(g_entered == 1);
     if ( !saved )
     {
-        std::fputs("revideved: the display was lost and the line groups could not be saved\n", stderr);
+        // The catalogs are in memory: saying it in the window's language touches no display.
+        const wxString line =
+            "revideved: " + _("die Anzeige ging verloren, und die Leitungsgruppen konnten nicht gespeichert werden");
+        std::fprintf(stderr, "%s\n", static_cast<const char*>(line.mb_str(wxConvWhateverWorks)));
         std::fflush(stderr);
     }
     _exit(saved ? 0 : 1);

@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 
 #include <algorithm>
@@ -43,7 +44,11 @@ bool Read(const std::string& path, ReadFile& file, std::ostream& err)
             err << kName << ": there is no configuration file " << path << "\n";
             return false;
         case platform::ReadStatus::Failed:
-            err << kName << ": " << path << " cannot be read: " << DescribeFailure(e).utf8_string() << "\n";
+            // Around the library's words, in their language.
+            err << kName << ": "
+                << wxString::Format(_("%s kann nicht gelesen werden: %s"), wxString::FromUTF8(path),
+                                    DescribeFailure(e)).utf8_string()
+                << "\n";
             return false;
         case platform::ReadStatus::TooLarge:
             err << kName << ": " << path << " is larger than " << (platform::kMaxFileBytes >> 20)
@@ -291,8 +296,10 @@ int Import(const std::string& source, const std::string& path, const JsonOptions
         case platform::ReadStatus::Missing:
             break;
         case platform::ReadStatus::Failed:
-            err << kName << ": " << path << " cannot be read, so it is not replaced: "
-                << DescribeFailure(e).utf8_string() << "\n";
+            err << kName << ": "
+                << wxString::Format(_("%s kann nicht gelesen werden und wird daher nicht ersetzt: %s"),
+                                    wxString::FromUTF8(path), DescribeFailure(e)).utf8_string()
+                << "\n";
             return kExitFile;
         case platform::ReadStatus::TooLarge:
             err << kName << ": " << path << " is larger than " << (platform::kMaxFileBytes >> 20)

@@ -218,15 +218,24 @@ EncodeResult EncodeNumber(const wxString& number, size_t maxBytes, std::string& 
     return result;
 }
 
-bool NumberFitsFile(const wxString& number)
+NumberMisfit CheckNumberForFile(const wxString& number, wxString* character)
 {
     const wchar_t* units = number.wc_str();
     const size_t len = number.length();
     if ( len > kMaxNumberBytes )
-        return false;
+        return NumberMisfit::TooLong;
     char buf[16];
     for ( size_t i = 0, taken = 0; i < len; i += taken )
         if ( EncodeAt(units, len, i, taken, buf, sizeof buf) != 1 )
-            return false;
-    return true;
+        {
+            if ( character )
+                *character = wxString(units + i, taken);
+            return NumberMisfit::NotStorable;
+        }
+    return NumberMisfit::None;
+}
+
+bool NumberFitsFile(const wxString& number)
+{
+    return CheckNumberForFile(number) == NumberMisfit::None;
 }

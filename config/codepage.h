@@ -28,6 +28,11 @@ wxString DecodeNumber(const unsigned char* bytes, size_t count);
 // True when the number is stored exactly as shown: every character one byte, within the limit.
 bool NumberFitsFile(const wxString& number);
 
+// Why a number is not stored exactly as shown, if it is not: longer than the limit, or (given in
+// `character`, when asked for) the first character that does not become one byte of the code page.
+enum class NumberMisfit { None, TooLong, NotStorable };
+NumberMisfit CheckNumberForFile(const wxString& number, wxString* character = nullptr);
+
 #ifdef __WINDOWS__
 // The code page in use: the ANSI one (GetACP) unless a test has set another; 0 sets the ANSI one.
 unsigned StorageCodePage();

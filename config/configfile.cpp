@@ -5,6 +5,7 @@
 #include "platform.h"
 
 #include <wx/log.h>
+#include <wx/translation.h>
 
 namespace
 {
@@ -16,7 +17,58 @@ constexpr size_t kMinRecordBytes = 18;
 
 wxString SystemReason(int code)
 {
-    return wxString::Format("error %d: %s", code, wxSysErrorMsgStr(code));
+    return wxString::Format(_("Fehler %d: %s"), code, wxSysErrorMsgStr(code));
+}
+
+// What the platform names a file that is not a regular one, in the language of the messages.
+wxString KindOfFile(const wxString& kind)
+{
+    static const struct { const char* named; const char* shown; } kinds[] = {
+        { "a named pipe", wxTRANSLATE("eine benannte Pipe") },
+        { "a character device", wxTRANSLATE("ein zeichenorientiertes Gerät") },
+        { "a block device", wxTRANSLATE("ein blockorientiertes Gerät") },
+        { "a socket", wxTRANSLATE("ein Socket") },
+        { "not a regular file", wxTRANSLATE("keine gewöhnliche Datei") },
+    };
+    for ( const auto& k : kinds )
+        if ( kind == k.named )
+            return wxGetTranslation(wxString::FromUTF8(k.shown));
+    return kind;
+}
+
+wxString Name(const platform::SysError& err, size_t i)
+{
+    return wxString::FromUTF8(err.names[i]);
+}
+
+// Why a link is not followed, from the platform's parts; its own sentence for what it does not
+// name.
+wxString LinkNotFollowed(const platform::SysError& err)
+{
+    const size_t n = err.names.size();
+    wxString why;
+    if ( err.reason == "folder owner" && n == 3 )
+        why = wxString::Format(_(L"der Ordner „%s“ dem Benutzer „%s“ gehört"), Name(err, 1), Name(err, 2));
+    else if ( err.reason == "shared entry owner" && n == 4 )
+        why = wxString::Format(_(L"„%s“ dem Benutzer „%s“ im gemeinsamen Ordner „%s“ gehört"), Name(err, 1),
+                               Name(err, 2), Name(err, 3));
+    else if ( err.reason == "everyone" && n == 2 )
+        why = wxString::Format(_(L"jeder in den Ordner „%s“ schreiben darf"), Name(err, 1));
+    else if ( err.reason == "group" && n == 3 )
+        why = wxString::Format(_(L"die Gruppe „%s“ in den Ordner „%s“ schreiben darf"), Name(err, 1), Name(err, 2));
+    else
+        return wxString::FromUTF8(err.detail);
+    return wxString::Format(_(L"dem Verweis „%s“ wird nicht gefolgt, da %s"), Name(err, 0), why);
+}
+
+// What a replacement that failed left behind, from the platform's parts.
+wxString ReplacementLeft(const platform::SysError& err)
+{
+    if ( err.reason == "folder in place" )
+        return _("ein Ordner steht an ihrer Stelle");
+    if ( err.reason == "both kept" && err.names.size() == 2 )
+        return wxString::Format(_("die alte Datei ist %s, die neue %s"), Name(err, 0), Name(err, 1));
+    return wxString::FromUTF8(err.detail);
 }
 
 } // namespace
@@ -26,25 +78,27 @@ wxString DescribeFailure(const platform::SysError& err)
     const wxString file = wxString::FromUTF8(err.path);
     const wxString detail = wxString::FromUTF8(err.detail);
     if ( err.step == "link" )
-        return detail;
+        return LinkNotFollowed(err);
     if ( err.step == "type" )
-        return wxString::Format("'%s' is %s; only a regular file is read or replaced", file, detail);
+        return wxString::Format(_(L"„%s“ ist %s; nur eine gewöhnliche Datei wird gelesen oder ersetzt"), file,
+                                KindOfFile(detail));
     const wxString why = SystemReason(err.code);
     if ( err.step == "open" )
-        return wxString::Format("can't open file '%s' (%s)", file, why);
+        return wxString::Format(_(L"die Datei „%s“ kann nicht geöffnet werden (%s)"), file, why);
     if ( err.step == "read" )
-        return wxString::Format("can't read from file '%s' (%s)", file, why);
+        return wxString::Format(_(L"aus der Datei „%s“ kann nicht gelesen werden (%s)"), file, why);
     if ( err.step == "create" )
-        return wxString::Format("can't create a new file beside '%s' (%s)", file, why);
+        return wxString::Format(_(L"neben „%s“ kann keine neue Datei angelegt werden (%s)"), file, why);
     if ( err.step == "write" )
-        return wxString::Format("can't write to a new file beside '%s' (%s)", file, why);
+        return wxString::Format(_(L"in die neue Datei neben „%s“ kann nicht geschrieben werden (%s)"), file, why);
     if ( err.step == "flush" )
-        return wxString::Format("can't flush a new file beside '%s' to disk (%s)", file, why);
+        return wxString::Format(_(L"die neue Datei neben „%s“ kann nicht auf den Datenträger geschrieben werden (%s)"), file, why);
     if ( err.step == "close" )
-        return wxString::Format("can't close a new file beside '%s' (%s)", file, why);
+        return wxString::Format(_(L"die neue Datei neben „%s“ kann nicht geschlossen werden (%s)"), file, why);
     if ( detail.empty() )
-        return wxString::Format("can't replace file '%s' (%s)", file, why);
-    return wxString::Format("can't replace file '%s' (%s; %s)", file, why, detail);
+        return wxString::Format(_(L"die Datei „%s“ kann nicht ersetzt werden (%s)"), file, why);
+    return wxString::Format(_(L"die Datei „%s“ kann nicht ersetzt werden (%s; %s)"), file, why,
+                            ReplacementLeft(err));
 }
 
 namespace
@@ -92,18 +146,18 @@ size_t ParseRecord(const unsigned char* data, size_t pos, size_t size, LineGroup
     return size_t(length);
 }
 
-void AppendNumber(std::string& out, const wxString& number, size_t record, const char* what)
+void AppendNumber(std::string& out, const wxString& number, size_t record, const wxString& what)
 {
     const size_t lengthAt = out.size();
     out.push_back('\0');
     const EncodeResult r = EncodeNumber(number, kMaxNumberBytes, out);
     out[lengthAt] = static_cast<char>(out.size() - lengthAt - 1);
     if ( r.truncated )
-        wxLogWarning("line group %zu: %s \"%s\" is longer than %zu bytes and was shortened",
-                     record, what, number, kMaxNumberBytes);
+        wxLogWarning(_(L"Leitungsgruppe %zu: %s „%s“ ist länger als %zu Bytes und wurde gekürzt"), record,
+                     what, number, kMaxNumberBytes);
     if ( r.substituted )
-        wxLogWarning("line group %zu: %s \"%s\" holds characters the file cannot store; they were "
-                     "written as '?'", record, what, number);
+        wxLogWarning(_(L"Leitungsgruppe %zu: %s „%s“ enthält Zeichen, die die Datei nicht speichern kann; sie wurden als „?“ geschrieben"),
+                     record, what, number);
 }
 
 unsigned long long MaxMiB()
@@ -118,17 +172,17 @@ void LogLost(const std::vector<platform::SysError>& lost)
     {
         const wxString file = wxString::FromUTF8(e.path);
         if ( e.step == "owner" )
-            wxLogWarning("file '%s' could not keep its owner and group (error %d: %s)", file, e.code,
-                         wxSysErrorMsgStr(e.code));
+            wxLogWarning(_(L"die Datei „%s“ konnte ihren Eigentümer und ihre Gruppe nicht behalten (Fehler %d: %s)"),
+                         file, e.code, wxSysErrorMsgStr(e.code));
         else if ( e.step == "attributes" )
-            wxLogWarning("file '%s' could not keep its attributes (read-only, hidden, system, archive) "
-                         "(error %d: %s)", file, e.code, wxSysErrorMsgStr(e.code));
+            wxLogWarning(_(L"die Datei „%s“ konnte ihre Attribute (schreibgeschützt, versteckt, System, Archiv) nicht behalten (Fehler %d: %s)"),
+                         file, e.code, wxSysErrorMsgStr(e.code));
         else if ( e.step == "security" )
-            wxLogWarning("file '%s' was saved with its folder's security settings instead of its own "
-                         "(error %d: %s)", file, e.code, wxSysErrorMsgStr(e.code));
+            wxLogWarning(_(L"die Datei „%s“ wurde mit den Sicherheitseinstellungen ihres Ordners statt ihrer eigenen gespeichert (Fehler %d: %s)"),
+                         file, e.code, wxSysErrorMsgStr(e.code));
         else
-            wxLogWarning("file '%s' could not keep its extended attribute '%s' (error %d: %s)", file,
-                         wxString::FromUTF8(e.detail), e.code, wxSysErrorMsgStr(e.code));
+            wxLogWarning(_(L"die Datei „%s“ konnte ihr erweitertes Attribut „%s“ nicht behalten (Fehler %d: %s)"),
+                         file, wxString::FromUTF8(e.detail), e.code, wxSysErrorMsgStr(e.code));
     }
 }
 
@@ -182,18 +236,19 @@ std::string SerializeGroups(const std::vector<const LineGroup*>& groups)
         AppendU32LE(out, static_cast<uint32_t>(g.ctrl));
         AppendU32LE(out, static_cast<uint32_t>(g.lines));
         AppendU32LE(out, g.clip ? 1 : 0);
-        AppendNumber(out, g.outbound, i, "outgoing number");
+        AppendNumber(out, g.outbound, i, _("abgehende Rufnummer"));
 
         size_t inCount = g.inbound.size();
         if ( inCount > kMaxInboundNumbers )
         {
-            wxLogWarning("line group %zu: only the first %zu of its %zu incoming numbers were written",
+            wxLogWarning(_("Leitungsgruppe %zu: nur die ersten %zu ihrer %zu eingehenden Rufnummern wurden geschrieben"),
                          i, kMaxInboundNumbers, inCount);
             inCount = kMaxInboundNumbers;
         }
         out.push_back(static_cast<char>(inCount));
+        const wxString incoming = _("eingehende Rufnummer");
         for ( size_t k = 0; k < inCount; ++k )
-            AppendNumber(out, g.inbound[k], i, "incoming number");
+            AppendNumber(out, g.inbound[k], i, incoming);
 
         out.append((4 - (out.size() - start) % 4) % 4, '\0');
         PutU32LE(out, start, static_cast<uint32_t>((out.size() - start) / 4));
@@ -212,21 +267,20 @@ GroupList LoadGroups(StoredFile* seen)
         case platform::ReadStatus::Missing:
             break;
         case platform::ReadStatus::Failed:
-            wxLogError("configuration file '%s' is not read, and will not be replaced: %s", path,
+            wxLogError(_(L"die Konfigurationsdatei „%s“ wird nicht gelesen und nicht ersetzt: %s"), path,
                        DescribeFailure(err));
             if ( seen )
                 seen->unreadable = true;
             break;
         case platform::ReadStatus::TooLarge:
-            wxLogError("configuration file '%s' is not read, and will not be replaced: it is larger "
-                       "than %llu MiB, far more than any configuration", path, MaxMiB());
+            wxLogError(_(L"die Konfigurationsdatei „%s“ wird nicht gelesen und nicht ersetzt: sie ist größer als %llu MiB, weit mehr als jede Konfiguration"),
+                       path, MaxMiB());
             if ( seen )
                 seen->unreadable = true;
             break;
         case platform::ReadStatus::Ok:
             if ( !ParseGroups(reinterpret_cast<const unsigned char*>(data.data()), data.size(), &groups) )
-                wxLogWarning("configuration file '%s' is damaged: read the %zu line groups before the "
-                             "damage; its original content is kept as '%s.bak' when it is next saved",
+                wxLogWarning(_(L"die Konfigurationsdatei „%s“ ist beschädigt: die %zu Leitungsgruppen vor der beschädigten Stelle wurden gelesen; ihr ursprünglicher Inhalt wird beim nächsten Speichern als „%s.bak“ aufbewahrt"),
                              path, groups.size(), path);
             if ( seen )
             {
@@ -254,8 +308,8 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
     // shows is not what it replaces.
     if ( seen && seen->unreadable )
     {
-        wxLogError("configuration file '%s' was not saved: it could not be read when it was opened, so "
-                   "what it holds now was never seen", path);
+        wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: sie konnte beim Öffnen nicht gelesen werden, und was sie jetzt enthält, wurde nie angezeigt"),
+                   path);
         return { SaveProblem::UnreadableAtStart, 0 };
     }
 
@@ -263,8 +317,8 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
     const std::string bytes = SerializeGroups(groups);
     if ( bytes.size() > platform::kMaxFileBytes )
     {
-        wxLogError("configuration file '%s' was not saved: its line groups take %zu bytes, more than "
-                   "the %llu MiB that a configuration file may have", path, bytes.size(), MaxMiB());
+        wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: ihre Leitungsgruppen belegen %zu Bytes, mehr als die %llu MiB, die eine Konfigurationsdatei haben darf"),
+                   path, bytes.size(), MaxMiB());
         return { SaveProblem::TooLargeToWrite, 0 };
     }
 
@@ -277,15 +331,15 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
     {
         case platform::ReadStatus::Missing:
             if ( seen && seen->present )
-                wxLogWarning("configuration file '%s' was removed by someone else since it was read; "
-                             "it is written again", path);
+                wxLogWarning(_(L"die Konfigurationsdatei „%s“ wurde seit dem Lesen von jemand anderem entfernt; sie wird neu geschrieben"),
+                             path);
             break;
         case platform::ReadStatus::Failed:
-            wxLogError("configuration file '%s' was not saved: %s", path, DescribeFailure(err));
+            wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: %s"), path, DescribeFailure(err));
             return { SaveProblem::Unreadable, err.code };
         case platform::ReadStatus::TooLarge:
-            wxLogError("configuration file '%s' was not saved: it is larger than %llu MiB, far more "
-                       "than any configuration, and is left as it is", path, MaxMiB());
+            wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: sie ist größer als %llu MiB, weit mehr als jede Konfiguration, und bleibt, wie sie ist"),
+                       path, MaxMiB());
             return { SaveProblem::TooLarge, 0 };
         case platform::ReadStatus::Ok:
             break;
@@ -301,22 +355,22 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
         {
             if ( !platform::ReplaceFileContents(file + ".bak", old, file, err, lost) )
             {
-                wxLogError("configuration file '%s' was not saved: its present content could not be "
-                           "kept as '%s.bak' first: %s", path, path, DescribeFailure(err));
+                wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: ihr jetziger Inhalt konnte nicht zuerst als „%s.bak“ aufbewahrt werden: %s"),
+                           path, path, DescribeFailure(err));
                 return { SaveProblem::Backup, err.code };
             }
             LogLost(lost);
             lost.clear();
             if ( changed )
-                wxLogWarning("configuration file '%s' was written by someone else since it was read; "
-                             "their version is kept as '%s.bak'", path, path);
+                wxLogWarning(_(L"die Konfigurationsdatei „%s“ wurde seit dem Lesen von jemand anderem geschrieben; deren Fassung wird als „%s.bak“ aufbewahrt"),
+                             path, path);
             keptDamaged = !changed;
         }
     }
 
     if ( !platform::ReplaceFileContents(file, bytes, file, err, lost) )
     {
-        wxLogError("configuration file '%s' was not saved: %s", path, DescribeFailure(err));
+        wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: %s"), path, DescribeFailure(err));
         return { SaveProblem::Write, err.code };
     }
     LogLost(lost);

@@ -24,6 +24,11 @@ struct SysError
     int code = 0;
     std::string path;
     std::string detail;
+    // Where `detail` is a sentence, the same in parts, for a caller that says it in words of its
+    // own: which sentence ("folder owner", "shared entry owner", "everyone", "group" for a link;
+    // "folder in place", "both kept" for a replacement) and the names that go into it.
+    std::string reason;
+    std::vector<std::string> names;
 };
 
 // The folder of the configuration file, without a trailing separator.

@@ -51,6 +51,8 @@ static bool Fail(SysError& err, const char* step, const std::string& path, int c
     err.code = code;
     err.path = path;
     err.detail = detail;
+    err.reason.clear();
+    err.names.clear();
     return false;
 }
 
@@ -119,23 +121,38 @@ static void SplitInto(const std::string& path, std::deque<std::string>& names, b
         names.insert(names.end(), parts.begin(), parts.end());
 }
 
-// Who else can replace `name` in the folder (and so point the path elsewhere); empty when nobody
+// Who else can replace `name` in the folder (and so point the path elsewhere); none when nobody
 // can. `entry` is the name's status, or null when there is no such name yet. In a shared folder
 // with the sticky bit, such as /tmp, only an entry's owner and the folder's may replace it.
-static std::string WhoElseCanChange(const std::string& folder, const struct stat& dir,
-                                    const std::string& name, const struct stat* entry)
+struct Exposure
+{
+    std::string text; // empty when nobody else can
+    std::string reason;
+    std::vector<std::string> names;
+};
+
+static Exposure WhoElseCanChange(const std::string& folder, const struct stat& dir,
+                                 const std::string& name, const struct stat* entry)
 {
     if ( !Trusted(dir.st_uid) )
-        return "folder '" + folder + "' belongs to user '" + UserName(dir.st_uid) + "'";
+    {
+        const std::string user = UserName(dir.st_uid);
+        return { "folder '" + folder + "' belongs to user '" + user + "'", "folder owner", { folder, user } };
+    }
     if ( !(dir.st_mode & (S_IWGRP | S_IWOTH)) )
-        return std::string();
+        return {};
     if ( (dir.st_mode & S_ISVTX) && entry )
-        return Trusted(entry->st_uid) ? std::string()
-                                      : "'" + Join(folder, name) + "' belongs to user '" +
-                                            UserName(entry->st_uid) + "' in the shared folder '" + folder + "'";
+    {
+        if ( Trusted(entry->st_uid) )
+            return {};
+        const std::string path = Join(folder, name), user = UserName(entry->st_uid);
+        return { "'" + path + "' belongs to user '" + user + "' in the shared folder '" + folder + "'",
+                 "shared entry owner", { path, user, folder } };
+    }
     if ( dir.st_mode & S_IWOTH )
-        return "everyone may write to folder '" + folder + "'";
-    return "group '" + GroupName(dir.st_gid) + "' may write to folder '" + folder + "'";
+        return { "everyone may write to folder '" + folder + "'", "everyone", { folder } };
+    const std::string group = GroupName(dir.st_gid);
+    return { "group '" + group + "' may write to folder '" + folder + "'", "group", { group, folder } };
 }
 
 struct Walk
@@ -147,6 +164,7 @@ struct Walk
     struct stat st {};     // the final name's status, when it exists (never a link)
     std::string link;      // the first link followed, if any
     std::string exposed;   // the first place on the way that someone else can change, if any
+    Exposure exposure;     // the same in parts
 
     Walk() = default;
     Walk(const Walk&) = delete;
@@ -159,10 +177,13 @@ struct Walk
 
     std::string file() const { return Join(dirPath, name); }
 
-    void Note(const std::string& why)
+    void Note(const Exposure& why)
     {
         if ( exposed.empty() )
-            exposed = why;
+        {
+            exposed = why.text;
+            exposure = why;
+        }
     }
 };
 
@@ -290,6 +311,9 @@ static bool RefuseExposedLink(const Walk& w, const std::string& path, SysError& 
     if ( w.link.empty() || w.exposed.empty() )
         return false;
     Fail(err, "link", path, 0, "the link '" + w.link + "' is not followed, since " + w.exposed);
+    err.reason = w.exposure.reason;
+    err.names = w.exposure.names;
+    err.names.insert(err.names.begin(), w.link);
     return true;
 }
 

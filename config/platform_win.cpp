@@ -65,6 +65,8 @@ static bool Fail(SysError& err, const char* step, const std::string& path)
     err.code = int(GetLastError());
     err.path = path;
     err.detail.clear();
+    err.reason.clear();
+    err.names.clear();
     return false;
 }
 
@@ -409,6 +411,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, const
         SetLastError(ERROR_ACCESS_DENIED);
         Fail(err, "rename", path);
         err.detail = "a folder is in its place";
+        err.reason = "folder in place";
         return false;
     }
     if ( !Exists(target) )
@@ -479,6 +482,8 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, const
     }
     // Neither file can take the name: both stay where they are, and the log says where.
     err.detail = "the old file is " + Utf8(old) + ", the new one " + Utf8(tmp);
+    err.reason = "both kept";
+    err.names = { Utf8(old), Utf8(tmp) };
     return false;
 }
 

@@ -3,7 +3,12 @@
 #include "support.h"
 
 #include <gtest/gtest.h>
+#include <wx/filename.h>
 #include <wx/init.h>
+#include <wx/stdpaths.h>
+#include <wx/translation.h>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -12,5 +17,19 @@ int main(int argc, char** argv)
     if ( !wx.IsOk() )
         return 1;
     platform::SetConfigDirectory(kNoConfigDir);
+
+    // The library's messages are German in the source. These tests read them in English, as the
+    // English catalog gives them: from the build folder, one above the tests'.
+    wxFileName build = wxFileName::DirName(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath());
+    build.RemoveLastDir();
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(build.GetPath());
+    auto* translations = new wxTranslations;
+    wxTranslations::Set(translations);
+    translations->SetLanguage(wxLANGUAGE_ENGLISH);
+    if ( !translations->AddCatalog("revideved", wxLANGUAGE_GERMAN) )
+    {
+        std::fprintf(stderr, "no English catalog in %s\n", static_cast<const char*>(build.GetPath().utf8_str()));
+        return 1;
+    }
     return RUN_ALL_TESTS();
 }

@@ -420,19 +420,94 @@ TEST_F(WindowTest, AValueItsRangeRefusesKeepsTheWindowOpenOnceThenIsDropped)
     EXPECT_EQ(Hex(ReadFileBytes(m_dir.file())), Hex(Bytes(kThreeGroups)));
 }
 
+// A typed value that the sheet refuses, the setting's label and the reason the window gives.
+struct RefusedValue
+{
+    const char* what;
+    const char* property;
+    wxString typed;
+    std::string label;
+    std::string reason;
+};
+
+std::vector<RefusedValue> RefusedValues()
+{
+    wxString tooMany;
+    for ( int i = 0; i < 256; ++i )
+        tooMany += "1 ";
+    return {
+        { "out of range", "ctrl", "40", "Controller", "er liegt außerhalb des Bereichs 1–32" },
+        { "below the range", "lines", "0", "Leitungen", "er liegt außerhalb des Bereichs 1–30" },
+        { "beyond a long", "ctrl", "9999999999", "Controller", "er liegt außerhalb des Bereichs 1–32" },
+        { "beyond any integer", "ctrl", "99999999999999999999", "Controller", "er liegt außerhalb des Bereichs 1–32" },
+        { "not a number", "lines", "3a", "Leitungen", "er ist keine ganze Zahl" },
+        { "nothing", "ctrl", "", "Controller", "er ist keine ganze Zahl" },
+        { "a character the file cannot store", "outbound", wxString(L"030 \u20AC"), "Abgehende Rufnummer",
+          "er enthält ein Zeichen, das die Datei nicht speichern kann: „€“" },
+        { "a control character", "outbound", "030\t1", "Abgehende Rufnummer", "er enthält ein Steuerzeichen (U+0009)" },
+        { "too long", "outbound", wxString('1', 256), "Abgehende Rufnummer", "er ist länger als 255 Zeichen" },
+        { "numbers that cannot be read", "inbound", "\"13", "Eingehende Rufnummern",
+          "er lässt sich nicht als Liste von Rufnummern lesen" },
+        { "one number the file cannot store", "inbound", wxString(L"11 1\u20AC"), "Eingehende Rufnummern",
+          "eine der Rufnummern enthält ein Zeichen, das die Datei nicht speichern kann: „€“" },
+        { "one number too long", "inbound", "11 " + wxString('2', 256), "Eingehende Rufnummern",
+          "eine der Rufnummern ist länger als 255 Zeichen" },
+        { "too many numbers", "inbound", tooMany, "Eingehende Rufnummern", "er enthält mehr als 255 Rufnummern" },
+    };
+}
+
+TEST_F(WindowTest, TheBarNamesWhyATypedValueWasRefused)
+{
+    for ( const RefusedValue& c : RefusedValues() )
+    {
+        SCOPED_TRACE(c.what);
+        Open(Bytes(kThreeGroups));
+        Type(c.property, c.typed);
+        ASSERT_FALSE(CloseWindow()); // the window stays, with its bar
+        EXPECT_TRUE(Contains(Notice(), "„" + c.label + "“ wurde nicht übernommen: " + c.reason + ".\n")) << Notice();
+        // Only a value outside a range is said to be.
+        EXPECT_EQ(Contains(Notice(), "Bereich"), Contains(c.reason, "Bereich")) << Notice();
+        EXPECT_TRUE(CloseWindow());
+        EXPECT_EQ(Hex(ReadFileBytes(m_dir.file())), Hex(Bytes(kThreeGroups)));
+    }
+}
+
+// The value as the log line shows it: a control character as a terminal can take it.
+std::string Logged(const wxString& typed)
+{
+    wxString shown(typed);
+    shown.Replace("\t", "\\u0009");
+    return shown.utf8_string();
+}
+
 TEST_F(WindowTest, ACloseThatCannotBeRefusedGoesAndSaysWhatWasLost)
 {
+    for ( const RefusedValue& c : RefusedValues() )
+    {
+        SCOPED_TRACE(c.what);
+        Open(Bytes(kThreeGroups));
+        Type(c.property, c.typed);
+        LogCapture log;
+        EXPECT_TRUE(CloseWindow(true)); // a refused value does not hold it up
+        EXPECT_FALSE(m_editsLost);
+        EXPECT_EQ(Hex(ReadFileBytes(m_dir.file())), Hex(Bytes(kThreeGroups)));
+        // ... but it is not dropped without a word: the setting, the value, the bar's reason.
+        EXPECT_EQ(log.joined(), c.label + ": der eingegebene Wert „" + Logged(c.typed) + "“ wurde verworfen: " + c.reason + "\n");
+    }
+
     Open(Bytes(kThreeGroups));
-    Type("ctrl", "40");
-    EXPECT_TRUE(CloseWindow(true)); // a refused value does not hold it up
-    EXPECT_FALSE(m_editsLost);
-    EXPECT_EQ(Hex(ReadFileBytes(m_dir.file())), Hex(Bytes(kThreeGroups)));
+    Type("lines", "5"); // a value the sheet takes is stored, not reported
+    LogCapture quiet;
+    EXPECT_TRUE(CloseWindow(true));
+    EXPECT_TRUE(quiet.messages.empty()) << quiet.joined();
+    EXPECT_EQ(Groups(ReadFileBytes(m_dir.file()))[0], "1 5 - '0301234' [ 11 12 ]");
 
     Open(Bytes(kThreeGroups));
     BlockTheFile(m_dir);
     LogCapture log;
     EXPECT_TRUE(CloseWindow(true)); // nor a failed save
     EXPECT_TRUE(m_editsLost);
+    EXPECT_TRUE(Contains(log.joined(), "ohne seine Leitungsgruppen zu speichern")) << log.joined();
 }
 
 // When the display is gone there is no close: the window saves what it holds all the same, with
@@ -455,9 +530,25 @@ TEST_F(WindowTest, SavingWithoutAClose)
         Click(ID_ADD); // not saved by anything yet
         Select(0);
         Type(c.property, c.typed);
+        LogCapture quiet; // what is left out says so; below
         EXPECT_TRUE(m_frame->SaveWithoutClosing(c.withOpenValue));
         EXPECT_EQ(Groups(ReadFileBytes(m_dir.file())),
                   (Rows{ c.first, kThreeSaved[1], kThreeSaved[2], "1 1 - '' [ ]" }));
+        m_frame->Destroy();
+        wxTheApp->ProcessIdle();
+        m_frame = nullptr;
+    }
+
+    // A value left out is said to be, as a close that cannot wait says it: without the display.
+    for ( const RefusedValue& c : RefusedValues() )
+    {
+        SCOPED_TRACE(c.what);
+        Open(Bytes(kThreeGroups));
+        Type(c.property, c.typed);
+        LogCapture log;
+        EXPECT_TRUE(m_frame->SaveWithoutClosing(true));
+        EXPECT_EQ(log.joined(), c.label + ": der eingegebene Wert „" + Logged(c.typed) + "“ wurde verworfen: " + c.reason + "\n");
+        EXPECT_EQ(Hex(ReadFileBytes(m_dir.file())), Hex(Bytes(kThreeGroups)));
         m_frame->Destroy();
         wxTheApp->ProcessIdle();
         m_frame = nullptr;

@@ -13,6 +13,7 @@
 #include <wx/propgrid/propgrid.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 void MainFrame::Changed()
 {
@@ -71,15 +72,37 @@ void MainFrame::OnClose(wxCloseEvent& event)
     // nothing changed in between goes ahead. One that may not (the session ends) always does.
     const bool mayStay = event.CanVeto();
 
-    // A value still being typed belongs to its group. One that its range refuses keeps the window
-    // open on it, with the sheet's beep; closing again drops it.
-    if ( !m_grid->CommitChangesFromEditor() && mayStay && m_refusedValueAt != m_changes )
+    // A value still being typed belongs to its group. One that the sheet refuses keeps the window
+    // open on it, with the sheet's beep and the reason; closing again drops it. A close that cannot
+    // wait drops it at once, and says so where the window's messages go.
+    const wxPGProperty* property = m_grid->GetSelection();
+    const auto* editor = dynamic_cast<const wxTextCtrl*>(m_grid->GetEditorControl());
+    const wxString text = editor ? editor->GetValue() : wxString();
+    const bool typed = editor && property && m_grid->IsEditorsValueModified();
+    // Text that its property cannot read at all ("3a" for a count) the toolkit takes for no
+    // change, and would drop without a word.
+    const bool committed = m_grid->CommitChangesFromEditor();
+    if ( !committed || (typed && SheetTextRefusal(*property, text).why != Refusal::None) )
     {
-        m_refusedValueAt = m_changes;
-        WarnAtClose(_(L"Ein eingegebener Wert liegt außerhalb seines Bereichs und wurde nicht übernommen.") +
-                    "\n" + _(L"Berichtigen Sie ihn, oder schließen Sie das Fenster erneut, um ihn zu verwerfen."));
-        event.Veto();
-        return;
+        if ( mayStay && m_refusedValueAt != m_changes )
+        {
+            m_refusedValueAt = m_changes;
+            if ( committed )
+                wxBell(); // as the sheet does for what it refuses itself
+            const Refusal refusal = property ? SheetTextRefusal(*property, text) : Refusal();
+            const wxString label = property ? property->GetLabel() : wxString();
+            const wxString refused =
+                refusal.why == Refusal::None
+                    ? wxString::Format(_(L"Der eingegebene Wert für „%s“ wurde nicht übernommen."), label)
+                    : wxString::Format(_(L"Der eingegebene Wert für „%s“ wurde nicht übernommen: %s."), label,
+                                       DescribeRefusal(property->GetName(), refusal));
+            WarnAtClose(refused + "\n" +
+                        _(L"Berichtigen Sie ihn, oder schließen Sie das Fenster erneut, um ihn zu verwerfen."));
+            event.Veto();
+            return;
+        }
+        if ( !mayStay && property )
+            LogDiscardedValue(*property, text);
     }
 
     const SaveResult saved = SaveRows();
@@ -92,7 +115,7 @@ void MainFrame::OnClose(wxCloseEvent& event)
             event.Veto();
             return;
         }
-        wxLogError("the window closed without saving its line groups");
+        wxLogError(_("das Fenster wurde geschlossen, ohne seine Leitungsgruppen zu speichern"));
     }
     if ( m_onClosed )
         m_onClosed(saved.ok());
@@ -107,9 +130,9 @@ bool MainFrame::SaveWithoutClosing(bool withOpenValue)
 }
 
 // As at a close, a value still being typed belongs to its group, and one that the sheet refuses is
-// left out. Not through the sheet, whose way of storing it redraws, moves the focus and beeps:
-// with the display gone, such a call may wait for the server's answer for ever. The editor's text
-// and the records are all in memory.
+// left out, with a line that says so. Not through the sheet, whose way of storing it redraws, moves
+// the focus and beeps: with the display gone, such a call may wait for the server's answer for
+// ever. The editor's text and the records are all in memory, and the log writes to standard error.
 void MainFrame::StoreOpenValue()
 {
     wxPGProperty* property = m_grid->GetSelection();
@@ -117,10 +140,12 @@ void MainFrame::StoreOpenValue()
     LineGroup* group = CurrentGroup();
     if ( !property || !editor || !group || !m_grid->IsEditorsValueModified() )
         return;
+    const wxString text = editor->GetValue();
     wxVariant value = property->GetValue();
-    if ( property->StringToValue(value, editor->GetValue(), wxPG_EDITABLE_VALUE) &&
-         SheetValueFits(property->GetName(), value) )
+    if ( property->StringToValue(value, text, wxPG_EDITABLE_VALUE) && SheetValueFits(property->GetName(), value) )
         StoreValue(group, property->GetName(), value);
+    else
+        LogDiscardedValue(*property, text);
 }
 
 // Reads the records and nothing else of the list: it needs no display.

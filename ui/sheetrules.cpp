@@ -4,6 +4,9 @@
 #include "codepage.h"
 #include "numberstext.h"
 
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/propgrid/property.h>
 #include <wx/textentry.h>
 #include <wx/utils.h>
 #include <wx/variant.h>
@@ -43,45 +46,176 @@ bool NumbersValidator::Validate(wxWindow*)
     return false;
 }
 
-// A number is what a person dials: no line break, tab or other control character in it.
-bool NumberFits(const wxString& number)
-{
-    for ( wxUniChar c : number )
-        if ( c.GetValue() < 0x20 || (c.GetValue() >= 0x7F && c.GetValue() < 0xA0) )
-            return false;
-    return NumberFitsFile(number);
-}
-
 namespace
 {
 
-bool InRange(const wxVariant& value, const ValueRange& range)
+// A number is what a person dials: no line break, tab or other control character in it.
+bool IsControl(wxUniChar c)
 {
-    // Beyond a long the toolkit hands over a long long, which no range of ours holds.
-    return value.GetType() == "long" && value.GetLong() >= range.min && value.GetLong() <= range.max;
+    return c.GetValue() < 0x20 || (c.GetValue() >= 0x7F && c.GetValue() < 0xA0);
+}
+
+Refusal NumberRefusal(const wxString& number, bool inList)
+{
+    Refusal refusal;
+    refusal.inList = inList;
+    for ( wxUniChar c : number )
+        if ( IsControl(c) )
+        {
+            refusal.why = Refusal::ControlCharacter;
+            refusal.character = c;
+            return refusal;
+        }
+    switch ( CheckNumberForFile(number, &refusal.character) )
+    {
+        case NumberMisfit::None:
+            return Refusal();
+        case NumberMisfit::TooLong:
+            refusal.why = Refusal::TooLong;
+            break;
+        case NumberMisfit::NotStorable:
+            refusal.why = Refusal::NotStorable;
+            break;
+    }
+    return refusal;
+}
+
+Refusal RangeRefusal(const wxVariant& value, const ValueRange& range)
+{
+    Refusal refusal;
+    // A null value stands for text that is no number. Beyond a long the toolkit hands over a long
+    // long, which no range of ours holds.
+    if ( value.IsNull() )
+        refusal.why = Refusal::NotANumber;
+    else if ( value.GetType() != "long" || value.GetLong() < range.min || value.GetLong() > range.max )
+        refusal.why = Refusal::OutOfRange;
+    return refusal;
+}
+
+// Digits, after a sign or none.
+bool IsWholeNumber(const wxString& text)
+{
+    const wxString digits = text.StartsWith("-") || text.StartsWith("+") ? text.Mid(1) : text;
+    return !digits.empty() && digits.find_first_not_of("0123456789") == wxString::npos;
+}
+
+const ValueRange* RangeOf(const wxString& property)
+{
+    if ( property == "ctrl" )
+        return &kControllerRange;
+    if ( property == "lines" )
+        return &kLinesRange;
+    return nullptr;
 }
 
 } // namespace
 
-bool SheetValueFits(const wxString& property, const wxVariant& value)
+bool NumberFits(const wxString& number)
 {
-    if ( property == "ctrl" )
-        return InRange(value, kControllerRange);
-    if ( property == "lines" )
-        return InRange(value, kLinesRange);
+    return NumberRefusal(number, false).why == Refusal::None;
+}
+
+Refusal SheetValueRefusal(const wxString& property, const wxVariant& value)
+{
+    if ( const ValueRange* range = RangeOf(property) )
+        return RangeRefusal(value, *range);
     if ( property == "outbound" )
-        return NumberFits(value.GetString());
+        return NumberRefusal(value.GetString(), false);
     if ( property == "inbound" )
     {
         // A null value stands for text that could not be read as a list.
+        Refusal refusal;
         if ( value.GetType() != wxPG_VARIANT_TYPE_ARRSTRING )
-            return false;
+        {
+            refusal.why = Refusal::Unreadable;
+            return refusal;
+        }
         const wxArrayString numbers = value.GetArrayString();
         if ( numbers.size() > kMaxInboundNumbers )
-            return false;
+        {
+            refusal.why = Refusal::TooManyNumbers;
+            return refusal;
+        }
         for ( const wxString& n : numbers )
-            if ( !NumberFits(n) )
-                return false;
+        {
+            refusal = NumberRefusal(n, true);
+            if ( refusal.why != Refusal::None )
+                return refusal;
+        }
     }
-    return true;
+    return Refusal();
+}
+
+bool SheetValueFits(const wxString& property, const wxVariant& value)
+{
+    return SheetValueRefusal(property, value).why == Refusal::None;
+}
+
+Refusal SheetTextRefusal(const wxPGProperty& property, const wxString& text)
+{
+    // Read from nothing, so that any text that reads at all counts as a new value: from the
+    // property's own value, the same number would read as no change.
+    wxVariant value;
+    property.StringToValue(value, text, wxPG_EDITABLE_VALUE);
+    Refusal refusal = SheetValueRefusal(property.GetName(), value);
+    // What the toolkit makes of text that is no number differs (nothing, or 0); and digits that
+    // no integer holds are a number all the same, just far out of range.
+    if ( RangeOf(property.GetName()) && refusal.why != Refusal::None )
+        refusal.why = IsWholeNumber(text) ? Refusal::OutOfRange : Refusal::NotANumber;
+    return refusal;
+}
+
+wxString DescribeRefusal(const wxString& property, const Refusal& refusal)
+{
+    switch ( refusal.why )
+    {
+        case Refusal::None:
+            break;
+        case Refusal::NotANumber:
+            return _("er ist keine ganze Zahl");
+        case Refusal::OutOfRange:
+            if ( const ValueRange* range = RangeOf(property) )
+                return wxString::Format(_(L"er liegt außerhalb des Bereichs %d–%d"), int(range->min),
+                                        int(range->max));
+            break;
+        case Refusal::ControlCharacter:
+        {
+            // It would act on a terminal, and shows as nothing in the window: its code instead.
+            const wxString code =
+                wxString::Format("U+%04X", unsigned(refusal.character.empty() ? 0 : refusal.character[0].GetValue()));
+            return wxString::Format(refusal.inList ? _(L"eine der Rufnummern enthält ein Steuerzeichen (%s)")
+                                                   : _(L"er enthält ein Steuerzeichen (%s)"),
+                                    code);
+        }
+        case Refusal::NotStorable:
+            return wxString::Format(refusal.inList ? _(L"eine der Rufnummern enthält ein Zeichen, das die Datei nicht speichern kann: „%s“")
+                                                   : _(L"er enthält ein Zeichen, das die Datei nicht speichern kann: „%s“"),
+                                    refusal.character);
+        case Refusal::TooLong:
+            return wxString::Format(refusal.inList ? _(L"eine der Rufnummern ist länger als %d Zeichen")
+                                                   : _(L"er ist länger als %d Zeichen"),
+                                    int(kMaxNumberBytes));
+        case Refusal::TooManyNumbers:
+            return wxString::Format(_(L"er enthält mehr als %d Rufnummern"), int(kMaxInboundNumbers));
+        case Refusal::Unreadable:
+            return _(L"er lässt sich nicht als Liste von Rufnummern lesen");
+    }
+    return wxString();
+}
+
+wxString PrintableText(const wxString& text)
+{
+    wxString shown;
+    for ( wxUniChar c : text )
+        shown += IsControl(c) ? wxString::Format("\\u%04x", unsigned(c.GetValue())) : wxString(c);
+    return shown;
+}
+
+void LogDiscardedValue(const wxPGProperty& property, const wxString& text)
+{
+    const Refusal refusal = SheetTextRefusal(property, text);
+    if ( refusal.why == Refusal::None )
+        return;
+    wxLogWarning(_(L"%s: der eingegebene Wert „%s“ wurde verworfen: %s"), property.GetLabel(),
+                 PrintableText(text), DescribeRefusal(property.GetName(), refusal));
 }

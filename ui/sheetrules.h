@@ -7,6 +7,7 @@
 
 #include <wx/propgrid/props.h>
 
+class wxPGProperty;
 class wxVariant;
 
 // Accepts only a whole number within the range. Refuses quietly: the sheet beeps and keeps the
@@ -34,10 +35,45 @@ public:
     bool TransferFromWindow() override { return true; }
 };
 
+// Why the sheet refuses a value, for the words that say so.
+struct Refusal
+{
+    enum Why
+    {
+        None,             // it is taken
+        NotANumber,       // a controller or a line count that is no whole number
+        OutOfRange,       // a controller or a line count outside its range
+        ControlCharacter, // a number with a line break, tab or other control character
+        NotStorable,      // a number with a character that the file's code page has no byte for
+        TooLong,          // a number longer than the file holds
+        TooManyNumbers,   // more incoming numbers than the file holds
+        Unreadable,       // text that does not read as a list of incoming numbers
+    };
+    Why why = None;
+    wxString character; // ControlCharacter, NotStorable: the first such character
+    bool inList = false; // about one of the incoming numbers rather than the whole value
+};
+
+// Why a value that the sheet is about to store may not go into the group and the file, if not.
+Refusal SheetValueRefusal(const wxString& property, const wxVariant& value);
+
 // Whether one incoming or outgoing number may go into the file as it is.
 bool NumberFits(const wxString& number);
 
 // Whether a value that the sheet is about to store may go into the group and the file.
 bool SheetValueFits(const wxString& property, const wxVariant& value);
+
+// Why the sheet refuses `text` typed into the editor of `property`, if it does.
+Refusal SheetTextRefusal(const wxPGProperty& property, const wxString& text);
+
+// The refusal in words, to end a sentence about the value: "er liegt außerhalb des Bereichs 1–32".
+wxString DescribeRefusal(const wxString& property, const Refusal& refusal);
+
+// Text as a terminal may show it: a control character would act, so it is written as JSON writes it.
+wxString PrintableText(const wxString& text);
+
+// One line in the log that a value typed for `property` was dropped, and why; none when the sheet
+// would take the text. For the ends that cannot wait for the user to correct it.
+void LogDiscardedValue(const wxPGProperty& property, const wxString& text);
 
 #endif

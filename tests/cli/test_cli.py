@@ -20,6 +20,29 @@ NOBODY = 65534
 ONE = bytes.fromhex("01000000 05000000 01000000 01000000 00000000 0137 0000".replace(" ", ""))
 
 
+def environment(language=None):
+    """The environment the tool runs in: English, as scripts read it, unless a test gives a language."""
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG", "LANGUAGE"))}
+    env.update(dict(language, LOCPATH=locales()) if language else {"LC_ALL": "C"})
+    return env
+
+
+def locales():
+    """A folder of generated locales for LOCPATH: the machine itself may have only C and POSIX."""
+    folder = os.path.join(os.path.dirname(CLI), "locales")
+    target = os.path.join(folder, "de_DE.UTF-8")
+    if not os.path.isdir(target):
+        os.makedirs(folder, exist_ok=True)
+        subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8", target], check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not os.path.isdir(target):
+            raise RuntimeError("localedef could not make de_DE.UTF-8")
+    return folder
+
+
+GERMAN = {"LANG": "de_DE.UTF-8"}
+
+
 def group(ctrl=1, lines=1, clip=False, outbound="1", inbound=()):
     return {"ctrl": ctrl, "lines": lines, "clip": clip, "outbound": outbound, "inbound": list(inbound)}
 
@@ -46,9 +69,9 @@ class CliTest(unittest.TestCase):
         with open(path, "rb") as f:
             return f.read()
 
-    def cli(self, *args, stdin=None, stdout=subprocess.PIPE, timeout=60, **kw):
+    def cli(self, *args, stdin=None, stdout=subprocess.PIPE, timeout=60, language=None, **kw):
         return subprocess.run([CLI, *args], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
-                              timeout=timeout, **kw)
+                              timeout=timeout, env=environment(language), **kw)
 
     def said(self, result):
         """What the program said on standard error, as lines."""
@@ -122,6 +145,11 @@ class FilesThatAreNotFiles(CliTest):
                 self.assertOneLine(r, "the link '%s' is not followed" % link, "belongs to user 'nobody'")
                 self.assertEqual(os.listdir(secret), [])
                 self.assertTrue(os.path.islink(link))
+        with self.subTest("in German"):
+            r = self.cli("show", "--file", link, language=GERMAN)
+            self.assertEqual(r.returncode, 3, r.stderr)
+            self.assertOneLine(r, "dem Verweis \u201e%s\u201c wird nicht gefolgt, da der Ordner \u201e%s\u201c "
+                                  "dem Benutzer \u201enobody\u201c geh\u00f6rt" % (link, users))
 
 
 class DocumentsThatCannotBeRead(CliTest):
@@ -164,7 +192,8 @@ class DocumentsThatCannotBeRead(CliTest):
     def feed_spaces(self, megabytes, preexec_fn=None):
         """Runs import on that many MiB of spaces from a pipe; returns its status and what it said."""
         p = subprocess.Popen([CLI, "import", "-", "--file", self.conf], stdin=subprocess.PIPE,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=preexec_fn)
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=preexec_fn,
+                             env=environment())
 
         def feed():
             chunk = b" " * (1 << 20)
@@ -211,11 +240,23 @@ class DocumentsThatCannotBeRead(CliTest):
 
 class WhatIsThereBeforeTheDocument(CliTest):
     def test_a_version_written_while_the_document_comes_is_kept(self):
+        said = {
+            None: "revideved-cli: warning: configuration file '{0}' was written by someone else since it "
+                  "was read; their version is kept as '{0}.bak'",
+            "de": "revideved-cli: Warnung: die Konfigurationsdatei \u201e{0}\u201c wurde seit dem Lesen von "
+                  "jemand anderem geschrieben; deren Fassung wird als \u201e{0}.bak\u201c aufbewahrt",
+        }
+        for language in (None, "de"):
+            with self.subTest(language=language):
+                err = self.import_while_someone_writes(GERMAN if language else None)
+                self.assertEqual(err.decode().splitlines(), [said[language].format(self.conf)])
+
+    def import_while_someone_writes(self, language):
         with open(self.conf, "wb") as f:
             f.write(ONE)
         theirs = ONE.replace(b"\x017", b"\x018")
         p = subprocess.Popen([CLI, "import", "-", "--file", self.conf], stdin=subprocess.PIPE,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment(language))
         # Until the program waits for its document (a read on standard input), it may not have
         # looked at the file yet.
         syscall = "/proc/%d/syscall" % p.pid
@@ -228,7 +269,35 @@ class WhatIsThereBeforeTheDocument(CliTest):
         out, err = p.communicate(document([group(ctrl=9)]).encode(), timeout=60)
         self.assertEqual(p.returncode, 0, err)
         self.assertEqual(self.read(self.conf + ".bak"), theirs)
-        self.assertIn("written by someone else", err.decode())
+        return err
+
+
+class Languages(CliTest):
+    def test_the_shared_messages_follow_the_system_language(self):
+        """What the library says comes in the editor's language; the tool's own words stay English."""
+        os.mkfifo(self.path("pipe"))
+        os.mkdir(self.path("taken"))
+        doc = self.write("in.json", document([group()]))
+        cases = [
+            (("show", "--file", self.path("pipe")),
+             "revideved-cli: {0} cannot be read: '{0}' is a named pipe; only a regular file is read or replaced",
+             "revideved-cli: {0} kann nicht gelesen werden: \u201e{0}\u201c ist eine benannte Pipe; nur eine "
+             "gew\u00f6hnliche Datei wird gelesen oder ersetzt"),
+            (("import", doc, "--file", self.path("taken")),
+             "revideved-cli: configuration file '{0}' was not saved: can't replace file '{0}' (error 21: ",
+             "revideved-cli: die Konfigurationsdatei \u201e{0}\u201c wurde nicht gespeichert: die Datei "
+             "\u201e{0}\u201c kann nicht ersetzt werden (Fehler 21: "),
+            (("show", "--file", self.path("none")),
+             "revideved-cli: there is no configuration file {0}", "revideved-cli: there is no configuration file {0}"),
+        ]
+        for args, english, german in cases:
+            path = args[-1]
+            for language, expected in ((None, english), (GERMAN, german)):
+                with self.subTest(args[0], path=os.path.basename(path), language=language):
+                    r = self.cli(*args, language=language)
+                    self.assertEqual(r.returncode, 3, r.stderr)
+                    self.assertOneLine(r)
+                    self.assertTrue(self.said(r)[0].startswith(expected.format(path)), self.said(r))
 
 
 class Messages(CliTest):

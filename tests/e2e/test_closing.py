@@ -1,6 +1,7 @@
 """Closing never loses what the window holds: requests from the window manager and from signals
 are all acted on, and a save that fails keeps the window open and says so."""
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -8,11 +9,15 @@ import time
 import unittest
 
 from conffile import THREE_GROUPS, file, record
-from harness import BUILD, Editor, XTestCase
+from harness import BUILD, Editor, XTestCase, locales
 
 PROGRAM = os.path.join(BUILD, "revideved-e2e")
 CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")  # the folder that this build of the program uses
 CONFIG = os.path.join(CONFIG_DIR, "ostrelfsp.conf")
+
+# The window's languages: a German system, and one whose messages are in English as before.
+GERMAN = {"LANG": "de_DE.UTF-8"}
+ENGLISH = {"LC_ALL": "C"}
 
 # THREE_GROUPS with the first group's outgoing number typed anew.
 EDITED = file(record(1, 1, False, b"0401", (b"11", b"12")), record(2, 4, True, b"0309999"),
@@ -24,12 +29,12 @@ class Closing(XTestCase):
         shutil.rmtree(CONFIG_DIR, True)
         os.makedirs(CONFIG_DIR)
 
-    def start(self, content=THREE_GROUPS, locate=True):
+    def start(self, content=THREE_GROUPS, locate=True, language=ENGLISH):
         if os.path.isdir(CONFIG):
             os.rmdir(CONFIG)
         with open(CONFIG, "wb") as f:
             f.write(content)
-        editor = Editor(self.xserver, PROGRAM, locate=locate, LC_ALL="C")
+        editor = Editor(self.xserver, PROGRAM, locate=locate, LOCPATH=locales(), **language)
         self.addCleanup(editor.kill)
         return editor
 
@@ -46,6 +51,65 @@ class Closing(XTestCase):
                 editor.process.send_signal(sig)
                 self.assertEqual(editor.process.wait(10), 0, editor.stderr())
                 self.assertEqual(self.read(), EDITED)
+
+    def test_a_value_refused_at_a_signal_is_dropped_with_a_line_that_says_so(self):
+        english = 'Warning: Controller: the typed value "40" was discarded: it is outside the range 1–32'
+        german = "Warnung: Controller: der eingegebene Wert „40“ wurde verworfen: er liegt außerhalb des Bereichs 1–32"
+        cases = [(sig, ENGLISH, english) for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)]
+        cases.append((signal.SIGTERM, GERMAN, german))
+        for sig, language, line in cases:
+            with self.subTest(sig.name, language=language):
+                editor = self.start(language=language)
+                editor.click_value("ctrl")
+                editor.replace_text("40")  # outside 1-32, still open in its editor
+                editor.process.send_signal(sig)
+                self.assertEqual(editor.process.wait(10), 0, editor.stderr())
+                self.assertEqual(self.read(), THREE_GROUPS)
+                self.assertEqual(messages(editor), [line])
+
+    def test_the_messages_come_in_the_window_language(self):
+        """A damaged file, then two closes that cannot save: every line in one language, and in
+        English exactly the lines of before. The system's words for its error end the lines that
+        say the save failed."""
+        damaged = THREE_GROUPS + b"\1"  # a byte after the last record
+        english = {
+            "damaged": "Warning: configuration file '%s' is damaged: read the 3 line groups before the "
+                       "damage; its original content is kept as '%s.bak' when it is next saved" % (CONFIG, CONFIG),
+            "removed": "Warning: configuration file '%s' was removed by someone else since it was read; it "
+                       "is written again" % CONFIG,
+            "failed": "Error: configuration file '%s' was not saved: can't replace file '%s' (error 21: "
+                      % (CONFIG, CONFIG),
+            "lost": "Error: the window closed without saving its line groups",
+        }
+        german = {
+            "damaged": "Warnung: die Konfigurationsdatei \u201e%s\u201c ist besch\u00e4digt: die 3 "
+                       "Leitungsgruppen vor der besch\u00e4digten Stelle wurden gelesen; ihr "
+                       "urspr\u00fcnglicher Inhalt wird beim n\u00e4chsten Speichern als \u201e%s.bak\u201c "
+                       "aufbewahrt" % (CONFIG, CONFIG),
+            "removed": "Warnung: die Konfigurationsdatei \u201e%s\u201c wurde seit dem Lesen von jemand "
+                       "anderem entfernt; sie wird neu geschrieben" % CONFIG,
+            "failed": "Fehler: die Konfigurationsdatei \u201e%s\u201c wurde nicht gespeichert: die Datei "
+                      "\u201e%s\u201c kann nicht ersetzt werden (Fehler 21: " % (CONFIG, CONFIG),
+            "lost": "Fehler: das Fenster wurde geschlossen, ohne seine Leitungsgruppen zu speichern",
+        }
+        for language, texts in ((GERMAN, german), (ENGLISH, english)):
+            with self.subTest(language=language):
+                editor = self.start(damaged, language=language)
+                os.remove(CONFIG)
+                os.mkdir(CONFIG)  # its place taken by a folder: no save can succeed
+                before = editor.screen()
+                editor.request_close()
+                editor.settle(before, "the window to say why it stays")
+                self.assertEqual(editor.close(), 1, editor.stderr())
+                said = messages(editor)
+                order = ["damaged", "removed", "failed", "removed", "failed", "lost"]
+                self.assertEqual(len(said), len(order), said)
+                for line, what in zip(said, order):
+                    if what == "failed":
+                        self.assertTrue(line.startswith(texts[what]) and line.endswith(")"), line)
+                    else:
+                        self.assertEqual(line, texts[what])
+                os.rmdir(CONFIG)
 
     def test_a_failed_save_keeps_the_window_open_and_says_why(self):
         cases = [("closed again with nothing changed: ends without saving", None, 1),
@@ -97,6 +161,11 @@ class Closing(XTestCase):
             if os.stat(CONFIG).st_ino == inode:
                 missed.append(run)
         self.assertEqual(missed, [], "%d of %d close requests dropped" % (len(missed), runs))
+
+
+def messages(editor):
+    """What the program said on standard error, one message a line, without the time before it."""
+    return [re.sub(r"^[0-9:.]+: ", "", line) for line in editor.stderr().splitlines() if line.strip()]
 
 
 if __name__ == "__main__":

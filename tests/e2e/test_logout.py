@@ -1,11 +1,12 @@
 """Logging out ends the session's X server under the editor: no close comes, and no signal that a
 root program started through pkexec could get. What the window holds is saved all the same."""
 import os
+import re
 import shutil
 import unittest
 
 from conffile import file, record
-from harness import BUILD, Editor, XServer
+from harness import BUILD, Editor, XServer, locales
 
 PROGRAM = os.path.join(BUILD, "revideved-e2e")
 CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")  # the folder that this build of the program uses
@@ -46,26 +47,35 @@ class DisplayLost(unittest.TestCase):
         shutil.rmtree(CONFIG_DIR, True)
         os.makedirs(CONFIG_DIR)
 
-    def start(self):
+    def start(self, language):
+        if os.path.isdir(CONFIG):
+            os.rmdir(CONFIG)
         with open(CONFIG, "wb") as f:
             f.write(file(G1))
         xserver = XServer()
         self.addCleanup(xserver.stop)
-        editor = Editor(xserver, PROGRAM, LC_ALL="C")
+        editor = Editor(xserver, PROGRAM, LOCPATH=locales(), **language)
         self.addCleanup(editor.kill)
         return xserver, editor
 
     def test_the_window_saves_when_its_display_goes(self):
+        english, german = {"LC_ALL": "C"}, {"LANG": "de_DE.UTF-8"}
+        refused = 'Warning: Controller: the typed value "40" was discarded: it is outside the range 1\u201332'
+        lost = "revideved: the display was lost and the line groups could not be saved"
+        lost_de = ("revideved: die Anzeige ging verloren, und die Leitungsgruppen konnten nicht "
+                   "gespeichert werden")
+        # name, what the user does, language, exit status, the file then, a line on standard error
         cases = [
-            ("a group added", add_group, 0, file(G1, record(1, 1))),
-            ("a value still being typed", type_lines, 0,
-             file(record(1, 5, False, b"0301234", (b"11", b"12")))),
-            ("a value its range refuses", type_refused_controller, 0, file(G1, record(1, 1))),
-            ("a save that fails", block_the_file, 1, None),
+            ("a group added", add_group, english, 0, file(G1, record(1, 1)), None),
+            ("a value still being typed", type_lines, english, 0,
+             file(record(1, 5, False, b"0301234", (b"11", b"12"))), None),
+            ("a value its range refuses", type_refused_controller, english, 0, file(G1, record(1, 1)), refused),
+            ("a save that fails", block_the_file, english, 1, None, lost),
+            ("a save that fails, in German", block_the_file, german, 1, None, lost_de),
         ]
-        for name, action, status, content in cases:
+        for name, action, language, status, content, line in cases:
             with self.subTest(name):
-                xserver, editor = self.start()
+                xserver, editor = self.start(language)
                 action(editor)
                 xserver.process.kill()
                 self.assertEqual(editor.process.wait(10), status, editor.stderr())
@@ -74,8 +84,11 @@ class DisplayLost(unittest.TestCase):
                         self.assertEqual(f.read(), content)
                 else:
                     self.assertTrue(os.path.isdir(CONFIG))
-                    self.assertIn("could not be saved", editor.stderr())
-
+                said = [re.sub(r"^[0-9:.]+: ", "", l) for l in editor.stderr().splitlines()]
+                if line is not None:
+                    self.assertIn(line, said)
+                elif status == 0:
+                    self.assertEqual(said, [])
 
 if __name__ == "__main__":
     unittest.main()

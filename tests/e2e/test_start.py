@@ -135,6 +135,17 @@ class Start(XTestCase):
             with open(os.path.join(config, "ostrelfsp.conf"), "rb") as f:
                 self.assertEqual(f.read(), b"\0\0\0\0")
 
+        # The tool on the PATH finds the same catalogs, in the program's private folder.
+        pipe = os.path.join(self.make_dir(), "ostrelfsp.conf")
+        os.mkfifo(pipe)
+        for env, said in [({"LANG": "de_DE.UTF-8"}, "\u201e%s\u201c ist eine benannte Pipe" % pipe),
+                          ({"LC_ALL": "C"}, "'%s' is a named pipe" % pipe)]:
+            result = subprocess.run([os.path.join(stage, "bin", "revideved-cli"), "show", "--file", pipe],
+                                    env=self.xserver.env(LOCPATH=loc, **env), capture_output=True,
+                                    timeout=60)
+            self.assertEqual(result.returncode, 3, result.stderr)
+            self.assertIn(said, result.stderr.decode("utf-8"))
+
 
 if __name__ == "__main__":
     unittest.main()
