@@ -19,9 +19,15 @@ int main(int argc, char** argv)
     platform::SetConfigDirectory(kNoConfigDir);
 
     // The library's messages are German in the source. These tests read them in English, as the
-    // English catalog gives them: from the build folder, one above the tests'.
+    // English catalog gives them: from the build folder, the nearest above the tests' that holds
+    // one (the Windows tests are a level deeper).
     wxFileName build = wxFileName::DirName(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath());
-    build.RemoveLastDir();
+    for ( int up = 0; up < 3 && build.GetDirCount() > 0; ++up )
+    {
+        build.RemoveLastDir();
+        if ( wxFileName::DirExists(build.GetPathWithSep() + "en") )
+            break;
+    }
     wxFileTranslationsLoader::AddCatalogLookupPathPrefix(build.GetPath());
     auto* translations = new wxTranslations;
     wxTranslations::Set(translations);

@@ -120,10 +120,13 @@ void GroupListCtrl::AdjustColumnWidth()
 
 int GroupListCtrl::RowHeight() const
 {
+    // A list not yet laid out may give its rows any height, none at all too: never less than a
+    // line of its text.
+    const int least = GetCharHeight() + 4;
     wxRect rect;
-    if ( GetItemCount() > 0 && GetItemRect(0, rect) && rect.height > 0 )
-        return rect.height;
-    return GetCharHeight() + 6;
+    if ( GetItemCount() > 0 && GetItemRect(0, rect) )
+        return std::max(least, rect.height);
+    return least + 2;
 }
 
 void GroupListCtrl::OnSize(wxSizeEvent& event)

@@ -91,13 +91,13 @@ class Program(unittest.TestCase):
         damaged = conffile.file(good, good)[:-6]
         self.write_conf(damaged)
         # Wine traces what reaches the debugger: OutputDebugStringA on the channel debugstr, and
-        # OutputDebugStringW, which passes it on, on the channel seh.
+        # OutputDebugStringW, which passes it on, on the channel seh. In German, as the system is.
         editor = self.start(LANG="de_DE.UTF-8", WINEDEBUG="+debugstr,warn+seh")
         self.assertEqual(editor.close(), 0, editor.stderr())
         self.assertEqual(self.read(), conffile.file(good))
         self.assertEqual(self.read(CONF + ".bak"), damaged)
         said = [line for line in editor.stderr().splitlines()
-                if ":OutputDebugString" in line and "damaged" in line]
+                if ":OutputDebugString" in line and "Leitungsgruppen vor der" in line]
         self.assertEqual(len(said), 1, editor.stderr())
         self.assertIn("ostrelfsp.conf", said[0])
 
