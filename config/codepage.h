@@ -28,6 +28,11 @@ wxString DecodeNumber(const unsigned char* bytes, size_t count);
 // True when the number is stored exactly as shown: every character one byte, within the limit.
 bool NumberFitsFile(const wxString& number);
 
+// True when every character is stored as itself, a double-byte one too, and a byte kept raw as
+// that byte; `bytes` is then the stored length. What a number read from a file gives back: the
+// editor takes only one byte a character from the keyboard, but keeps whatever a file holds.
+bool NumberStoresExactly(const wxString& number, size_t& bytes);
+
 #ifdef __WINDOWS__
 // The code page in use: the ANSI one (GetACP) unless a test has set another; 0 sets the ANSI one.
 unsigned StorageCodePage();
