@@ -16,7 +16,7 @@
 #include <set>
 
 #ifdef _WIN32
-#include <windows.h>
+#include <winerror.h>
 #endif
 
 #ifndef REVIDEVED_VERSION
@@ -221,14 +221,19 @@ std::FILE* OpenForReading(const std::string& path)
 
 // No export of a file that the reader takes comes near this: each byte of a file becomes at most
 // twelve characters (an empty incoming number: its indentation, quotes, comma and line break).
+// In UTF-16 each of those characters takes two bytes.
 constexpr uint64_t kMaxDocumentBytes = 12 * platform::kMaxFileBytes;
 
 // Reads the document; on failure says why, in one line, and returns false.
 bool ReadDocument(const std::string& source, std::istream& in, std::string& text, std::ostream& err)
 {
     const std::string name = source == "-" ? "standard input" : source;
+    const auto limit = [&text] {
+        const bool utf16 = text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0;
+        return utf16 ? 2 * kMaxDocumentBytes : kMaxDocumentBytes;
+    };
     auto tooLarge = [&] {
-        err << kName << ": " << name << " is larger than " << (kMaxDocumentBytes >> 20)
+        err << kName << ": " << name << " is larger than " << (limit() >> 20)
             << " MiB, more than the export of any configuration; nothing was changed\n";
         return false;
     };
@@ -238,7 +243,7 @@ bool ReadDocument(const std::string& source, std::istream& in, std::string& text
         while ( in )
         {
             in.read(buf, sizeof buf);
-            if ( text.size() + size_t(in.gcount()) > kMaxDocumentBytes )
+            if ( text.size() + size_t(in.gcount()) > limit() )
                 return tooLarge();
             text.append(buf, size_t(in.gcount()));
         }
@@ -258,7 +263,7 @@ bool ReadDocument(const std::string& source, std::istream& in, std::string& text
     for ( ;; )
     {
         const size_t n = std::fread(buf, 1, sizeof buf, f);
-        if ( text.size() + n > kMaxDocumentBytes )
+        if ( text.size() + n > limit() )
         {
             std::fclose(f);
             return tooLarge();

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#include <shellapi.h>
 
 #include <streambuf>
 #include <string>
