@@ -55,7 +55,7 @@ protected:
     {
         if ( c != traits_type::eof() )
         {
-            m_pending += traits_type::to_char(c);
+            m_pending += traits_type::to_char_type(c);
             if ( m_pending.size() >= 65536 && sync() != 0 )
                 return traits_type::eof();
         }

@@ -31,6 +31,17 @@ def document(groups):
     return json.dumps({"format": "revideved", "version": 1, "groups": groups})
 
 
+def run_wine(args, input=None, timeout=60, **kw):
+    """A Windows program to its end under Wine, its output through files: a Wine server that the
+    program starts keeps the pipes of its standard output open until it ends, seconds later."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        result = subprocess.run([WINE_RUN, *args], input=input, stdout=out, stderr=err, timeout=timeout, **kw)
+        out.seek(0)
+        err.seek(0)
+        result.stdout, result.stderr = out.read(), err.read()
+    return result
+
+
 class CliTest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="revideved-cli-")
@@ -50,8 +61,9 @@ class CliTest(unittest.TestCase):
             return f.read()
 
     def cli(self, *args, stdin=None, stdout=subprocess.PIPE, timeout=60, **kw):
-        command = [WINE_RUN, CLI] if WINE_RUN else [CLI]
-        return subprocess.run([*command, *args], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
+        if WINE_RUN:
+            return run_wine([CLI, *args], stdin=stdin, timeout=timeout, **kw)
+        return subprocess.run([CLI, *args], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
                               timeout=timeout, **kw)
 
     def named(self, path):

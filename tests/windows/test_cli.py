@@ -5,7 +5,6 @@ import importlib.util
 import json
 import os
 import shutil
-import subprocess
 import tempfile
 import unittest
 
@@ -34,8 +33,7 @@ def run(*args, data=None, **env):
     """The program to its end, with no display: it has no window."""
     environ = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
     environ.update(WINEPREFIX=PREFIX, REVIDEVED_WINEPREFIX=PREFIX, **env)
-    return subprocess.run([wine.WINE_RUN, CLI, *args], input=data, capture_output=True, env=environ,
-                          timeout=120)
+    return _suite.run_wine([CLI, *args], input=data, env=environ, timeout=120)
 
 
 class WindowsCli(unittest.TestCase):
@@ -108,7 +106,7 @@ class WindowsCli(unittest.TestCase):
              ("import", wine.windows_path(doc), "--file", wine.windows_path(self.path("taken"))), 3, "",
              "was not saved"),
             ("a document that is not JSON", ("import", wine.windows_path(self.write(self.path("bad.json"), b"{"))),
-             4, "", "bad.json: line 1, column 1"),
+             4, "", "bad.json: line 1, column 2: syntax error"),
             ("an import into the Windows directory", ("import", wine.windows_path(doc)), 0,
              DEFAULT + ": replaced with 1 line group\n", ""),
             ("the file in the Windows directory", ("check",), 0,

@@ -2,6 +2,7 @@
 the Linux end-to-end harness's X server, screenshots and input."""
 import ctypes
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -38,9 +39,17 @@ def locales():
     for source in LOCALES.values():
         target = os.path.join(folder, source + ".UTF-8")
         if not os.path.isdir(target):
+            # Made aside and then renamed: suites that run at the same time may make it too.
             os.makedirs(folder, exist_ok=True)
-            subprocess.run(["localedef", "-i", source, "-f", "UTF-8", target], check=False,
+            aside = tempfile.mkdtemp(dir=folder)
+            made = os.path.join(aside, "locale")
+            subprocess.run(["localedef", "-i", source, "-f", "UTF-8", made], check=False,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                os.rename(made, target)
+            except OSError:
+                pass
+            shutil.rmtree(aside, True)
             if not os.path.isdir(target):
                 raise RuntimeError("localedef could not make " + target)
     return folder
