@@ -1,6 +1,7 @@
 """The Windows Installer package under Wine: installed with msiexec quietly, the installed editor
 started once, replaced by a newer version of the same upgrade code, then removed, leaving the
 configuration file alone."""
+import getpass
 import glob
 import os
 import shutil
@@ -14,8 +15,11 @@ from wine import BUILD, CONF, PREFIX, WineProgram, XServer
 import conffile
 
 INSTALLED = os.path.join(PREFIX, "drive_c", "Program Files", "revideved")
-SHORTCUT = os.path.join(PREFIX, "drive_c", "ProgramData", "Microsoft", "Windows", "Start Menu",
-                        "Programs", "Ostrel", "Ostrel Fax Provider.lnk")
+# Windows Installer puts a per-machine package's Start-menu entry in the common Start menu; Wine's
+# takes the user's Start menu for it whatever ALLUSERS says.
+SHORTCUTS = [os.path.join(PREFIX, "drive_c", folder, "Microsoft", "Windows", "Start Menu", "Programs", "Ostrel",
+                          "Ostrel Fax Provider.lnk")
+             for folder in ("ProgramData", os.path.join("users", getpass.getuser(), "AppData", "Roaming"))]
 UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 FILES = ["revideved.exe", "revideved-cli.exe", os.path.join("de", "LC_MESSAGES", "revideved.mo"),
          os.path.join("de", "LC_MESSAGES", "wxstd-3.2.mo"), os.path.join("en", "LC_MESSAGES", "revideved.mo")]
@@ -67,7 +71,7 @@ class Msi(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         for name in FILES:
             self.assertTrue(os.path.isfile(os.path.join(INSTALLED, name)), name)
-        self.assertTrue(os.path.isfile(SHORTCUT))
+        self.assertEqual(len([s for s in SHORTCUTS if os.path.isfile(s)]), 1, SHORTCUTS)
         self.assertTrue(self.listed(built["ProductCode"]))
 
         # The installed editor comes up, as the Start menu starts it, and leaves the file as it was.
@@ -88,12 +92,16 @@ class Msi(unittest.TestCase):
         self.assertTrue(self.listed(upgraded["ProductCode"]))
         for name in FILES:
             self.assertTrue(os.path.isfile(os.path.join(INSTALLED, name)), name)
+        # And the older one is refused over it.
+        result = self.msiexec("/i", wine.windows_path(package), "/qn")
+        self.assertNotEqual(result.returncode, 0)
+        self.assertFalse(self.listed(built["ProductCode"]))
 
         result = self.msiexec("/x", wine.windows_path(newer), "/qn")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertFalse(os.path.exists(INSTALLED))
-        self.assertFalse(os.path.exists(SHORTCUT))
-        self.assertFalse(os.path.exists(os.path.dirname(SHORTCUT)))
+        for shortcut in SHORTCUTS:
+            self.assertFalse(os.path.exists(os.path.dirname(shortcut)), shortcut)
         self.assertFalse(self.listed(upgraded["ProductCode"]))
         with open(CONF, "rb") as f:
             self.assertEqual(f.read(), conffile.THREE_GROUPS)
