@@ -89,7 +89,8 @@ std::string Printable(const wxString& s)
     for ( size_t i = 0; i < len; ++i )
     {
         const unsigned long v = static_cast<unsigned long>(units[i]);
-        const bool pair = v >= 0xD800 && v <= 0xDBFF && i + 1 < len && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
+        const bool pair = v >= 0xD800 && v <= 0xDBFF && i + 1 < len && units[i + 1] >= 0xDC00 &&
+                          units[i + 1] <= 0xDFFF;
         if ( v < 0x20 || v == 0x7F || (v >= 0x80 && v < 0xA0) || (v >= 0xD800 && v <= 0xDFFF && !pair) )
         {
             char buf[16];
