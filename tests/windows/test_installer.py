@@ -14,7 +14,8 @@ SHORTCUT = os.path.join(PREFIX, "drive_c", "ProgramData", "Microsoft", "Windows"
                         "Programs", "Ostrel", "Ostrel Fax Provider.lnk")
 KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\revideved"
 FILES = ["revideved.exe", "revideved-cli.exe", "uninstall.exe",
-         os.path.join("de", "LC_MESSAGES", "revideved.mo"), os.path.join("de", "LC_MESSAGES", "wxstd-3.2.mo"), os.path.join("en", "LC_MESSAGES", "revideved.mo")]
+         os.path.join("de", "LC_MESSAGES", "revideved.mo"), os.path.join("de", "LC_MESSAGES", "wxstd-3.2.mo"),
+         os.path.join("en", "LC_MESSAGES", "revideved.mo")]
 
 
 class Installer(unittest.TestCase):
