@@ -16,6 +16,10 @@
 #include <iostream>
 #include <set>
 
+#ifdef _WIN32
+#include <winerror.h>
+#endif
+
 #ifndef REVIDEVED_VERSION
 #define REVIDEVED_VERSION "0"
 #endif
@@ -80,22 +84,31 @@ std::string Utf8(const wxString& s)
 
 // A number as a terminal may show it: a control character would act (an escape sequence can set
 // the title or clear the screen), so it is written as JSON writes it, and so is a backslash.
+// A byte that the code page gives no character for (kept as a lone surrogate) is written as the JSON
+// writes it too.
 std::string Printable(const wxString& s)
 {
     std::string out;
-    for ( wxUniChar c : s )
+    const wchar_t* units = s.wc_str();
+    const size_t len = s.length();
+    for ( size_t i = 0; i < len; ++i )
     {
-        const wxUint32 v = c.GetValue();
-        if ( v < 0x20 || v == 0x7F || (v >= 0x80 && v < 0xA0) )
+        const unsigned long v = static_cast<unsigned long>(units[i]);
+        const bool pair = v >= 0xD800 && v <= 0xDBFF && i + 1 < len && units[i + 1] >= 0xDC00 &&
+                          units[i + 1] <= 0xDFFF;
+        if ( v < 0x20 || v == 0x7F || (v >= 0x80 && v < 0xA0) || (v >= 0xD800 && v <= 0xDFFF && !pair) )
         {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(v));
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(v & 0xFFFF));
             out += buf;
         }
         else if ( v == '\\' )
             out += "\\\\";
         else
-            out += wxString(c).utf8_string();
+        {
+            out += wxString(units + i, pair ? 2 : 1).utf8_string();
+            i += pair ? 1 : 0;
+        }
     }
     return out;
 }
@@ -202,16 +215,31 @@ int Export(const std::string& path, std::ostream& out, std::ostream& err)
     return kExitOk;
 }
 
+std::FILE* OpenForReading(const std::string& path)
+{
+#ifdef _WIN32
+    // The C library's fopen takes the ANSI code page's names, which need not hold the path.
+    return _wfopen(wxString::FromUTF8(path).wc_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
 // No export of a file that the reader takes comes near this: each byte of a file becomes at most
 // twelve characters (an empty incoming number: its indentation, quotes, comma and line break).
+// In UTF-16 each of those characters takes two bytes.
 constexpr uint64_t kMaxDocumentBytes = 12 * platform::kMaxFileBytes;
 
 // Reads the document; on failure says why, in one line, and returns false.
 bool ReadDocument(const std::string& source, std::istream& in, std::string& text, std::ostream& err)
 {
     const std::string name = source == "-" ? "standard input" : source;
+    const auto limit = [&text] {
+        const bool utf16 = text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0;
+        return utf16 ? 2 * kMaxDocumentBytes : kMaxDocumentBytes;
+    };
     auto tooLarge = [&] {
-        err << kName << ": " << name << " is larger than " << (kMaxDocumentBytes >> 20)
+        err << kName << ": " << name << " is larger than " << (limit() >> 20)
             << " MiB, more than the export of any configuration; nothing was changed\n";
         return false;
     };
@@ -221,7 +249,7 @@ bool ReadDocument(const std::string& source, std::istream& in, std::string& text
         while ( in )
         {
             in.read(buf, sizeof buf);
-            if ( text.size() + size_t(in.gcount()) > kMaxDocumentBytes )
+            if ( text.size() + size_t(in.gcount()) > limit() )
                 return tooLarge();
             text.append(buf, size_t(in.gcount()));
         }
@@ -232,7 +260,7 @@ bool ReadDocument(const std::string& source, std::istream& in, std::string& text
         }
         return true;
     }
-    std::FILE* f = std::fopen(source.c_str(), "rb");
+    std::FILE* f = OpenForReading(source);
     if ( !f )
     {
         err << kName << ": cannot open " << source << ": " << std::strerror(errno) << "\n";
@@ -241,7 +269,7 @@ bool ReadDocument(const std::string& source, std::istream& in, std::string& text
     for ( ;; )
     {
         const size_t n = std::fread(buf, 1, sizeof buf, f);
-        if ( text.size() + n > kMaxDocumentBytes )
+        if ( text.size() + n > limit() )
         {
             std::fclose(f);
             return tooLarge();
@@ -271,10 +299,21 @@ bool MayReplace(const std::string& path, std::ostream& err)
     if ( platform::DirectoryWritable(folder.utf8_string(), &code) )
         return true;
     err << kName << ": " << path << " cannot be replaced: ";
-    if ( code == ENOENT || code == ENOTDIR )
+#ifdef _WIN32
+    // The Windows side says why as GetLastError does.
+    const bool missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_DIRECTORY ||
+                         code == ERROR_INVALID_NAME;
+    const bool denied = code == ERROR_ACCESS_DENIED || code == ERROR_PRIVILEGE_NOT_HELD;
+    const char* elevate = "run the command as administrator (in an elevated PowerShell or Command Prompt)";
+#else
+    const bool missing = code == ENOENT || code == ENOTDIR;
+    const bool denied = code == EACCES || code == EPERM;
+    const std::string elevate = std::string("run the command as root (sudo ") + kName + " import ...)";
+#endif
+    if ( missing )
         err << "there is no folder " << folder.utf8_string();
-    else if ( (code == EACCES || code == EPERM) && !platform::IsAdministrator() )
-        err << "run the command as root (sudo " << kName << " import ...)";
+    else if ( denied && !platform::IsAdministrator() )
+        err << elevate;
     else
         err << "folder " << folder.utf8_string() << ": " << wxSysErrorMsgStr(code).utf8_string();
     err << "; nothing was changed\n";
@@ -315,6 +354,13 @@ int Import(const std::string& source, const std::string& path, const JsonOptions
         return kExitFile;
 
     const std::string name = source == "-" ? "standard input" : source;
+    const std::string encoding = DocumentAsUtf8(text);
+    if ( !encoding.empty() )
+    {
+        err << kName << ": " << name << ": " << encoding << "; " << kDocumentEncodings << "; " << path
+            << " was not changed\n";
+        return kExitBadInput;
+    }
     GroupList groups;
     std::vector<JsonProblem> problems;
     if ( !GroupsFromJson(text, groups, problems, options) )

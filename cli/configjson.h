@@ -8,8 +8,20 @@
 #include <string>
 #include <vector>
 
-// The groups as a JSON document, ending in a newline.
+// The groups as a JSON document, ending in a newline. It is ASCII throughout: every other character
+// is written as a \u escape, so that no console's or shell's code page can change it on its way to a
+// file (Windows PowerShell decodes a program's output with the console's code page). A byte that the
+// file's code page gives no character for, kept as the editor keeps it, is the escape of a lone low
+// surrogate, U+DC00 plus the byte (as Python's "surrogateescape" has it), and comes back as that byte.
 std::string GroupsToJson(const GroupList& groups);
+
+// The document's text as UTF-8, from the encodings that import takes: UTF-8 with or without a byte
+// order mark, UTF-16 (LE or BE) with one. Anything else leaves `text` as it is and returns why, in
+// a few words; an empty string means that `text` is now UTF-8 without a byte order mark.
+std::string DocumentAsUtf8(std::string& text);
+
+// What import says of the encodings it takes, after why a document is not one of them.
+extern const char kDocumentEncodings[];
 
 // One thing wrong with a document: where (a JSON pointer such as "/groups/2/ctrl", or "line L,
 // column C" for text that is not JSON at all) and what.

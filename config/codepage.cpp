@@ -239,3 +239,19 @@ bool NumberFitsFile(const wxString& number)
 {
     return CheckNumberForFile(number) == NumberMisfit::None;
 }
+
+bool NumberStoresExactly(const wxString& number, size_t& bytes)
+{
+    const wchar_t* units = number.wc_str();
+    const size_t len = number.length();
+    char buf[16];
+    bytes = 0;
+    for ( size_t i = 0, taken = 0; i < len; i += taken )
+    {
+        const size_t n = EncodeAt(units, len, i, taken, buf, sizeof buf);
+        if ( n == 0 )
+            return false;
+        bytes += n;
+    }
+    return true;
+}

@@ -33,6 +33,11 @@ bool NumberFitsFile(const wxString& number);
 enum class NumberMisfit { None, TooLong, NotStorable };
 NumberMisfit CheckNumberForFile(const wxString& number, wxString* character = nullptr);
 
+// True when every character is stored as itself, a double-byte one too, and a byte kept raw as
+// that byte; `bytes` is then the stored length. What a number read from a file gives back: the
+// editor takes only one byte a character from the keyboard, but keeps whatever a file holds.
+bool NumberStoresExactly(const wxString& number, size_t& bytes);
+
 #ifdef __WINDOWS__
 // The code page in use: the ANSI one (GetACP) unless a test has set another; 0 sets the ANSI one.
 unsigned StorageCodePage();

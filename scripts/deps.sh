@@ -9,7 +9,7 @@ run=()
 test=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick locales clang
       libclang-rt-14-dev libxml2-utils desktop-file-utils polkitd python3 openbox dpkg-dev lintian
       pkexec python3-pyatspi at-spi2-core dbus dbus-x11
-      g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 fonts-wine nsis xz-utils)
+      g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 fonts-wine nsis xz-utils msitools wixl)
 
 want=("${build[@]}")
 case "${1:-}" in

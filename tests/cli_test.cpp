@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,6 +85,9 @@ TEST_F(CliTest, ExportThenImportGivesTheSameBytes)
         WriteFileBytes(Path("from.conf"), c.bytes);
         const Result exported = Cli({ "export", "--file", Path("from.conf") });
         ASSERT_EQ(exported.status, kExitOk) << exported.err;
+        // ASCII only, whatever the numbers hold: no console's code page can change it.
+        EXPECT_EQ(std::count_if(exported.out.begin(), exported.out.end(), [](char b) { return (b & 0x80) != 0; }), 0)
+            << exported.out;
         WriteFileBytes(Path("export.json"), exported.out);
         const Result imported = Cli({ "import", Path("export.json"), "--file", Path("to.conf") });
         ASSERT_EQ(imported.status, kExitOk) << imported.err;
@@ -216,6 +220,106 @@ TEST_F(CliTest, ImportChecksEverythingAndOnAnyErrorWritesNothing)
         EXPECT_EQ(Hex(ReadFileBytes(m_dir.file())), Hex(before));
         EXPECT_EQ(ListDirectory(m_dir.path()).size(), 2u); // no .bak, no temporary file
     }
+}
+
+// What Windows PowerShell 5.1's `>` writes (UTF-16LE with a byte order mark), what Notepad and
+// editors write, and what they may write by mistake: the first kinds are taken, the others refused in
+// one line that says what import takes.
+TEST_F(CliTest, ImportTakesUtf8AndUtf16WithAByteOrderMarkAndRefusesTheRest)
+{
+    const std::string doc = Doc(R"({"ctrl": 1, "lines": 1, "clip": false, "outbound": "\u00e4", "inbound": ["ö1"]})");
+    const auto utf16 = [](const std::string& utf8, bool le) {
+        const std::wstring w = wxString::FromUTF8(utf8).ToStdWstring();
+        std::string out;
+        for ( const wchar_t c : w )
+            out += le ? std::string{ char(c & 0xFF), char(c >> 8) } : std::string{ char(c >> 8), char(c & 0xFF) };
+        return out;
+    };
+    const auto utf32le = [](const std::string& utf8) {
+        std::string out;
+        for ( const wchar_t c : wxString::FromUTF8(utf8).ToStdWstring() )
+            out += std::string{ char(c & 0xFF), char(c >> 8 & 0xFF), '\0', '\0' };
+        return out;
+    };
+    const std::string expected = File({ Group(1, 1, "\xE4", { "\xF6" "1" }) });
+    const std::string latin1 = "byte " + std::to_string(doc.size() - 8) + " is not UTF-8";
+    const struct { const char* what; std::string bytes; const char* refused; } cases[] = {
+        { "UTF-8", doc, nullptr },
+        { "UTF-8 with a byte order mark", "\xEF\xBB\xBF" + doc, nullptr },
+        { "UTF-16LE with a byte order mark", "\xFF\xFE" + utf16(doc, true), nullptr },
+        { "UTF-16BE with a byte order mark", "\xFE\xFF" + utf16(doc, false), nullptr },
+        { "Latin-1", doc.substr(0, doc.size() - 8) + "\xF6" "1\"]}]}", latin1.c_str() },
+        { "an overlong form", doc.substr(0, 10) + "\xC0\xAF" + doc.substr(10), "byte 10 is not UTF-8" },
+        { "a surrogate as UTF-8", doc.substr(0, 10) + "\xED\xB2\x80" + doc.substr(10), "byte 10 is not UTF-8" },
+        { "UTF-16LE without a byte order mark", utf16(doc, true), "NUL bytes" },
+        { "UTF-16BE without a byte order mark", utf16(doc, false), "NUL bytes" },
+        { "UTF-32LE with a byte order mark", std::string("\xFF\xFE\0\0", 4) + utf32le(doc), "UTF-32's" },
+        { "UTF-32BE with a byte order mark", std::string("\0\0\xFE\xFF", 4), "UTF-32's" },
+        { "UTF-16 with half a surrogate pair", "\xFF\xFE" + utf16(doc.substr(0, 3), true) + std::string("\x00\xD8", 2) +
+          utf16(doc.substr(3), true), "bytes 8-9 are half of a UTF-16 surrogate pair" },
+        { "UTF-16 of an odd length", "\xFF\xFE" + utf16(doc, true) + "x", "odd number of bytes" },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(m_dir.file(), Bytes(kThree));
+        WriteFileBytes(Path("in.json"), c.bytes);
+        const Result r = Cli({ "import", Path("in.json") });
+        const Result piped = Cli({ "import", "-" }, c.bytes);
+        if ( !c.refused )
+        {
+            EXPECT_EQ(r.status, kExitOk) << r.err;
+            EXPECT_EQ(piped.status, kExitOk) << piped.err;
+            EXPECT_EQ(Hex(ReadFileBytes(m_dir.file())), Hex(expected));
+            continue;
+        }
+        EXPECT_EQ(r.status, kExitBadInput) << r.err;
+        const std::string start = "revideved-cli: " + Path("in.json") + ": ", end = "; import takes UTF-8, with or "
+            "without a byte order mark, or UTF-16 (LE or BE) with one; " + m_dir.file() + " was not changed\n";
+        EXPECT_EQ(r.err.substr(0, start.size()), start) << r.err;
+        EXPECT_TRUE(Contains(r.err, c.refused)) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), end.size())), end) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(piped.status, kExitBadInput) << piped.err;
+        EXPECT_TRUE(Contains(piped.err, "revideved-cli: standard input: ")) << piped.err;
+        EXPECT_TRUE(Contains(piped.err, c.refused)) << piped.err;
+        EXPECT_EQ(Hex(ReadFileBytes(m_dir.file())), Hex(Bytes(kThree)));
+    }
+}
+
+// A byte that a Windows code page gives no character for is exported as a lone surrogate, U+DC00
+// plus the byte; ISO-8859-1 has a character for every byte, so here such an escape is a character
+// like any other that the file cannot hold, named where it is, and the JSON around it is read as
+// JSON: a pair stays a pair, an escaped backslash escapes nothing, and an error after it is placed
+// where it is in the document.
+TEST_F(CliTest, LoneSurrogatesAreCharactersTheFileCannotHold)
+{
+    const struct { const char* what; std::string json; std::string said; } cases[] = {
+        { "a lone surrogate", Doc(R"({"ctrl": 1, "lines": 1, "clip": false, "outbound": "1\udce42", "inbound": []})"),
+          "/groups/0/outbound: holds a character that the file's code page cannot store" },
+        { "a pair", Doc(R"({"ctrl": 1, "lines": 1, "clip": false, "outbound": "", "inbound": ["\ud83d\udc82"]})"),
+          "/groups/0/inbound/0: holds a character that the file's code page cannot store" },
+        { "one after a pair", Doc(R"({"ctrl": 1, "lines": 1, "clip": false, "outbound": "\ud83d\udc82\udc82", "inbound": []})"),
+          "/groups/0/outbound: holds a character that the file's code page cannot store" },
+        { "an error after two", "{\"a\": [\"\\udc80\", \"\\udcff\"]\n  \"b\": 1}", "line 2, column 5" },
+        { "a lone high surrogate", R"({"a": "\ud800"})", "line 1, column" },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(m_dir.file(), Bytes(kThree));
+        WriteFileBytes(Path("in.json"), c.json);
+        const Result r = Cli({ "import", Path("in.json") });
+        EXPECT_EQ(r.status, kExitBadInput) << r.err;
+        EXPECT_TRUE(Contains(r.err, Path("in.json") + ": " + c.said)) << r.err;
+        EXPECT_EQ(Hex(ReadFileBytes(m_dir.file())), Hex(Bytes(kThree)));
+    }
+
+    // A backslash, then text: no escape at all.
+    WriteFileBytes(Path("in.json"), Doc(R"({"ctrl": 1, "lines": 1, "clip": false, "outbound": "\\udce4", "inbound": []})"));
+    const Result r = Cli({ "import", Path("in.json") });
+    EXPECT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_EQ(Hex(ReadFileBytes(m_dir.file())), Hex(File({ Group(1, 1, "\\udce4") })));
 }
 
 TEST_F(CliTest, ShowAndCheckSayWhatTheFileHolds)

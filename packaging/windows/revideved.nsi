@@ -1,6 +1,7 @@
-; The Windows installer: the program and its language folders under Program Files, a Start-menu
-; entry, and an uninstaller that Windows lists under its installed programs. The configuration file
-; in the Windows directory belongs to the fax provider: neither installed nor removed here.
+; The Windows installer: the program, the command-line tool and the language folders under Program
+; Files, a Start-menu entry, and an uninstaller that Windows lists under its installed programs. The
+; configuration file in the Windows directory belongs to the fax provider: neither installed nor
+; removed here.
 ;
 ; makensis -DSTAGE=<installed files> -DOUTFILE=<installer.exe> -DVERSION=<x.y> revideved.nsi
 
@@ -55,6 +56,7 @@ FunctionEnd
 Section
   SetOutPath "$INSTDIR"
   File "${STAGE}/revideved.exe"
+  File "${STAGE}/revideved-cli.exe"
   SetOutPath "$INSTDIR\de\LC_MESSAGES"
   File "${STAGE}/de/LC_MESSAGES/revideved.mo"
   File "${STAGE}/de/LC_MESSAGES/wxstd-3.2.mo"
@@ -82,6 +84,7 @@ Section "Uninstall"
   Delete "${MENU_FOLDER}\${PRODUCT}.lnk"
   RMDir "${MENU_FOLDER}"
   Delete "$INSTDIR\revideved.exe"
+  Delete "$INSTDIR\revideved-cli.exe"
   Delete "$INSTDIR\de\LC_MESSAGES\revideved.mo"
   Delete "$INSTDIR\de\LC_MESSAGES\wxstd-3.2.mo"
   RMDir "$INSTDIR\de\LC_MESSAGES"

@@ -1,5 +1,7 @@
 """revideved-cli as a user runs it: the built program, its exit status, and every line it says, on
-files that are not what they seem, output that cannot be written and documents that are too large."""
+files that are not what they seem, output that cannot be written, documents that are too large and
+documents in other encodings. The Windows build runs the classes that apply to it under Wine
+(REVIDEVED_CLI_WINE names the command that runs a Windows program)."""
 import json
 import os
 import resource
@@ -13,6 +15,7 @@ import time
 import unittest
 
 CLI = os.environ["REVIDEVED_CLI_BIN"]
+WINE_RUN = os.environ.get("REVIDEVED_CLI_WINE")
 SANITIZED = os.environ.get("REVIDEVED_SANITIZE") == "ON"
 NOBODY = 65534
 
@@ -51,6 +54,17 @@ def document(groups):
     return json.dumps({"format": "revideved", "version": 1, "groups": groups})
 
 
+def run_wine(args, input=None, timeout=60, **kw):
+    """A Windows program to its end under Wine, its output through files: a Wine server that the
+    program starts keeps the pipes of its standard output open until it ends, seconds later."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        result = subprocess.run([WINE_RUN, *args], input=input, stdout=out, stderr=err, timeout=timeout, **kw)
+        out.seek(0)
+        err.seek(0)
+        result.stdout, result.stderr = out.read(), err.read()
+    return result
+
+
 class CliTest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="revideved-cli-")
@@ -70,8 +84,17 @@ class CliTest(unittest.TestCase):
             return f.read()
 
     def cli(self, *args, stdin=None, stdout=subprocess.PIPE, timeout=60, language=None, **kw):
+        if WINE_RUN:
+            # Wine takes its code page from the locale: the caller's, unless a test gives a language.
+            if language:
+                kw["env"] = dict(os.environ, **language)
+            return run_wine([CLI, *args], stdin=stdin, timeout=timeout, **kw)
         return subprocess.run([CLI, *args], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
                               timeout=timeout, env=environment(language), **kw)
+
+    def named(self, path):
+        """A path as the program takes it: under Wine, on the drive that maps the whole file system."""
+        return "Z:" + path.replace("/", "\\") if WINE_RUN else path
 
     def said(self, result):
         """What the program said on standard error, as lines."""
@@ -298,6 +321,45 @@ class Languages(CliTest):
                     self.assertEqual(r.returncode, 3, r.stderr)
                     self.assertOneLine(r)
                     self.assertTrue(self.said(r)[0].startswith(expected.format(path)), self.said(r))
+
+
+class Encodings(CliTest):
+    """What Windows PowerShell 5.1's `>` writes (UTF-16LE with a byte order mark), and what editors
+    and tools write: the first kinds are taken, the rest refused in one line with status 4."""
+
+    def test_each_encoding_is_taken_or_refused_in_one_line(self):
+        text = json.dumps({"format": "revideved", "version": 1,
+                           "groups": [group(outbound="\u00e4", inbound=["\u00f61"])]}, ensure_ascii=False)
+        stored = bytes.fromhex("01000000 06000000 01000000 01000000 00000000 01e4 0102f631 0000"
+                               .replace(" ", ""))
+        cases = [
+            ("UTF-8", text.encode(), None),
+            ("UTF-8 with a byte order mark", b"\xef\xbb\xbf" + text.encode(), None),
+            ("UTF-16LE with a byte order mark", b"\xff\xfe" + text.encode("utf-16-le"), None),
+            ("UTF-16BE with a byte order mark", b"\xfe\xff" + text.encode("utf-16-be"), None),
+            ("Latin-1", text.encode("latin-1"), "byte %d is not UTF-8" % text.encode("latin-1").index(b"\xe4")),
+            ("UTF-16LE without a byte order mark", text.encode("utf-16-le"), "NUL bytes"),
+            ("UTF-32", text.encode("utf-32"), "UTF-32's"),
+            ("UTF-32BE without a byte order mark", text.encode("utf-32-be"), "NUL bytes"),
+        ]
+        for what, data, refused in cases:
+            for source in ("file", "standard input"):
+                with self.subTest(what, source=source):
+                    with open(self.conf, "wb") as f:
+                        f.write(ONE)
+                    doc = self.write("in.json", data)
+                    name = self.named(doc) if source == "file" else "-"
+                    r = self.cli("import", name, "--file", self.named(self.conf),
+                                 input=data if source != "file" else None)
+                    if refused is None:
+                        self.assertEqual(r.returncode, 0, r.stderr)
+                        self.assertEqual(self.read(self.conf), stored)
+                        continue
+                    self.assertEqual(r.returncode, 4, r.stderr)
+                    self.assertOneLine(r, (self.named(doc) if source == "file" else source) + ": ", refused,
+                                       "import takes UTF-8, with or without a byte order mark, or UTF-16 "
+                                       "(LE or BE) with one", self.named(self.conf) + " was not changed")
+                    self.assertEqual(self.read(self.conf), ONE)
 
 
 class Messages(CliTest):

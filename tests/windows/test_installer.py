@@ -13,8 +13,9 @@ INSTALLED = os.path.join(PREFIX, "drive_c", "Program Files", "revideved")
 SHORTCUT = os.path.join(PREFIX, "drive_c", "ProgramData", "Microsoft", "Windows", "Start Menu",
                         "Programs", "Ostrel", "Ostrel Fax Provider.lnk")
 KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\revideved"
-FILES = ["revideved.exe", "uninstall.exe", os.path.join("de", "LC_MESSAGES", "revideved.mo"),
-         os.path.join("de", "LC_MESSAGES", "wxstd-3.2.mo"), os.path.join("en", "LC_MESSAGES", "revideved.mo")]
+FILES = ["revideved.exe", "revideved-cli.exe", "uninstall.exe",
+         os.path.join("de", "LC_MESSAGES", "revideved.mo"), os.path.join("de", "LC_MESSAGES", "wxstd-3.2.mo"),
+         os.path.join("en", "LC_MESSAGES", "revideved.mo")]
 
 
 class Installer(unittest.TestCase):

@@ -7,21 +7,12 @@ import time
 import unittest
 
 import wine
-from wine import BUILD, CONF, WineProgram, XServer, wait_for
+from wine import BUILD, CONF, ODD_BYTES, WineProgram, XServer, wait_for
 
 import conffile
 
 PROGRAM = os.path.join(BUILD, "revideved.exe")
 PROBE = os.path.join(BUILD, "tests", "windows", "start_probe.exe")
-
-# Numbers as only a file can hold them: every byte, lead bytes of the double-byte code pages alone,
-# at the end and before a byte that cannot follow them, both of the two codes code page 932 has for
-# one character, and the single-byte tables' holes.
-EVERY_BYTE = bytes(range(1, 256))
-ODD_BYTES = conffile.file(
-    conffile.record(1, 1, False, EVERY_BYTE[:255], (b"\x77\x82", b"\xE4", b"\x82\x20\x35")),
-    conffile.record(2, 4, True, b"\xED\x40\xFA\x5C", (b"\x81\x8D\x8F\x90\x9D", EVERY_BYTE[127:])))
-
 
 class Program(unittest.TestCase):
     @classmethod

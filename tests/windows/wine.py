@@ -2,6 +2,7 @@
 the Linux end-to-end harness's X server, screenshots and input."""
 import ctypes
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -10,6 +11,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from harness import Screen, XServer, wait_for, xdo  # noqa: E402
+
+import conffile  # noqa: E402
 
 BUILD = os.path.abspath(os.environ["REVIDEVED_BUILD"])
 WINE_RUN = os.environ["REVIDEVED_WINE_RUN"]
@@ -21,6 +24,14 @@ TITLE = "Ostrel Fax Provider"
 # The ANSI code pages the suites run under, by the Unix locale that Wine takes its own from.
 LOCALES = {1252: "de_DE", 1250: "pl_PL", 932: "ja_JP"}
 
+# Numbers as only a file can hold them: every byte, lead bytes of the double-byte code pages alone,
+# at the end and before a byte that cannot follow them, both of the two codes code page 932 has for
+# one character, and the single-byte tables' holes.
+EVERY_BYTE = bytes(range(1, 256))
+ODD_BYTES = conffile.file(
+    conffile.record(1, 1, False, EVERY_BYTE[:255], (b"\x77\x82", b"\xE4", b"\x82\x20\x35")),
+    conffile.record(2, 4, True, b"\xED\x40\xFA\x5C", (b"\x81\x8D\x8F\x90\x9D", EVERY_BYTE[127:])))
+
 
 def locales():
     """A folder of generated locales for LOCPATH: the machine itself has only C and POSIX."""
@@ -28,9 +39,17 @@ def locales():
     for source in LOCALES.values():
         target = os.path.join(folder, source + ".UTF-8")
         if not os.path.isdir(target):
+            # Made aside and then renamed: suites that run at the same time may make it too.
             os.makedirs(folder, exist_ok=True)
-            subprocess.run(["localedef", "-i", source, "-f", "UTF-8", target], check=False,
+            aside = tempfile.mkdtemp(dir=folder)
+            made = os.path.join(aside, "locale")
+            subprocess.run(["localedef", "-i", source, "-f", "UTF-8", made], check=False,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                os.rename(made, target)
+            except OSError:
+                pass
+            shutil.rmtree(aside, True)
             if not os.path.isdir(target):
                 raise RuntimeError("localedef could not make " + target)
     return folder
@@ -162,6 +181,22 @@ class WineProgram:
             if now == last:
                 return now
             last = now
+
+    def click_and_key(self, *keys, x=40, y=200):
+        """Clicks into the window (Wine gives it the keyboard then, as Windows does), then presses the
+        keys, and waits for the window to change. A key pressed before Wine has taken the click in
+        goes nowhere: then all of it once more."""
+        for attempt in range(2):
+            xdo(self.env, "mousemove", "--window", self.window, str(x), str(y))
+            xdo(self.env, "click", "1")
+            before = self.settled()
+            self.key(*keys)
+            try:
+                wait_for(lambda: self.pixels() != before, 5, "the window to change")
+                return
+            except AssertionError:
+                if attempt == 1:
+                    raise
 
     def screenshot(self, path):
         subprocess.run(["import", "-window", self.window, path], env=self.env, check=True, timeout=60)

@@ -1,0 +1,129 @@
+"""revideved-cli.exe under Wine: a file's every byte back from export and import on code pages 1252
+and 932, the default file in the Windows directory, the exit statuses and messages of Windows'
+failures, and the Linux suite's classes that apply to Windows too (the document's encodings)."""
+import importlib.util
+import json
+import os
+import shutil
+import tempfile
+import unittest
+
+import wine
+from wine import BUILD, CONF, ODD_BYTES, PREFIX
+
+import conffile
+
+CLI = os.path.join(BUILD, "revideved-cli.exe")
+DEFAULT = r"C:\windows\ostrelfsp.conf"
+
+# The Linux suite, run through Wine: the classes that need nothing of Linux's own.
+os.environ.setdefault("REVIDEVED_CLI_BIN", CLI)
+os.environ.setdefault("REVIDEVED_CLI_WINE", wine.WINE_RUN)
+_spec = importlib.util.spec_from_file_location(
+    "cli_suite", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cli", "test_cli.py"))
+_suite = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(_suite)
+Encodings = _suite.Encodings
+
+# Two bytes that code page 932 reads as one character and 1252 as two.
+KANA = conffile.file(conffile.record(1, 1, False, b"\x82\xA0"))
+
+
+def run(*args, data=None, **env):
+    """The program to its end, with no display: it has no window."""
+    environ = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    environ.update(WINEPREFIX=PREFIX, REVIDEVED_WINEPREFIX=PREFIX, **env)
+    return _suite.run_wine([CLI, *args], input=data, env=environ, timeout=120)
+
+
+class WindowsCli(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.locpath = wine.locales()
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="revideved-cli-wine-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        for path in (CONF, CONF + ".bak"):
+            if os.path.exists(path):
+                os.remove(path)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, path, data):
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_every_byte_comes_back_from_export_and_import_on_1252_and_932(self):
+        for code_page, escaped in ((1252, '"\\u201a\\u00a0"'), (932, '"\\u3042"')):
+            with self.subTest(code_page):
+                env = {"LANG": wine.LOCALES[code_page] + ".UTF-8", "LOCPATH": self.locpath}
+                # The code page is the one the locale gives: the same two bytes are other characters.
+                self.write(CONF, KANA)
+                r = run("export", **env)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn('"outbound": ' + escaped, r.stdout.decode())
+
+                self.write(CONF, ODD_BYTES)
+                exported = run("export", **env)
+                self.assertEqual(exported.returncode, 0, exported.stderr)
+                self.assertTrue(exported.stdout.isascii(), exported.stdout)
+                self.assertEqual(run("show", **env).returncode, 0)
+                # As a file in UTF-8, and as Windows PowerShell 5.1 hands it on: UTF-16LE with a
+                # byte order mark, with Windows' line ends.
+                doc = self.write(self.path("fax.json"), exported.stdout)
+                target = self.path("copy.conf")
+                r = run("import", wine.windows_path(doc), "--file", wine.windows_path(target), **env)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(self.read(target).hex(" "), ODD_BYTES.hex(" "))
+                os.remove(target)
+                powershell = b"\xff\xfe" + exported.stdout.decode().replace("\n", "\r\n").encode("utf-16-le")
+                r = run("import", "-", data=powershell, **env)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(self.read(CONF).hex(" "), ODD_BYTES.hex(" "))
+                self.assertEqual(r.stdout.decode(), DEFAULT + ": replaced with 2 line groups\n")
+
+    def test_statuses_and_messages_as_on_linux_with_windows_paths(self):
+        doc = self.write(self.path("in.json"), json.dumps(
+            {"format": "revideved", "version": 1,
+             "groups": [{"ctrl": 1, "lines": 1, "clip": False, "outbound": "7", "inbound": []}]}).encode())
+        os.mkdir(self.path("taken"))
+        missing_folder = wine.windows_path(self.path("none")) + r"\ostrelfsp.conf"
+        cases = [
+            ("no command", (), 2, "", "A subcommand is required"),
+            ("an unknown command", ("bogus",), 2, "", "unknown command 'bogus'"),
+            ("no file in the Windows directory", ("show",), 3, "",
+             "there is no configuration file " + DEFAULT),
+            ("a folder that is not there", ("import", wine.windows_path(doc), "--file", missing_folder), 3, "",
+             "there is no folder " + wine.windows_path(self.path("none"))),
+            ("a file's place taken by a folder",
+             ("import", wine.windows_path(doc), "--file", wine.windows_path(self.path("taken"))), 3, "",
+             "was not saved"),
+            ("a document that is not JSON", ("import", wine.windows_path(self.write(self.path("bad.json"), b"{"))),
+             4, "", "bad.json: line 1, column 2: syntax error"),
+            ("an import into the Windows directory", ("import", wine.windows_path(doc)), 0,
+             DEFAULT + ": replaced with 1 line group\n", ""),
+            ("the file in the Windows directory", ("check",), 0,
+             DEFAULT + ": 1 line group, all whole and within the editor's ranges\n", ""),
+        ]
+        for what, args, status, out, said in cases:
+            with self.subTest(what):
+                r = run(*args)
+                self.assertEqual(r.returncode, status, r.stderr)
+                if out:
+                    self.assertEqual(r.stdout.decode(), out)
+                self.assertIn(said, r.stderr.decode())
+                if status == 3:
+                    self.assertEqual(len(r.stderr.decode().splitlines()), 1, r.stderr)
+        self.assertEqual(sorted(os.listdir(self.path("taken"))), [])
+        self.assertEqual(run("--version").stdout.decode().split()[0], "revideved-cli")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,111 @@
+"""The Windows Installer package under Wine: installed with msiexec quietly, the installed editor
+started once, replaced by a newer version of the same upgrade code, then removed, leaving the
+configuration file alone."""
+import getpass
+import glob
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import wine
+from wine import BUILD, CONF, PREFIX, WineProgram, XServer
+
+import conffile
+
+INSTALLED = os.path.join(PREFIX, "drive_c", "Program Files", "revideved")
+# Windows Installer puts a per-machine package's Start-menu entry in the common Start menu; Wine's
+# takes the user's Start menu for it whatever ALLUSERS says.
+SHORTCUTS = [os.path.join(PREFIX, "drive_c", folder, "Microsoft", "Windows", "Start Menu", "Programs", "Ostrel",
+                          "Ostrel Fax Provider.lnk")
+             for folder in ("ProgramData", os.path.join("users", getpass.getuser(), "AppData", "Roaming"))]
+UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+FILES = ["revideved.exe", "revideved-cli.exe", os.path.join("de", "LC_MESSAGES", "revideved.mo"),
+         os.path.join("de", "LC_MESSAGES", "wxstd-3.2.mo"), os.path.join("en", "LC_MESSAGES", "revideved.mo")]
+
+
+def properties(package):
+    """The package's Property table, as msitools reads it."""
+    table = subprocess.run(["msiinfo", "export", package, "Property"], capture_output=True, text=True,
+                           check=True).stdout
+    return dict(line.split("\t", 1) for line in table.splitlines()[3:] if "\t" in line)
+
+
+class Msi(unittest.TestCase):
+    def setUp(self):
+        self.xserver = XServer()
+        self.addCleanup(self.xserver.stop)
+        wine.prepare(self.xserver)
+        self.addCleanup(wine.end_wine)
+
+    def msiexec(self, *args):
+        result = wine.wine(self.xserver, "msiexec", *args, timeout=300)
+        wine.wait_for_wine()
+        return result
+
+    def listed(self, product_code):
+        return wine.wine(self.xserver, "reg", "query", UNINSTALL + "\\" + product_code).returncode == 0
+
+    def test_installs_starts_upgrades_and_uninstalls_leaving_the_configuration(self):
+        packages = glob.glob(os.path.join(BUILD, "revideved-*.msi"))
+        self.assertEqual(len(packages), 1, packages)
+        package = packages[0]
+        built = properties(package)
+        # A newer version of the same package, made as the build makes it.
+        folder = tempfile.mkdtemp(prefix="revideved-msi-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        major, minor, build = built["ProductVersion"].split(".")
+        newer = os.path.join(folder, "revideved-newer.msi")
+        subprocess.run([os.environ["REVIDEVED_WIXL"], "-a", "x64", "-D",
+                        "Version=%s.%s.%d" % (major, minor, int(build) + 1), "-o", newer,
+                        os.environ["REVIDEVED_WXS"]], cwd=os.environ["REVIDEVED_STAGE"], check=True,
+                       capture_output=True)
+        upgraded = properties(newer)
+        self.assertEqual(upgraded["UpgradeCode"], built["UpgradeCode"])
+        self.assertEqual(built["ALLUSERS"], "1")
+        with open(CONF, "wb") as f:
+            f.write(conffile.THREE_GROUPS)
+
+        result = self.msiexec("/i", wine.windows_path(package), "/qn")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for name in FILES:
+            self.assertTrue(os.path.isfile(os.path.join(INSTALLED, name)), name)
+        self.assertEqual(len([s for s in SHORTCUTS if os.path.isfile(s)]), 1, SHORTCUTS)
+        self.assertTrue(self.listed(built["ProductCode"]))
+
+        # The installed editor comes up, as the Start menu starts it, and leaves the file as it was.
+        editor = WineProgram(self.xserver, r"C:\Program Files\revideved\revideved.exe",
+                             LANG="de_DE.UTF-8", LOCPATH=wine.locales())
+        self.addCleanup(editor.kill)
+        self.assertEqual(editor.close(), 0, editor.stderr())
+        with open(CONF, "rb") as f:
+            self.assertEqual(f.read(), conffile.THREE_GROUPS)
+        # And the installed tool reads the file in the Windows directory.
+        shown = wine.wine(self.xserver, r"C:\Program Files\revideved\revideved-cli.exe", "check")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+
+        # The newer version takes the older one's place: one product, its files.
+        result = self.msiexec("/i", wine.windows_path(newer), "/qn")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertFalse(self.listed(built["ProductCode"]))
+        self.assertTrue(self.listed(upgraded["ProductCode"]))
+        for name in FILES:
+            self.assertTrue(os.path.isfile(os.path.join(INSTALLED, name)), name)
+        # And the older one is refused over it.
+        result = self.msiexec("/i", wine.windows_path(package), "/qn")
+        self.assertNotEqual(result.returncode, 0)
+        self.assertFalse(self.listed(built["ProductCode"]))
+
+        result = self.msiexec("/x", wine.windows_path(newer), "/qn")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertFalse(os.path.exists(INSTALLED))
+        for shortcut in SHORTCUTS:
+            self.assertFalse(os.path.exists(os.path.dirname(shortcut)), shortcut)
+        self.assertFalse(self.listed(upgraded["ProductCode"]))
+        with open(CONF, "rb") as f:
+            self.assertEqual(f.read(), conffile.THREE_GROUPS)
+
+
+if __name__ == "__main__":
+    unittest.main()
