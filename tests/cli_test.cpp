@@ -237,7 +237,9 @@ TEST_F(CliTest, ImportTakesUtf8AndUtf16WithAByteOrderMarkAndRefusesTheRest)
     };
     const auto utf32le = [](const std::string& utf8) {
         std::string out;
-        for ( const wchar_t c : wxString::FromUTF8(utf8).ToStdWstring() )
+        // A copy: the string the toolkit hands out belongs to the temporary it came from.
+        const std::wstring w = wxString::FromUTF8(utf8).ToStdWstring();
+        for ( const wchar_t c : w )
             out += std::string{ char(c & 0xFF), char(c >> 8 & 0xFF), '\0', '\0' };
         return out;
     };
