@@ -38,6 +38,10 @@ class CliLog : public wxLog
 protected:
     void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
     {
+        // The toolkit's notes for its developers (a system call that failed, which it copes with)
+        // are not for the tool's users, nor for the scripts that read its lines.
+        if ( level > wxLOG_Info )
+            return;
         std::cerr << "revideved-cli: ";
         if ( level == wxLOG_Warning )
             std::cerr << _("Warnung: ").utf8_string();

@@ -223,9 +223,13 @@ LineGroup* MainFrame::GroupAt(long row) const
 
 // Setting the selected state raises the selection event before this returns, so the sheet and
 // the buttons already show the row when the caller goes on.
+//
+// Focused too: the keys of Windows' list view move from its focused row, which is not the selected
+// one by itself; after a move, Up and Down went from the row that had been focused before.
 void MainFrame::SelectRow(long row)
 {
-    m_list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    m_list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                         wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     m_list->EnsureVisible(row);
 }
 

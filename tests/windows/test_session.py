@@ -52,7 +52,7 @@ class EndOfSession(unittest.TestCase):
         wait_for(lambda: self.editor.pixels() != before, 10, "the bar that says why")
         time.sleep(1)
         self.assertIsNone(self.editor.process.poll(), self.editor.stderr())
-        self.assertIn("was not saved", self.editor.stderr())
+        self.assertIn("wurde nicht gespeichert", self.editor.stderr())   # in the system's German
         self.assertTrue(os.path.isdir(CONF))
         self.assertEqual(os.listdir(CONF), [])
 

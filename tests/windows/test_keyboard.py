@@ -1,0 +1,67 @@
+"""The keyboard suite's walk through the Windows program under Wine: into the sheet with Tab, a value
+edited with Enter, the incoming numbers' dialog with F4 and its keys, out of the sheet with Shift+Tab,
+Insert, Alt+Up, Up, Alt+Down, Down and Delete in the list, Alt+F4 to close; the edits reach the
+file. Wine gives the window the keyboard once it is clicked, as Windows does: one click below the
+list's rows, which leaves the first row current, and keys only from then on."""
+import os
+import subprocess
+import time
+import unittest
+
+import wine
+from wine import BUILD, CONF, WineProgram, XServer, wait_for
+
+import conffile  # noqa: E402, from the end-to-end harness that wine puts on the path
+
+PROGRAM = os.path.join(BUILD, "revideved.exe")
+
+
+class Keyboard(unittest.TestCase):
+    def setUp(self):
+        self.xserver = XServer()
+        self.addCleanup(self.xserver.stop)
+        wine.prepare(self.xserver)
+        self.addCleanup(wine.end_wine)
+        with open(CONF, "wb") as f:
+            f.write(conffile.THREE_GROUPS)
+        self.editor = WineProgram(self.xserver, PROGRAM, LANG="de_DE.UTF-8", LOCPATH=wine.locales())
+        self.addCleanup(self.editor.kill)
+
+    def press(self, *keys):
+        """Each key in turn, waiting after each for the window to stop changing."""
+        for key in keys:
+            if key.startswith("type:"):
+                wine.xdo(self.editor.env, "type", "--delay", "40", key[5:])
+            else:
+                self.editor.key(key)
+            time.sleep(0.3)
+            self.editor.settled()
+
+    def dialog(self):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Eingehende Rufnummern"],
+                               env=self.editor.env, capture_output=True, text=True).stdout.split()
+        return [w for w in found if w != self.editor.window] or None
+
+    def test_everything_after_one_click_with_the_keyboard(self):
+        self.editor.click_and_key("Tab", x=40, y=150)            # into the sheet: Controller
+        self.press("Return", "ctrl+a", "type:7", "Return")
+        self.press("Down", "Down", "Down", "Down", "F4")          # the incoming numbers' dialog
+        wait_for(self.dialog, 10, "the incoming numbers' dialog")
+        # Enter edits the selected number; here one Tab reaches OK.
+        self.press("Return", "type:99", "Return", "Tab", "Return")
+        wait_for(lambda: self.dialog() is None, 10, "the dialog to close")
+        self.press("shift+Tab")                                  # out of the sheet, to the list
+        self.press("Insert")                                     # a fourth group, selected
+        self.press("alt+Up")                                     # above the third
+        self.press("Up", "alt+Down")                             # the second below the new one
+        self.press("Down", "Delete")                             # the third group deleted
+        self.editor.key("alt+F4")
+        self.assertEqual(self.editor.process.wait(30), 0, self.editor.stderr())
+        with open(CONF, "rb") as f:
+            self.assertEqual(f.read(), conffile.file(conffile.record(7, 1, False, b"0301234", (b"99", b"12")),
+                                                     conffile.record(1, 1, False, b""),
+                                                     conffile.record(2, 4, True, b"0309999")))
+
+
+if __name__ == "__main__":
+    unittest.main()
