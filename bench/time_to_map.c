@@ -1,6 +1,6 @@
 /* Starts a program and measures the time until its first top-level window is mapped, and the
  * program's peak memory a moment later; then ends it. Prints "<milliseconds> <peak KiB>".
- * Usage: time_to_map PROGRAM */
+ * Usage: time_to_map PROGRAM [ARGUMENTS...] (a Windows program: wine-run PROGRAM.exe) */
 #include <X11/Xlib.h>
 #include <signal.h>
 #include <stdio.h>
@@ -34,7 +34,7 @@ static long PeakKiB(pid_t pid)
 
 int main(int argc, char** argv)
 {
-    if ( argc != 2 )
+    if ( argc < 2 )
         return 2;
     Display* display = XOpenDisplay(NULL);
     if ( !display )
@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     const pid_t pid = fork();
     if ( pid == 0 )
     {
-        execl(argv[1], argv[1], (char*)NULL);
+        execv(argv[1], argv + 1);
         _exit(127);
     }
     for ( ;; )
