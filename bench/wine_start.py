@@ -34,9 +34,11 @@ try:
 
     bare = os.path.join(windows, "bench", "bare_window.exe")
     editor = os.path.join(windows, "revideved.exe")
-    time.sleep(2)
-    once(bare)
-    once(editor)
+    # The session's own services settle for some seconds after it starts.
+    time.sleep(6)
+    for _ in range(3):
+        once(bare)
+        once(editor)
     print("%-24s %10s %10s %8s" % ("", "floor", "revideved", "ratio"))
     for count in (0, 30, 1000):
         groups = [record(1 + i % 32, 1 + i % 30, i % 2 == 0, b"0301%07d" % i,

@@ -184,6 +184,8 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
 
     int64_t first = 0;
     wxString longest;
+    // Not drawn row by row: Windows' list view redraws itself for every row inserted.
+    m_list->Freeze();
     for ( auto& group : LoadGroups(&m_seen) )
     {
         // Text and record in one insertion: every change to a row costs the list a measurement.
@@ -196,6 +198,7 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
         row.SetData(group.release());
         m_list->InsertItem(row);
     }
+    m_list->Thaw();
     FitListToLabels(longest);
     FitMinSize();
     SetSize(StartingSize());
@@ -289,7 +292,11 @@ void MainFrame::FitListToLabels(const wxString& longest)
     if ( width == m_list->GetMinSize().x )
         return;
     m_list->SetMinSize(wxSize(width, kListMinHeight));
-    GrowToFit();
+    // Before the window is first shown, its size is set once, when everything is in it: every
+    // resize on the way costs a layout of all its controls, which under Wine is what start-up
+    // spent most of its time over the bare toolkit on.
+    if ( IsShown() )
+        GrowToFit();
 }
 
 // Makes the window at least as large as its contents need, and never smaller than it is.
@@ -308,7 +315,8 @@ void MainFrame::FitMinSize()
 {
     SetMinSize(wxDefaultSize);
     SetMinSize(GetSizer()->ComputeFittingWindowSize(this));
-    Layout();
+    if ( IsShown() )
+        Layout();
 }
 
 // Wide enough for the sheet's values, and tall enough for a good part of a long list, as far as
