@@ -3,8 +3,8 @@
 #include "mainframe.h"
 
 #include "grouplistctrl.h"
-
 #include "ids.h"
+#include "press.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/intl.h>
@@ -13,24 +13,6 @@
 #include <wx/utils.h>
 
 #include <algorithm>
-
-namespace
-{
-
-// A click, as the button itself would deliver it.
-void Press(wxWindow* button)
-{
-    if ( !button->IsEnabled() )
-    {
-        wxBell();
-        return;
-    }
-    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-    click.SetEventObject(button);
-    button->ProcessWindowEvent(click);
-}
-
-} // namespace
 
 void MainFrame::MoveFocus(wxWindow* from, bool forward)
 {
@@ -127,14 +109,14 @@ void MainFrame::OnCharHook(wxKeyEvent& event)
     {
         CallAfter([this] {
             if ( wxWindow* button = m_grid->GetEditorControlSecondary() )
-                Press(button);
+                PressButton(button);
         });
         return;
     }
     // Alt+Up and Alt+Down move the group, except in the sheet, where they belong to its editors.
     if ( event.GetModifiers() == wxMOD_ALT && (key == WXK_UP || key == WXK_DOWN) && !inSheet )
     {
-        Press(key == WXK_UP ? m_upButton : m_downButton);
+        PressButton(key == WXK_UP ? m_upButton : m_downButton);
         return;
     }
     event.Skip();
@@ -146,11 +128,11 @@ void MainFrame::OnListKeyDown(wxListEvent& event)
     {
         case WXK_INSERT:
         case WXK_NUMPAD_INSERT:
-            Press(m_addButton);
+            PressButton(m_addButton);
             break;
         case WXK_DELETE:
         case WXK_NUMPAD_DELETE:
-            Press(m_deleteButton);
+            PressButton(m_deleteButton);
             break;
         default:
             event.Skip();
@@ -193,5 +175,5 @@ void MainFrame::ShowListMenu(const wxPoint& where)
     const int chosen = m_list->GetPopupMenuSelectionFromUser(menu, where);
     for ( wxWindow* button : { m_addButton, m_deleteButton, m_upButton, m_downButton } )
         if ( chosen == button->GetId() )
-            Press(button);
+            PressButton(button);
 }

@@ -2,6 +2,7 @@
 
 #include "access.h"
 #include "numberstext.h"
+#include "press.h"
 #include "sheetrules.h"
 
 #include <wx/display.h>
@@ -118,27 +119,15 @@ private:
             }
             case WXK_INSERT:
             case WXK_NUMPAD_INSERT:
-                Press(m_elb->GetNewButton());
+                PressButton(m_elb->GetNewButton());
                 break;
             case WXK_DELETE:
             case WXK_NUMPAD_DELETE:
-                Press(m_elb->GetDelButton());
+                PressButton(m_elb->GetDelButton());
                 break;
             default:
                 event.Skip();
         }
-    }
-
-    static void Press(wxWindow* button)
-    {
-        if ( !button || !button->IsEnabled() )
-        {
-            wxBell();
-            return;
-        }
-        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-        click.SetEventObject(button);
-        button->ProcessWindowEvent(click);
     }
 
     wxPropertyGrid* m_grid;
