@@ -126,19 +126,8 @@ class Program(unittest.TestCase):
         one = conffile.file(conffile.record(1, 1, False, b"0301234", (b"11",)))
         self.write_conf(one)
         editor = self.start(LANG="de_DE.UTF-8")
-        # Wine gives the window the keyboard once it is clicked, as Windows does; a key pressed
-        # before Wine has taken the click in goes nowhere, and is pressed again.
-        for attempt in range(2):
-            wine.xdo(editor.env, "mousemove", "--window", editor.window, "40", "200")
-            wine.xdo(editor.env, "click", "1")
-            before = editor.settled()
-            editor.key("Insert")
-            try:
-                wait_for(lambda: editor.pixels() != before, 5, "the new entry")
-                break
-            except AssertionError:
-                if attempt == 1:
-                    raise
+        # Wine gives the window the keyboard once it is clicked, as Windows does.
+        editor.click_and_key("Insert", x=40, y=200)
         folder = os.path.join(BUILD, "screenshots")
         os.makedirs(folder, exist_ok=True)
         editor.screenshot(os.path.join(folder, "windows.png"))
