@@ -7,7 +7,7 @@ import time
 import unittest
 
 import wine
-from wine import BUILD, CONF, ODD_BYTES, WineProgram, XServer, wait_for
+from wine import BUILD, CONF, ODD_BYTES, WineProgram, XServer
 
 import conffile
 
