@@ -5,7 +5,7 @@ import os
 import unittest
 
 import wine
-from wine import BUILD, CONF, PREFIX, WineProgram, XServer
+from wine import BUILD, CONF, PREFIX, WineProgram
 
 import conffile
 
@@ -18,13 +18,7 @@ FILES = ["revideved.exe", "revideved-cli.exe", "uninstall.exe",
          os.path.join("en", "LC_MESSAGES", "revideved.mo")]
 
 
-class Installer(unittest.TestCase):
-    def setUp(self):
-        self.xserver = XServer()
-        self.addCleanup(self.xserver.stop)
-        wine.prepare(self.xserver)
-        self.addCleanup(wine.end_wine)
-
+class Installer(wine.WineTestCase):
     def test_installs_starts_and_uninstalls_leaving_the_configuration(self):
         setups = glob.glob(os.path.join(BUILD, "revideved-*-setup.exe"))
         self.assertEqual(len(setups), 1, setups)

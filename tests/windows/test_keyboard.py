@@ -9,19 +9,16 @@ import time
 import unittest
 
 import wine
-from wine import BUILD, CONF, WineProgram, XServer, wait_for
+from wine import BUILD, CONF, WineProgram, wait_for
 
 import conffile  # noqa: E402, from the end-to-end harness that wine puts on the path
 
 PROGRAM = os.path.join(BUILD, "revideved.exe")
 
 
-class Keyboard(unittest.TestCase):
+class Keyboard(wine.WineTestCase):
     def setUp(self):
-        self.xserver = XServer()
-        self.addCleanup(self.xserver.stop)
-        wine.prepare(self.xserver)
-        self.addCleanup(wine.end_wine)
+        super().setUp()
         with open(CONF, "wb") as f:
             f.write(conffile.THREE_GROUPS)
         self.editor = WineProgram(self.xserver, PROGRAM, LANG="de_DE.UTF-8", LOCPATH=wine.locales())

@@ -10,7 +10,7 @@ import tempfile
 import unittest
 
 import wine
-from wine import BUILD, CONF, PREFIX, WineProgram, XServer
+from wine import BUILD, CONF, PREFIX, WineProgram
 
 import conffile
 
@@ -32,13 +32,7 @@ def properties(package):
     return dict(line.split("\t", 1) for line in table.splitlines()[3:] if "\t" in line)
 
 
-class Msi(unittest.TestCase):
-    def setUp(self):
-        self.xserver = XServer()
-        self.addCleanup(self.xserver.stop)
-        wine.prepare(self.xserver)
-        self.addCleanup(wine.end_wine)
-
+class Msi(wine.WineTestCase):
     def msiexec(self, *args):
         result = wine.wine(self.xserver, "msiexec", *args, timeout=300)
         wine.wait_for_wine()

@@ -7,7 +7,7 @@ import time
 import unittest
 
 import wine
-from wine import BUILD, CONF, WineProgram, XServer, wait_for
+from wine import BUILD, CONF, WineProgram, wait_for
 
 import conffile
 
@@ -15,12 +15,9 @@ PROGRAM = os.path.join(BUILD, "revideved.exe")
 ONE = conffile.file(conffile.record(1, 1, False, b"0301234", (b"11",)))
 
 
-class EndOfSession(unittest.TestCase):
+class EndOfSession(wine.WineTestCase):
     def setUp(self):
-        self.xserver = XServer()
-        self.addCleanup(self.xserver.stop)
-        wine.prepare(self.xserver)
-        self.addCleanup(wine.end_wine)
+        super().setUp()
         if os.path.isdir(CONF):
             os.rmdir(CONF)
         with open(CONF, "wb") as f:

@@ -8,6 +8,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from harness import Screen, XServer, wait_for, xdo  # noqa: E402
@@ -83,6 +84,16 @@ def prepare(xserver):
     result = wine(xserver, "cmd", "/c", "exit")
     if result.returncode != 0:
         raise RuntimeError("Wine does not run: " + result.stderr)
+
+
+class WineTestCase(unittest.TestCase):
+    """A test with an X server of its own, and the Wine folder ready on it; both ended after it."""
+
+    def setUp(self):
+        self.xserver = XServer()
+        self.addCleanup(self.xserver.stop)
+        prepare(self.xserver)
+        self.addCleanup(end_wine)
 
 
 def end_wine():
