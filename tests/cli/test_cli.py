@@ -9,10 +9,14 @@ import shutil
 import stat
 import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from harness import make_locales  # noqa: E402
 
 CLI = os.environ["REVIDEVED_CLI_BIN"]
 WINE_RUN = os.environ.get("REVIDEVED_CLI_WINE")
@@ -31,16 +35,7 @@ def environment(language=None):
 
 
 def locales():
-    """A folder of generated locales for LOCPATH: the machine itself may have only C and POSIX."""
-    folder = os.path.join(os.path.dirname(CLI), "locales")
-    target = os.path.join(folder, "de_DE.UTF-8")
-    if not os.path.isdir(target):
-        os.makedirs(folder, exist_ok=True)
-        subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8", target], check=False,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not os.path.isdir(target):
-            raise RuntimeError("localedef could not make de_DE.UTF-8")
-    return folder
+    return make_locales(os.path.join(os.path.dirname(CLI), "locales"), {"de_DE.UTF-8": ("de_DE", "UTF-8")})
 
 
 GERMAN = {"LANG": "de_DE.UTF-8"}

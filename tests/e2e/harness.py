@@ -79,18 +79,33 @@ class XServer:
         shutil.rmtree(self.config_home, True)
 
 
-def locales():
-    """A folder of generated locales for LOCPATH: the machine itself has only C and POSIX."""
-    folder = os.path.join(BUILD, "locales")
-    wanted = {"de_DE.UTF-8": ("de_DE", "UTF-8"), "de_DE.ISO-8859-1": ("de_DE", "ISO-8859-1")}
+def make_locales(folder, wanted):
+    """Generates each locale of `wanted` (name: (source, charset)) into `folder`, for LOCPATH: the
+    machine itself may have only C and POSIX. Made aside and then renamed: suites that run at the
+    same time make them too, and one half written reads as no locale at all."""
     for name, (source, charset) in wanted.items():
-        if not os.path.isdir(os.path.join(folder, name)):
-            os.makedirs(folder, exist_ok=True)
-            subprocess.run(["localedef", "-i", source, "-f", charset, os.path.join(folder, name)],
-                           check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            if not os.path.isdir(os.path.join(folder, name)):
-                raise RuntimeError("localedef could not make " + name)
+        target = os.path.join(folder, name)
+        if os.path.isdir(target):
+            continue
+        os.makedirs(folder, exist_ok=True)
+        aside = tempfile.mkdtemp(dir=folder)
+        made = os.path.join(aside, "locale")
+        subprocess.run(["localedef", "-i", source, "-f", charset, made], check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            os.rename(made, target)
+        except OSError:
+            pass  # made by another suite meanwhile
+        shutil.rmtree(aside, True)
+        if not os.path.isdir(target):
+            raise RuntimeError("localedef could not make " + name)
     return folder
+
+
+def locales():
+    """A folder of generated locales for LOCPATH."""
+    return make_locales(os.path.join(BUILD, "locales"),
+                        {"de_DE.UTF-8": ("de_DE", "UTF-8"), "de_DE.ISO-8859-1": ("de_DE", "ISO-8859-1")})
 
 
 def xdo(env, *args):

@@ -2,7 +2,6 @@
 the Linux end-to-end harness's X server, screenshots and input."""
 import ctypes
 import os
-import shutil
 import struct
 import subprocess
 import sys
@@ -11,7 +10,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from harness import Screen, XServer, wait_for, xdo  # noqa: E402
+from harness import Screen, XServer, make_locales, wait_for, xdo  # noqa: E402
 
 import conffile  # noqa: E402
 
@@ -35,25 +34,9 @@ ODD_BYTES = conffile.file(
 
 
 def locales():
-    """A folder of generated locales for LOCPATH: the machine itself has only C and POSIX."""
-    folder = os.path.join(BUILD, "locales")
-    for source in LOCALES.values():
-        target = os.path.join(folder, source + ".UTF-8")
-        if not os.path.isdir(target):
-            # Made aside and then renamed: suites that run at the same time may make it too.
-            os.makedirs(folder, exist_ok=True)
-            aside = tempfile.mkdtemp(dir=folder)
-            made = os.path.join(aside, "locale")
-            subprocess.run(["localedef", "-i", source, "-f", "UTF-8", made], check=False,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                os.rename(made, target)
-            except OSError:
-                pass
-            shutil.rmtree(aside, True)
-            if not os.path.isdir(target):
-                raise RuntimeError("localedef could not make " + target)
-    return folder
+    """A folder of generated locales for LOCPATH, one for each code page the tests use."""
+    return make_locales(os.path.join(BUILD, "locales"),
+                        {source + ".UTF-8": (source, "UTF-8") for source in LOCALES.values()})
 
 
 def windows_path(path):
