@@ -18,13 +18,26 @@
 void MainFrame::Changed()
 {
     ++m_changes;
-    if ( m_notice->IsShown() )
+    if ( m_notice && m_notice->IsShown() )
         m_notice->Dismiss();
+}
+
+// The bar above the controls, hidden until a close cannot go ahead: then it says why, in the
+// window, without a dialog.
+NoticeBar* MainFrame::Notice()
+{
+    if ( !m_notice )
+    {
+        m_notice = new NoticeBar(this, [this] { FitMinSize(); });
+        screenreader::ExposeNotice(m_notice, NoticeBar::HideLabel());
+        GetSizer()->Insert(0, m_notice, 0, wxEXPAND, 0);
+    }
+    return m_notice;
 }
 
 void MainFrame::WarnAtClose(const wxString& message)
 {
-    m_notice->ShowMessage(message, wxICON_ERROR);
+    Notice()->ShowMessage(message, wxICON_ERROR);
     screenreader::NoticeShown(m_notice, message);
     GrowToFit(); // the window was sized without the bar: the whole message must be readable
 }

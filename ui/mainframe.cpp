@@ -6,7 +6,6 @@
 #include "grouplistctrl.h"
 #include "icons.h"
 #include "ids.h"
-#include "noticebar.h"
 #include "numbersproperty.h"
 #include "sheetrules.h"
 
@@ -171,12 +170,8 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
     mainRow->Add(sheetPanel, 1, wxEXPAND, 0);
     panel->SetSizerAndFit(mainRow);
 
-    // Hidden until a close cannot go ahead: then it says why, in the window, without a dialog.
-    m_notice = new NoticeBar(this, [this] { FitMinSize(); });
-    screenreader::ExposeNotice(m_notice, NoticeBar::HideLabel());
-
+    // Room above the controls for the bar that says why a close did not go ahead (`Notice`).
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
-    frameSizer->Add(m_notice, 0, wxEXPAND, 0);
     frameSizer->Add(panel, 1, wxEXPAND, 0);
     SetSizer(frameSizer);
     screenreader::ExposeList(m_list, _("Leitungsgruppen"));

@@ -71,6 +71,7 @@ private:
     void KeepFocusUsable(wxWindow* focus);
     void Changed();
     void WarnAtClose(const wxString& message);
+    NoticeBar* Notice();
     wxString SaveFailureMessage(const SaveResult& result) const;
     SaveResult SaveRows();
 
@@ -80,7 +81,8 @@ private:
     wxBitmapButton* m_downButton;
     GroupListCtrl* m_list;
     wxPropertyGrid* m_grid;
-    NoticeBar* m_notice;
+    // Made with the first message: most sessions never need it, and it is not free to make.
+    NoticeBar* m_notice = nullptr;
     int m_current = -1;
     // The setting the sheet had selected last, which the keyboard comes back to.
     wxString m_lastSetting;

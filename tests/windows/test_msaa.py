@@ -135,18 +135,22 @@ class Msaa(unittest.TestCase):
                                      [(name, ROLE_PUSHBUTTON) for name in BUTTONS[lang]],
                                      json.dumps(objects, indent=1, ensure_ascii=False))
 
-    def test_the_bars_hidden_close_button_has_a_name(self):
-        for lang in CLOSE:
-            with self.subTest(lang):
-                with self.running(lang):
-                    objects = self.ask(lang=lang)
-                    closers = [o for o in objects if o["class"] == "Button" and o.get("name") == CLOSE[lang]]
-                    self.assertEqual(len(closers), 1, json.dumps(objects, indent=1, ensure_ascii=False))
-                    self.assertEqual(closers[0]["role"], ROLE_PUSHBUTTON)
-                    self.assertFalse(closers[0]["visible"])
+    def test_no_button_is_without_a_name(self):
+        # Hidden ones too: a screen reader may walk them.
+        lang = "de_DE.UTF-8"
+        with self.running(lang):
+            objects = self.ask(lang=lang)
+            buttons = [o for o in objects if o["class"] == "Button"]
+            self.assertTrue(buttons)
+            self.assertEqual([b for b in buttons if not b.get("name")], [],
+                             json.dumps(objects, indent=1, ensure_ascii=False))
 
     def test_the_bars_close_button_is_named_where_the_bar_says_why_a_close_is_held(self):
-        lang = "de_DE.UTF-8"
+        for lang in CLOSE:
+            with self.subTest(lang):
+                self.hold_a_close(lang)
+
+    def hold_a_close(self, lang):
         with self.running(lang) as editor:
             self.ask("--select", "1", lang=lang)
             wine.xdo(editor.env, "mousemove", "--window", editor.window, "40", "200")
