@@ -165,10 +165,10 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
 
     auto* sheetSizer = new wxBoxSizer(wxVERTICAL);
     sheetSizer->Add(m_grid, 1, wxEXPAND, 0);
-    sheetPanel->SetSizerAndFit(sheetSizer);
+    sheetPanel->SetSizer(sheetSizer);
 
     mainRow->Add(sheetPanel, 1, wxEXPAND, 0);
-    panel->SetSizerAndFit(mainRow);
+    panel->SetSizer(mainRow);
 
     // Room above the controls for the bar that says why a close did not go ahead (`Notice`).
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
