@@ -35,10 +35,15 @@ bool RevIdevedApp::OnInit()
 
     wxLocale::AddCatalogLookupPathPrefix(exeDir);
     m_locale.Init(language, 0); // loads no catalog of its own; a failure is logged and start-up goes on
-    m_locale.AddCatalog("revideved", wxLANGUAGE_GERMAN, "CP1252");
-    // Debian names the toolkit's catalog wxstd-3.2, which only this call finds.
     if ( wxTranslations* translations = wxTranslations::Get() )
+    {
+        // Looking in every folder the toolkit knows, for every form of the language's name, costs
+        // a Windows start some milliseconds for each catalog.
+        translations->SetLoader(new CatalogsBeside(exeDir));
+        translations->AddCatalog("revideved", wxLANGUAGE_GERMAN);
+        // Debian names the toolkit's catalog wxstd-3.2, which only this call finds.
         translations->AddStdCatalog();
+    }
 
 #ifndef __WINDOWS__
     // Windows asks for administrator rights through the manifest. Elsewhere a user without them

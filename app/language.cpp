@@ -11,3 +11,25 @@ wxLanguage ChooseLanguage(const wxLanguageInfo* info, const wxString& exeDir)
     return wxDirExists(exeDir + wxFileName::GetPathSeparator() + folder) ? wxLANGUAGE_DEFAULT
                                                                           : wxLANGUAGE_ENGLISH;
 }
+
+wxMsgCatalog* CatalogsBeside::LoadCatalog(const wxString& domain, const wxString& lang)
+{
+    // "de_DE.windows-1252", "de_DE" and "de" all come here: the toolkit tries each in turn.
+    const wxString language = lang.BeforeFirst('.').BeforeFirst('@').BeforeFirst('_');
+    const wxString sep = wxFileName::GetPathSeparator();
+    const wxString path = m_folder + sep + language + sep + "LC_MESSAGES" + sep + domain + ".mo";
+    if ( wxFileName::FileExists(path) )
+        return wxMsgCatalog::CreateFromFile(path, domain);
+#ifdef __WINDOWS__
+    // Windows has no catalogs of the toolkit's anywhere else: an English start would search every
+    // folder the toolkit knows for the toolkit's English one, which does not exist.
+    return nullptr;
+#else
+    return m_everywhere.LoadCatalog(domain, lang);
+#endif
+}
+
+wxArrayString CatalogsBeside::GetAvailableTranslations(const wxString& domain) const
+{
+    return m_everywhere.GetAvailableTranslations(domain);
+}
