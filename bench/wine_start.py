@@ -1,5 +1,7 @@
 """Start-up of the Windows program under Wine, until its window is mapped, beside a bare wxMSW program
-with the same controls, toolkit, flags and manifest (bench/bare_window.cpp). The two take turns, so
+with the same controls, toolkit, flags and manifest (bench/bare_window.cpp). Both as installed,
+without debug information: Wine reads all of a program's image, and the debug information is most
+of a build's. The editor is the one the installers hold, with its catalogs. The two take turns, so
 that a busy moment of the machine falls on both; a Wine session is kept running, as on a desktop,
 where the first program of a session does not pay for starting it.
 Usage: python3 bench/wine_start.py LINUX_BUILD WINDOWS_BUILD   (on an X server: tests/with-xserver)"""
@@ -33,7 +35,7 @@ try:
         return float(out[0])
 
     bare = os.path.join(windows, "bench", "bare_window.exe")
-    editor = os.path.join(windows, "revideved.exe")
+    editor = os.path.join(windows, "stage", "revideved.exe")
     # The session's own services settle for some seconds after it starts.
     time.sleep(6)
     for _ in range(3):
