@@ -5,7 +5,7 @@ import os
 import unittest
 
 import wine
-from wine import BUILD, CONF, PREFIX, WineProgram
+from wine import BUILD, CONF, PREFIX
 
 import conffile
 
@@ -37,12 +37,7 @@ class Installer(wine.WineTestCase):
         self.assertIn(r"C:\Program Files\revideved\uninstall.exe", listed.stdout, listed.stderr)
 
         # The installed program, as the Start menu starts it.
-        editor = WineProgram(self.xserver, r"C:\Program Files\revideved\revideved.exe",
-                             LANG="de_DE.UTF-8", LOCPATH=wine.locales())
-        self.addCleanup(editor.kill)
-        self.assertEqual(editor.close(), 0, editor.stderr())
-        with open(CONF, "rb") as f:
-            self.assertEqual(f.read(), conffile.THREE_GROUPS)
+        self.assert_installed_editor_keeps(conffile.THREE_GROUPS)
         # Stripped, but the same program.
         self.assertLess(os.path.getsize(os.path.join(INSTALLED, "revideved.exe")), len(built))
 

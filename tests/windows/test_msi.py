@@ -10,7 +10,7 @@ import tempfile
 import unittest
 
 import wine
-from wine import BUILD, CONF, PREFIX, WineProgram
+from wine import BUILD, CONF, PREFIX
 
 import conffile
 
@@ -69,12 +69,7 @@ class Msi(wine.WineTestCase):
         self.assertTrue(self.listed(built["ProductCode"]))
 
         # The installed editor comes up, as the Start menu starts it, and leaves the file as it was.
-        editor = WineProgram(self.xserver, r"C:\Program Files\revideved\revideved.exe",
-                             LANG="de_DE.UTF-8", LOCPATH=wine.locales())
-        self.addCleanup(editor.kill)
-        self.assertEqual(editor.close(), 0, editor.stderr())
-        with open(CONF, "rb") as f:
-            self.assertEqual(f.read(), conffile.THREE_GROUPS)
+        self.assert_installed_editor_keeps(conffile.THREE_GROUPS)
         # And the installed tool reads the file in the Windows directory.
         shown = wine.wine(self.xserver, r"C:\Program Files\revideved\revideved-cli.exe", "check")
         self.assertEqual(shown.returncode, 0, shown.stderr)

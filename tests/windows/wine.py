@@ -78,6 +78,16 @@ class WineTestCase(unittest.TestCase):
         prepare(self.xserver)
         self.addCleanup(end_wine)
 
+    def assert_installed_editor_keeps(self, contents):
+        """Starts the installed editor as the Start menu does, closes it, and checks that the file
+        holds `contents` as before."""
+        editor = WineProgram(self.xserver, r"C:\Program Files\revideved\revideved.exe",
+                             LANG="de_DE.UTF-8", LOCPATH=locales())
+        self.addCleanup(editor.kill)
+        self.assertEqual(editor.close(), 0, editor.stderr())
+        with open(CONF, "rb") as f:
+            self.assertEqual(f.read(), contents)
+
 
 def end_wine():
     """Ends every program of the Wine folder, and its Wine session."""
