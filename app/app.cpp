@@ -33,7 +33,6 @@ bool RevIdevedApp::OnInit()
     const wxString exeDir = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath(wxPATH_GET_VOLUME);
     const wxLanguage language = ChooseLanguage(wxLocale::GetLanguageInfo(wxLANGUAGE_DEFAULT), exeDir);
 
-    wxLocale::AddCatalogLookupPathPrefix(exeDir);
     m_locale.Init(language, 0); // loads no catalog of its own; a failure is logged and start-up goes on
     if ( wxTranslations* translations = wxTranslations::Get() )
     {
