@@ -67,12 +67,12 @@ class WindowsCli(unittest.TestCase):
                 # The code page is the one the locale gives: the same two bytes are other characters.
                 self.write(CONF, KANA)
                 r = run("export", **env)
-                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.returncode, 0, (r.stdout, r.stderr))
                 self.assertIn('"outbound": ' + escaped, r.stdout.decode())
 
                 self.write(CONF, ODD_BYTES)
                 exported = run("export", **env)
-                self.assertEqual(exported.returncode, 0, exported.stderr)
+                self.assertEqual(exported.returncode, 0, (exported.stdout, exported.stderr))
                 self.assertTrue(exported.stdout.isascii(), exported.stdout)
                 self.assertEqual(run("show", **env).returncode, 0)
                 # As a file in UTF-8, and as Windows PowerShell 5.1 hands it on: UTF-16LE with a
@@ -80,12 +80,12 @@ class WindowsCli(unittest.TestCase):
                 doc = self.write(self.path("fax.json"), exported.stdout)
                 target = self.path("copy.conf")
                 r = run("import", wine.windows_path(doc), "--file", wine.windows_path(target), **env)
-                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.returncode, 0, (r.stdout, r.stderr))
                 self.assertEqual(self.read(target).hex(" "), ODD_BYTES.hex(" "))
                 os.remove(target)
                 powershell = b"\xff\xfe" + exported.stdout.decode().replace("\n", "\r\n").encode("utf-16-le")
                 r = run("import", "-", data=powershell, **env)
-                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.returncode, 0, (r.stdout, r.stderr))
                 self.assertEqual(self.read(CONF).hex(" "), ODD_BYTES.hex(" "))
                 self.assertEqual(r.stdout.decode(), DEFAULT + ": replaced with 2 line groups\n")
 
