@@ -387,13 +387,10 @@ int Import(const std::string& source, const std::string& path, const JsonOptions
         return kExitBadInput;
     }
 
-    // A failure is said by the save itself, in one line.
+    // A failure is said by the save itself, in one line, and so is where a version it replaced is kept.
     const SaveResult saved = SaveGroupsTo(wxString::FromUTF8(path), pointers, &seen);
     if ( !saved.ok() )
         return kExitFile;
-    if ( saved.keptDamaged )
-        err << kName << ": warning: " << path << " was damaged; its original content is kept as " << path
-            << ".bak\n";
     out << path << ": replaced with " << Groups(groups.size()) << "\n";
     return kExitOk;
 }

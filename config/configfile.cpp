@@ -280,8 +280,8 @@ GroupList LoadGroups(StoredFile* seen)
             break;
         case platform::ReadStatus::Ok:
             if ( !ParseGroups(reinterpret_cast<const unsigned char*>(data.data()), data.size(), &groups) )
-                wxLogWarning(_(L"die Konfigurationsdatei „%s“ ist beschädigt: die %zu Leitungsgruppen vor der beschädigten Stelle wurden gelesen; ihr ursprünglicher Inhalt wird beim nächsten Speichern als „%s.bak“ aufbewahrt"),
-                             path, groups.size(), path);
+                wxLogWarning(_(L"die Konfigurationsdatei „%s“ ist beschädigt: die %zu Leitungsgruppen vor der beschädigten Stelle wurden gelesen; ihr ursprünglicher Inhalt wird beim nächsten Speichern daneben aufbewahrt"),
+                             path, groups.size());
             if ( seen )
             {
                 seen->present = true;
@@ -292,13 +292,54 @@ GroupList LoadGroups(StoredFile* seen)
     return groups;
 }
 
-SaveResult SaveGroups(const std::vector<const LineGroup*>& groups, const StoredFile* seen)
+SaveResult SaveGroups(const std::vector<const LineGroup*>& groups, const StoredFile* seen, int lockWaitMs)
 {
-    return SaveGroupsTo(ConfigFilePath(), groups, seen);
+    return SaveGroupsTo(ConfigFilePath(), groups, seen, lockWaitMs);
 }
 
+namespace
+{
+
+SaveResult Failed(SaveProblem problem, int code)
+{
+    SaveResult r;
+    r.problem = problem;
+    r.code = code;
+    return r;
+}
+
+// A backup keeps its name once given, and every message that named it stays true: the present
+// content goes to the first of ".bak", ".bak.1", ".bak.2"... that is free, unless one of those
+// before it holds exactly these bytes already. Returns the name, or an empty one with `err` set.
+std::string KeepAside(const std::string& file, const std::string& content, platform::SysError& err,
+                      std::vector<platform::SysError>& lost)
+{
+    constexpr int kMaxBackups = 1000;
+    for ( int n = 0; n < kMaxBackups; ++n )
+    {
+        const std::string name = file + ".bak" + (n == 0 ? std::string() : "." + std::to_string(n));
+        std::string held;
+        platform::SysError unused;
+        const platform::ReadStatus status = platform::ReadWholeFile(name, held, unused);
+        if ( status == platform::ReadStatus::Ok && held == content )
+            return name;
+        if ( status != platform::ReadStatus::Missing )
+            continue; // another version, or one that cannot be read: left as it is
+        if ( platform::CreateFileContents(name, content, file, err, lost) )
+            return name;
+        if ( !platform::IsExistsError(err.code) )
+            return std::string(); // a folder or another writer took the name meanwhile otherwise
+    }
+    err.step = "create";
+    err.path = file + ".bak." + std::to_string(kMaxBackups);
+    err.code = 0;
+    return std::string();
+}
+
+} // namespace
+
 SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*>& groups,
-                        const StoredFile* seen)
+                        const StoredFile* seen, int lockWaitMs)
 {
     const std::string file = path.utf8_string();
     platform::SysError err;
@@ -310,7 +351,7 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
     {
         wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: sie konnte beim Öffnen nicht gelesen werden, und was sie jetzt enthält, wurde nie angezeigt"),
                    path);
-        return { SaveProblem::UnreadableAtStart, 0 };
+        return Failed(SaveProblem::UnreadableAtStart, 0);
     }
 
     // Nothing is written that the reader would refuse: the file could never be opened again.
@@ -319,11 +360,30 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
     {
         wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: ihre Leitungsgruppen belegen %zu Bytes, mehr als die %llu MiB, die eine Konfigurationsdatei haben darf"),
                    path, bytes.size(), MaxMiB());
-        return { SaveProblem::TooLargeToWrite, 0 };
+        return Failed(SaveProblem::TooLargeToWrite, 0);
+    }
+
+    // From the look at what the file holds to the rename, no other writer of ours comes between:
+    // one that replaced it after that look would have its version lost unseen.
+    platform::SaveLock lock;
+    switch ( lock.Acquire(file, lockWaitMs, err) )
+    {
+        case platform::LockStatus::Held:
+        case platform::LockStatus::Unreached:
+            break;
+        case platform::LockStatus::Busy:
+            wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: ein anderes Programm speichert sie gerade"),
+                       path);
+            return Failed(SaveProblem::Busy, 0);
+        case platform::LockStatus::Unsupported:
+            // TRANSLATORS: the second %s is the folder (or lock file) that cannot be locked, the third the system's reason.
+            wxLogWarning(_(L"die Konfigurationsdatei „%s“ wird ohne Sperre gespeichert, da „%s“ nicht gesperrt werden kann (%s): ein anderes Programm, das sie ebenso speichert, könnte gleichzeitig schreiben"),
+                         path, wxString::FromUTF8(err.path), SystemReason(err.code));
+            break;
     }
 
     // What is there now must not vanish unseen: a damaged file, or one that someone else wrote since
-    // it was read, goes to .bak first; a file that cannot even be read is left alone rather than
+    // it was read, is kept beside it first; a file that cannot even be read is left alone rather than
     // replaced by what it may not have held.
     std::string old;
     const platform::ReadStatus status = platform::ReadWholeFile(file, old, err);
@@ -336,16 +396,16 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
             break;
         case platform::ReadStatus::Failed:
             wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: %s"), path, DescribeFailure(err));
-            return { SaveProblem::Unreadable, err.code };
+            return Failed(SaveProblem::Unreadable, err.code);
         case platform::ReadStatus::TooLarge:
             wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: sie ist größer als %llu MiB, weit mehr als jede Konfiguration, und bleibt, wie sie ist"),
                        path, MaxMiB());
-            return { SaveProblem::TooLarge, 0 };
+            return Failed(SaveProblem::TooLarge, 0);
         case platform::ReadStatus::Ok:
             break;
     }
 
-    bool keptDamaged = false;
+    SaveResult done;
     if ( status == platform::ReadStatus::Ok )
     {
         const bool damaged =
@@ -353,28 +413,32 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
         const bool changed = seen && (!seen->present || seen->bytes != old) && old != bytes;
         if ( damaged || changed )
         {
-            if ( !platform::ReplaceFileContents(file + ".bak", old, file, err, lost) )
+            const std::string backup = KeepAside(file, old, err, lost);
+            if ( backup.empty() )
             {
-                wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: ihr jetziger Inhalt konnte nicht zuerst als „%s.bak“ aufbewahrt werden: %s"),
-                           path, path, DescribeFailure(err));
-                return { SaveProblem::Backup, err.code };
+                wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: ihr jetziger Inhalt konnte nicht zuerst neben ihr aufbewahrt werden: %s"),
+                           path, DescribeFailure(err));
+                return Failed(SaveProblem::Backup, err.code);
             }
             LogLost(lost);
             lost.clear();
+            const wxString kept = wxString::FromUTF8(backup);
             if ( changed )
-                wxLogWarning(_(L"die Konfigurationsdatei „%s“ wurde seit dem Lesen von jemand anderem geschrieben; deren Fassung wird als „%s.bak“ aufbewahrt"),
-                             path, path);
-            keptDamaged = !changed;
+                wxLogWarning(_(L"die Konfigurationsdatei „%s“ wurde seit dem Lesen von jemand anderem geschrieben; deren Fassung wird als „%s“ aufbewahrt"),
+                             path, kept);
+            else
+                wxLogWarning(_(L"die Konfigurationsdatei „%s“ war beschädigt; ihr ursprünglicher Inhalt wird als „%s“ aufbewahrt"),
+                             path, kept);
+            done.keptDamaged = !changed;
+            done.backup = backup;
         }
     }
 
     if ( !platform::ReplaceFileContents(file, bytes, file, err, lost) )
     {
         wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: %s"), path, DescribeFailure(err));
-        return { SaveProblem::Write, err.code };
+        return Failed(SaveProblem::Write, err.code);
     }
     LogLost(lost);
-    SaveResult done;
-    done.keptDamaged = keptDamaged;
     return done;
 }

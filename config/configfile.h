@@ -37,7 +37,8 @@ enum class SaveProblem
     UnreadableAtStart, // it could not be read when loaded, so the edits never saw what it holds
     TooLarge,          // the present file is far larger than any configuration
     TooLargeToWrite,   // the groups would make a file larger than the reader takes
-    Backup,            // its present content had to be kept as ".bak" first, and could not be
+    Busy,              // another of our writers was saving it, and still was after the wait
+    Backup,            // its present content had to be kept beside it first, and could not be
     Write,             // the new content could not be written in its place
 };
 
@@ -45,21 +46,31 @@ struct SaveResult
 {
     SaveProblem problem = SaveProblem::None;
     int code = 0; // the system's error code, where there is one
-    // The file was damaged, and its content was kept as ".bak" before it was replaced: the loading
-    // said so already, but a caller that did not load it may have to.
+    // The file was damaged, and its content was kept before it was replaced.
     bool keptDamaged = false;
+    // Where the content it replaced was kept, when it was (a damaged file, or someone else's).
+    std::string backup;
 
     bool ok() const { return problem == SaveProblem::None; }
 };
 
+// How long a save waits for another of our writers to finish its save, in milliseconds; at the end
+// of a session, when the system waits for nobody long, less.
+constexpr int kSaveLockWaitMs = 5000;
+constexpr int kSaveLockWaitAtEndMs = 2000;
+
 // Replaces the configuration file with these groups, in this order. A failure goes to the log, in
-// one line that names the file and why, and leaves the old file as it was. The present content is first kept beside it as ".bak" when it is
-// damaged, or when it is no longer what `seen` says was read and differs from what is written.
-SaveResult SaveGroups(const std::vector<const LineGroup*>& groups, const StoredFile* seen = nullptr);
+// one line that names the file and why, and leaves the old file as it was. The present content is
+// first kept beside it when it is damaged, or when it is no longer what `seen` says was read and
+// differs from what is written: in the first free one of "<file>.bak", "<file>.bak.1", ... (or in
+// one of them that holds the same bytes already), which the log names. Our own writers take turns:
+// from the look at the present content to the rename, no other save of ours comes between.
+SaveResult SaveGroups(const std::vector<const LineGroup*>& groups, const StoredFile* seen = nullptr,
+                      int lockWaitMs = kSaveLockWaitMs);
 
 // The same for a configuration file at another place.
 SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*>& groups,
-                        const StoredFile* seen = nullptr);
+                        const StoredFile* seen = nullptr, int lockWaitMs = kSaveLockWaitMs);
 
 namespace platform { struct SysError; }
 

@@ -5,6 +5,7 @@
 // replaced. Plain system calls only, so that the Windows side builds without the toolkit. Paths are
 // UTF-8.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@ namespace platform
 {
 
 // What failed, for the caller's log: the step ("open", "read", "create", "write", "flush", "close",
-// "rename", "owner", "attribute", "attributes", "security"; "link" for a link that is not followed,
+// "rename", "owner", "attribute", "attributes", "security", "lock"; "link" for a link that is not followed,
 // "type" for what is not a regular file), the system's error code (errno, or GetLastError on
 // Windows; 0 for "link" and "type"), the file concerned and, for an attribute, its name; for a
 // replacement that left files under other names, where they are; for "link", why it is not
@@ -61,6 +62,43 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& e
 // neither the old nor the new file can take the path back: then both stay, and `err.detail` says where.
 bool ReplaceFileContents(const std::string& path, const std::string& data, const std::string& model,
                          SysError& err, std::vector<SysError>& lost);
+
+// Keeps our own writers of one file apart: held from the last look at what the file holds to the
+// rename that replaces it, so that a writer who finds a version it never read can keep it first. A
+// lock the system drops with its holder, so that a writer that died never blocks a save: on POSIX
+// `flock` on the folder that holds the file, links resolved (not the file, whose inode the rename
+// replaces); on Windows `LockFileEx` on "<file>.lock" beside it, a file that stays once made.
+enum class LockStatus
+{
+    Held,        // ours until the lock is destroyed
+    Busy,        // another holds it still, after the wait
+    Unsupported, // the file system cannot lock (`err` says why): the save goes ahead without it
+    Unreached,   // the folder cannot be reached: the save's own steps will say why
+};
+
+class SaveLock
+{
+public:
+    SaveLock() = default;
+    ~SaveLock();
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+
+    // Waits at most `waitMs` for the lock of `path`.
+    LockStatus Acquire(const std::string& path, int waitMs, SysError& err);
+
+private:
+    intptr_t m_handle = -1;
+};
+
+// Writes a new file at `path`, never over one that is there (`err.code` is then EEXIST, or
+// ERROR_FILE_EXISTS on Windows): flushed before it takes its name, with what `model` has, as
+// ReplaceFileContents.
+bool CreateFileContents(const std::string& path, const std::string& data, const std::string& model,
+                        SysError& err, std::vector<SysError>& lost);
+
+// Whether `code` says that a file of that name is there already.
+bool IsExistsError(int code);
 
 // Whether this process may create and rename files in the folder; if not, `code` (when given)
 // receives the system's reason.

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <thread>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -495,8 +498,24 @@ static void CopyAttributes(const std::string& model, int fd, const std::string& 
     }
 }
 
-bool ReplaceFileContents(const std::string& path, const std::string& data, const std::string& model,
-                         SysError& err, std::vector<SysError>& lost)
+// Gives the temporary file its name: over what is there, or only where nothing is.
+static int TakeName(int dirFd, const std::string& tmp, const std::string& name, bool replace)
+{
+    if ( replace )
+        return renameat(dirFd, tmp.c_str(), dirFd, name.c_str());
+    if ( renameat2(dirFd, tmp.c_str(), dirFd, name.c_str(), RENAME_NOREPLACE) == 0 )
+        return 0;
+    if ( errno != EINVAL && errno != ENOSYS )
+        return -1;
+    // A file system that cannot rename that way: a second name never replaces either.
+    if ( linkat(dirFd, tmp.c_str(), dirFd, name.c_str(), 0) != 0 )
+        return -1;
+    unlinkat(dirFd, tmp.c_str(), 0);
+    return 0;
+}
+
+static bool WriteFileContents(const std::string& path, const std::string& data, const std::string& model,
+                              SysError& err, std::vector<SysError>& lost, bool replace)
 {
     Walk w;
     const WalkEnd end = WalkTo(path, w, err);
@@ -509,6 +528,8 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, const
     // A device or a pipe keeps its place: a regular file there would break what uses it.
     if ( w.exists && !S_ISREG(w.st.st_mode) && !S_ISDIR(w.st.st_mode) )
         return Fail(err, "type", path, 0, KindOf(w.st.st_mode));
+    if ( w.exists && !replace )
+        return Fail(err, "create", path, EEXIST);
 
     // What the new file takes over: the model's mode, owner and attributes, when it is a file
     // reached the same careful way.
@@ -572,9 +593,9 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, const
         unlinkat(w.dirFd, tmp.c_str(), 0);
         return false;
     }
-    if ( renameat(w.dirFd, tmp.c_str(), w.dirFd, w.name.c_str()) != 0 )
+    if ( TakeName(w.dirFd, tmp, w.name, replace) != 0 )
     {
-        Fail(err, "rename", path);
+        Fail(err, !replace && errno == EEXIST ? "create" : "rename", path);
         unlinkat(w.dirFd, tmp.c_str(), 0);
         return false;
     }
@@ -587,6 +608,67 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, const
         close(dirFd);
     }
     return true;
+}
+
+bool ReplaceFileContents(const std::string& path, const std::string& data, const std::string& model,
+                         SysError& err, std::vector<SysError>& lost)
+{
+    return WriteFileContents(path, data, model, err, lost, true);
+}
+
+bool CreateFileContents(const std::string& path, const std::string& data, const std::string& model,
+                        SysError& err, std::vector<SysError>& lost)
+{
+    return WriteFileContents(path, data, model, err, lost, false);
+}
+
+bool IsExistsError(int code)
+{
+    return code == EEXIST;
+}
+
+SaveLock::~SaveLock()
+{
+    if ( m_handle >= 0 )
+        close(int(m_handle)); // and the lock goes with the descriptor
+}
+
+LockStatus SaveLock::Acquire(const std::string& path, int waitMs, SysError& err)
+{
+    Walk w;
+    if ( WalkTo(path, w, err) != WalkEnd::Ok || RefuseExposedLink(w, path, err) )
+        return LockStatus::Unreached;
+    // The folder as it is reached after every link, whatever path a writer was given; opened anew,
+    // since a descriptor opened only as a path cannot hold a lock.
+    const int fd = openat(w.dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if ( fd < 0 )
+        return Fail(err, "lock", w.dirPath), LockStatus::Unsupported;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for ( ;; )
+    {
+        if ( flock(fd, LOCK_EX | LOCK_NB) == 0 )
+        {
+            m_handle = fd;
+            return LockStatus::Held;
+        }
+        if ( errno == EINTR )
+            continue;
+        if ( errno != EWOULDBLOCK )
+        {
+            // ENOLCK, EOPNOTSUPP: some network file systems, which lock nothing for anyone.
+            Fail(err, "lock", w.dirPath);
+            close(fd);
+            return LockStatus::Unsupported;
+        }
+        if ( std::chrono::steady_clock::now() >= deadline )
+        {
+            Fail(err, "lock", w.dirPath, EWOULDBLOCK);
+            close(fd);
+            return LockStatus::Busy;
+        }
+        // A save holds the lock for milliseconds: asking again often costs nothing.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 bool DirectoryWritable(const std::string& dir, int* code)

@@ -487,6 +487,74 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, const
     return false;
 }
 
+bool CreateFileContents(const std::string& path, const std::string& data, const std::string& model,
+                        SysError& err, std::vector<SysError>& lost)
+{
+    const std::wstring target = Wide(path);
+    if ( Exists(target) )
+    {
+        SetLastError(ERROR_FILE_EXISTS);
+        return Fail(err, "create", path);
+    }
+    // Its name is taken by a rename that never replaces: one made meanwhile stays as it is.
+    return CreateWithContents(target, path, data, model, err, lost);
+}
+
+bool IsExistsError(int code)
+{
+    return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+}
+
+SaveLock::~SaveLock()
+{
+    if ( m_handle != -1 )
+        CloseHandle(reinterpret_cast<HANDLE>(m_handle)); // and the lock goes with the handle
+}
+
+LockStatus SaveLock::Acquire(const std::string& path, int waitMs, SysError& err)
+{
+    // Not the file itself: a handle on it would make ReplaceFileW fail, and a folder cannot be
+    // locked. Read access is enough to lock, and keeps a read-only lock file usable.
+    const std::string lockPath = path + ".lock";
+    HANDLE h = CreateFileW(Wide(lockPath).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if ( h == INVALID_HANDLE_VALUE )
+    {
+        // A folder that is missing or closed to us: the save cannot create its own file there either.
+        const DWORD code = GetLastError();
+        if ( code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND || code == ERROR_ACCESS_DENIED ||
+             code == ERROR_INVALID_NAME || code == ERROR_DIRECTORY )
+            return Fail(err, "lock", lockPath), LockStatus::Unreached;
+        return Fail(err, "lock", lockPath), LockStatus::Unsupported;
+    }
+    const ULONGLONG deadline = GetTickCount64() + ULONGLONG(waitMs > 0 ? waitMs : 0);
+    for ( ;; )
+    {
+        OVERLAPPED at = {};
+        if ( LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) )
+        {
+            m_handle = reinterpret_cast<intptr_t>(h);
+            return LockStatus::Held;
+        }
+        const DWORD code = GetLastError();
+        if ( code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING )
+        {
+            Fail(err, "lock", lockPath);
+            CloseHandle(h);
+            return LockStatus::Unsupported;
+        }
+        if ( GetTickCount64() >= deadline )
+        {
+            SetLastError(ERROR_LOCK_VIOLATION);
+            Fail(err, "lock", lockPath);
+            CloseHandle(h);
+            return LockStatus::Busy;
+        }
+        // A save holds the lock for milliseconds: asking again often costs nothing.
+        Sleep(10);
+    }
+}
+
 bool DirectoryWritable(const std::string& dir, int* code)
 {
     std::wstring probe;

@@ -257,7 +257,7 @@ TEST(DamagedFile, WholeFileLeavesNoBackupAndLogsNothing)
     ASSERT_EQ(groups.size(), 1u);
     SaveGroups({ groups[0].get() });
     EXPECT_TRUE(log.messages.empty()) << log.joined();
-    EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{ "ostrelfsp.conf" });
+    EXPECT_EQ(ListSaved(dir), std::vector<std::string>{ "ostrelfsp.conf" });
     EXPECT_EQ(ReadFileBytes(dir.file()), original);
 }
 
@@ -401,7 +401,7 @@ TEST(ConfigFile, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         chmod(dir.path().c_str(), 0755);
         EXPECT_EQ(Hex(ReadFileBytes(dir.file())), Hex(original));
-        EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{ "ostrelfsp.conf" });
+        EXPECT_EQ(ListSaved(dir), std::vector<std::string>{ "ostrelfsp.conf" });
     }
 }
 

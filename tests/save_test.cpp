@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <sys/stat.h>
@@ -103,6 +104,144 @@ TEST(SaveKeepsOthersWork, SomeoneElsesVersionGoesToBackupFirst)
             EXPECT_TRUE(log.messages.empty()) << log.joined();
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Backups keep their names: a version kept once is never overwritten by the next one, and one kept
+// already is not written twice.
+
+struct Kept
+{
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> present; // backups there before: name, bytes
+    const char* taken;                                          // where the present version goes
+};
+
+TEST(SaveKeepsOthersWork, EachBackupKeepsItsNameAndItsContent)
+{
+    const std::string one = Bytes(kOne), two = Bytes(kTwo);
+    const std::string theirs = Bytes("01 00 00 00 05 00 00 00 03 00 00 00 01 00 00 00 00 00 00 00 01 39 00 00");
+    const Kept cases[] = {
+        { "no backup yet", {}, ".bak" },
+        { "another version kept before", { { ".bak", one } }, ".bak.1" },
+        { "two kept before", { { ".bak", one }, { ".bak.1", two } }, ".bak.2" },
+        { "the same version kept before", { { ".bak", theirs } }, ".bak" },
+        { "the same version kept second", { { ".bak", one }, { ".bak.1", theirs } }, ".bak.1" },
+        { "a folder where the first would go", { { ".bak", "" } }, ".bak.1" },
+    };
+    for ( const Kept& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        ConfigDir dir;
+        WriteFileBytes(dir.file(), one);
+        StoredFile seen;
+        GroupList groups = LoadGroups(&seen);
+        groups[0]->ctrl = 9;
+        for ( const auto& [name, bytes] : c.present )
+        {
+            if ( bytes.empty() )
+            {
+                ASSERT_EQ(mkdir((dir.file() + name).c_str(), 0755), 0);
+            }
+            else
+            {
+                WriteFileBytes(dir.file() + name, bytes);
+            }
+        }
+        WriteFileBytes(dir.file(), theirs); // someone else's, after the window read the file
+
+        LogCapture log;
+        const SaveResult saved = SaveGroups(Pointers(groups), &seen);
+        ASSERT_TRUE(saved.ok()) << log.joined();
+        EXPECT_EQ(saved.backup, dir.file() + c.taken);
+        EXPECT_EQ(Hex(ReadFileBytes(dir.file() + c.taken)), Hex(theirs));
+        for ( const auto& [name, bytes] : c.present )
+        {
+            if ( !bytes.empty() )
+            {
+                EXPECT_EQ(Hex(ReadFileBytes(dir.file() + name)), Hex(bytes)) << name;
+            }
+        }
+        ASSERT_EQ(log.messages.size(), 1u) << log.joined();
+        EXPECT_TRUE(Contains(log.joined(), "'" + dir.file() + c.taken + "'")) << log.joined();
+        // Nothing else appeared: the file, the backups, the one taken.
+        size_t expected = 1 + c.present.size();
+        if ( std::none_of(c.present.begin(), c.present.end(), [&](const auto& p) { return p.first == c.taken; }) )
+            ++expected;
+        EXPECT_EQ(ListDirectory(dir.path()).size(), expected);
+    }
+}
+
+TEST(SaveKeepsOthersWork, TheDamagedOriginalIsNamedWhenItIsKept)
+{
+    ConfigDir dir;
+    const std::string damaged = Bytes(kOne) + Bytes("01");
+    WriteFileBytes(dir.file(), damaged);
+    StoredFile seen;
+    GroupList groups;
+    {
+        LogCapture log;
+        groups = LoadGroups(&seen);
+        ASSERT_EQ(log.messages.size(), 1u);
+        // Which name it will have is known only when it is kept.
+        EXPECT_FALSE(Contains(log.joined(), ".bak")) << log.joined();
+    }
+    WriteFileBytes(dir.backup(), Bytes(kTwo)); // an older backup, of something else
+    LogCapture log;
+    const SaveResult saved = SaveGroups(Pointers(groups), &seen);
+    ASSERT_TRUE(saved.ok()) << log.joined();
+    EXPECT_TRUE(saved.keptDamaged);
+    EXPECT_EQ(Hex(ReadFileBytes(dir.backup() + ".1")), Hex(damaged));
+    EXPECT_EQ(Hex(ReadFileBytes(dir.backup())), Hex(Bytes(kTwo)));
+    ASSERT_EQ(log.messages.size(), 1u) << log.joined();
+    EXPECT_TRUE(Contains(log.joined(), "damaged")) << log.joined();
+    EXPECT_TRUE(Contains(log.joined(), "'" + dir.backup() + ".1'")) << log.joined();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Our writers take turns. A lock held elsewhere (here by the test, on a descriptor of its own, as
+// another process would) makes a save wait, and give up when it lasts.
+
+TEST(SaveTakesTurns, ASaveThatFindsTheLockHeldGivesUpAndSaysSo)
+{
+    ConfigDir dir;
+    WriteFileBytes(dir.file(), Bytes(kOne));
+    StoredFile seen;
+    GroupList groups = LoadGroups(&seen);
+    groups[0]->ctrl = 9;
+
+    platform::SaveLock other;
+    platform::SysError err;
+    ASSERT_EQ(other.Acquire(dir.file(), 0, err), platform::LockStatus::Held);
+    {
+        LogCapture log;
+        const SaveResult saved = SaveGroups(Pointers(groups), &seen, 50);
+        EXPECT_EQ(saved.problem, SaveProblem::Busy);
+        EXPECT_EQ(ReadFileBytes(dir.file()), Bytes(kOne));
+        ASSERT_EQ(log.messages.size(), 1u) << log.joined();
+        EXPECT_TRUE(Contains(log.joined(), "another program is saving it")) << log.joined();
+        EXPECT_EQ(ListDirectory(dir.path()).size(), 1u);
+    }
+    // Through a link to the same folder, the lock is the same.
+    ConfigDir other2;
+    ASSERT_EQ(symlink(dir.file().c_str(), other2.file().c_str()), 0);
+    platform::SaveLock second;
+    EXPECT_EQ(second.Acquire(other2.file(), 0, err), platform::LockStatus::Busy);
+}
+
+TEST(SaveTakesTurns, ALockIsFreeAgainOnceItsHolderIsGone)
+{
+    ConfigDir dir;
+    platform::SysError err;
+    {
+        platform::SaveLock first;
+        ASSERT_EQ(first.Acquire(dir.file(), 0, err), platform::LockStatus::Held);
+    }
+    platform::SaveLock again;
+    EXPECT_EQ(again.Acquire(dir.file(), 0, err), platform::LockStatus::Held);
+    // A folder that is not there has no lock to take: the save says why it cannot write.
+    platform::SaveLock nowhere;
+    EXPECT_EQ(nowhere.Acquire(dir.path() + "/missing/ostrelfsp.conf", 0, err), platform::LockStatus::Unreached);
 }
 
 // ---------------------------------------------------------------------------------------------

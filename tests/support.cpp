@@ -155,3 +155,12 @@ void LogCapture::DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordI
 {
     messages.push_back(msg);
 }
+
+std::vector<std::string> ListSaved(const ConfigDir& dir)
+{
+    std::vector<std::string> names;
+    for ( const std::string& name : ListDirectory(dir.path()) )
+        if ( name != "ostrelfsp.conf.lock" )
+            names.push_back(name);
+    return names;
+}

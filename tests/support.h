@@ -54,6 +54,9 @@ private:
     std::string m_path;
 };
 
+// What the folder holds, but the lock file that a save on Windows makes beside the file and leaves.
+std::vector<std::string> ListSaved(const ConfigDir& dir);
+
 // Collects what is logged while it lives, and passes nothing on.
 class LogCapture : public wxLog
 {

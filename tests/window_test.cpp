@@ -1,5 +1,9 @@
 #include "window_fixture.h"
 
+#include "platform.h"
+
+#include <chrono>
+
 #include <wx/display.h>
 
 namespace
@@ -353,6 +357,47 @@ TEST_F(CloseTest, AFailedSaveKeepsTheWindowOpenUntilAClosesAgainWithNothingChang
         rmdir(m_dir.file().c_str());
         m_editsLost = false;
     }
+}
+
+// Another of our writers in the middle of its save (here the test, holding the lock as it would):
+// the close waits for it, then stays open and says so, and goes once the other is done.
+TEST_F(WindowTest, ACloseWhileAnotherProgramSavesWaitsThenSaysSo)
+{
+    Open(Bytes(kThreeGroups));
+    m_grid->ChangePropertyValue("outbound", wxString("777"));
+    {
+        platform::SaveLock other;
+        platform::SysError err;
+        ASSERT_EQ(other.Acquire(m_dir.file(), 0, err), platform::LockStatus::Held);
+        LogCapture log;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(CloseWindow());
+        // It waited for the other to finish before it gave up.
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kSaveLockWaitMs));
+        EXPECT_TRUE(Contains(Notice(), "ein anderes Programm speichert sie gerade")) << Notice();
+        EXPECT_TRUE(Contains(log.joined(), "ein anderes Programm speichert sie gerade")) << log.joined();
+        EXPECT_EQ(ReadFileBytes(m_dir.file()), Bytes(kThreeGroups));
+    }
+    EXPECT_TRUE(CloseWindow());
+    EXPECT_FALSE(m_editsLost);
+    EXPECT_EQ(ReadFileBytes(m_dir.file()).find("777"), 21u);
+}
+
+// At a signal or at the end of a session the window cannot stay: it waits less, and goes.
+TEST_F(WindowTest, ACloseThatCannotWaitForAnotherProgramGoesAndSaysSo)
+{
+    Open(Bytes(kThreeGroups));
+    m_grid->ChangePropertyValue("outbound", wxString("777"));
+    platform::SaveLock other;
+    platform::SysError err;
+    ASSERT_EQ(other.Acquire(m_dir.file(), 0, err), platform::LockStatus::Held);
+    LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(CloseWindow(true));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kSaveLockWaitAtEndMs));
+    EXPECT_TRUE(m_editsLost);
+    EXPECT_TRUE(Contains(log.joined(), "ein anderes Programm speichert sie gerade")) << log.joined();
+    EXPECT_EQ(ReadFileBytes(m_dir.file()), Bytes(kThreeGroups));
 }
 
 // What the window shows of a file it could not read is an empty list, not the file: even once the

@@ -62,9 +62,11 @@ wxString MainFrame::SaveFailureMessage(const SaveResult& result) const
             why = wxString::Format(_(L"die Leitungsgruppen ergäben eine Datei von mehr als %d MiB, die nicht mehr gelesen werden könnte"),
                                    int(platform::kMaxFileBytes >> 20));
             break;
+        case SaveProblem::Busy:
+            why = _("ein anderes Programm speichert sie gerade");
+            break;
         case SaveProblem::Backup:
-            why = wxString::Format(_("ihr jetziger Inhalt konnte nicht als %s aufbewahrt werden"),
-                                   ConfigFilePath() + ".bak");
+            why = _("ihr jetziger Inhalt konnte nicht zuerst neben ihr aufbewahrt werden");
             break;
         case SaveProblem::Write:
             break;
@@ -118,7 +120,7 @@ void MainFrame::OnClose(wxCloseEvent& event)
             LogDiscardedValue(*property, text);
     }
 
-    const SaveResult saved = SaveRows();
+    const SaveResult saved = SaveRows(mayStay ? kSaveLockWaitMs : kSaveLockWaitAtEndMs);
     if ( !saved.ok() )
     {
         if ( mayStay && m_saveFailedAt != m_changes )
@@ -139,7 +141,7 @@ bool MainFrame::SaveWithoutClosing(bool withOpenValue)
 {
     if ( withOpenValue )
         StoreOpenValue();
-    return SaveRows().ok();
+    return SaveRows(kSaveLockWaitMs).ok();
 }
 
 // As at a close, a value still being typed belongs to its group, and one that the sheet refuses is
@@ -162,7 +164,7 @@ void MainFrame::StoreOpenValue()
 }
 
 // Reads the records and nothing else of the list: it needs no display.
-SaveResult MainFrame::SaveRows()
+SaveResult MainFrame::SaveRows(int lockWaitMs)
 {
     std::vector<const LineGroup*> groups;
     groups.reserve(size_t(m_list->GetItemCount()));
@@ -173,5 +175,5 @@ SaveResult MainFrame::SaveRows()
         if ( const LineGroup* group = GroupAt(row) )
             groups.push_back(group);
     }
-    return SaveGroups(groups, &m_seen);
+    return SaveGroups(groups, &m_seen, lockWaitMs);
 }

@@ -73,7 +73,7 @@ private:
     void WarnAtClose(const wxString& message);
     NoticeBar* Notice();
     wxString SaveFailureMessage(const SaveResult& result) const;
-    SaveResult SaveRows();
+    SaveResult SaveRows(int lockWaitMs);
 
     wxBitmapButton* m_deleteButton;
     wxBitmapButton* m_addButton;

@@ -74,7 +74,7 @@ class Closing(XTestCase):
         damaged = THREE_GROUPS + b"\1"  # a byte after the last record
         english = {
             "damaged": "Warning: configuration file '%s' is damaged: read the 3 line groups before the "
-                       "damage; its original content is kept as '%s.bak' when it is next saved" % (CONFIG, CONFIG),
+                       "damage; its original content is kept beside it when it is next saved" % CONFIG,
             "removed": "Warning: configuration file '%s' was removed by someone else since it was read; it "
                        "is written again" % CONFIG,
             "failed": "Error: configuration file '%s' was not saved: can't replace file '%s' (error 21: "
@@ -84,8 +84,8 @@ class Closing(XTestCase):
         german = {
             "damaged": "Warnung: die Konfigurationsdatei \u201e%s\u201c ist besch\u00e4digt: die 3 "
                        "Leitungsgruppen vor der besch\u00e4digten Stelle wurden gelesen; ihr "
-                       "urspr\u00fcnglicher Inhalt wird beim n\u00e4chsten Speichern als \u201e%s.bak\u201c "
-                       "aufbewahrt" % (CONFIG, CONFIG),
+                       "urspr\u00fcnglicher Inhalt wird beim n\u00e4chsten Speichern daneben "
+                       "aufbewahrt" % CONFIG,
             "removed": "Warnung: die Konfigurationsdatei \u201e%s\u201c wurde seit dem Lesen von jemand "
                        "anderem entfernt; sie wird neu geschrieben" % CONFIG,
             "failed": "Fehler: die Konfigurationsdatei \u201e%s\u201c wurde nicht gespeichert: die Datei "

@@ -117,6 +117,8 @@ class Scenarios(XTestCase):
         with open(CONFIG + ".bak", "rb") as f:
             self.assertEqual(f.read(), damaged)
         self.assertIn("is damaged", editor.stderr())
+        # Named once it has its name, by the save that made it.
+        self.assertIn("was damaged; its original content is kept as '%s.bak'" % CONFIG, editor.stderr())
 
     def test_screenshots_in_both_languages(self):
         for name, env in [("three-groups-de.png", {"LANG": "de_DE.UTF-8", "LOCPATH": locales()}),

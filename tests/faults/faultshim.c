@@ -1,6 +1,12 @@
 /* Preloaded into save_tool: makes one step of saving fail, the one named by REVIDEVED_FAIL
- * (create, fsync, close or rename), as a full disk or an I/O error would. Only the temporary
- * file's descriptor is touched, so everything else the process does goes on as usual. */
+ * (create, fsync, close or rename), as a full disk or an I/O error would, or the lock (flock), as
+ * a file system that cannot lock. Only the temporary
+ * file's descriptor is touched, so everything else the process does goes on as usual.
+ *
+ * Preloaded into either program, it also stops a save at a point the tests choose, so that two
+ * writers meet there every time rather than by luck: with REVIDEVED_HOLD=DIR, the rename that puts
+ * the new configuration in place waits, once DIR/held exists, until the test makes DIR/go; with
+ * REVIDEVED_NOTE=DIR, DIR/waiting appears when the save finds the lock taken. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -9,6 +15,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 static int temp_fd = -1;
 
@@ -76,6 +86,30 @@ int close(int fd)
     return real(fd);
 }
 
+static void mark(const char* variable, const char* name)
+{
+    const char* dir = getenv(variable);
+    if ( !dir )
+        return;
+    char path[4096];
+    snprintf(path, sizeof path, "%s/%s", dir, name);
+    mkdir(path, 0700);
+}
+
+/* The test's instrument waits for the test's own step, however long it takes. */
+static void hold(void)
+{
+    const char* dir = getenv("REVIDEVED_HOLD");
+    if ( !dir )
+        return;
+    mark("REVIDEVED_HOLD", "held");
+    char go[4096];
+    snprintf(go, sizeof go, "%s/go", dir);
+    const struct timespec pause = { 0, 2000000 };
+    while ( access(go, F_OK) != 0 )
+        nanosleep(&pause, NULL);
+}
+
 int renameat(int fromDir, const char* from, int toDir, const char* to)
 {
     int (*real)(int, const char*, int, const char*) =
@@ -85,5 +119,25 @@ int renameat(int fromDir, const char* from, int toDir, const char* to)
         errno = EXDEV;
         return -1;
     }
+    if ( strcmp(to, "ostrelfsp.conf") == 0 )
+        hold();
     return real(fromDir, from, toDir, to);
+}
+
+int flock(int fd, int operation)
+{
+    int (*real)(int, int) = (int (*)(int, int))dlsym(RTLD_NEXT, "flock");
+    if ( failing("flock") )
+    {
+        errno = ENOLCK; /* as a network file system that locks nothing says */
+        return -1;
+    }
+    const int result = real(fd, operation);
+    if ( result != 0 && errno == EWOULDBLOCK )
+    {
+        const int code = errno;
+        mark("REVIDEVED_NOTE", "waiting");
+        errno = code;
+    }
+    return result;
 }

@@ -1,5 +1,6 @@
 """Saving never leaves a broken file: each step of a save made to fail in turn, and saves killed at
 random moments. After each, the file holds the old configuration or the new one, byte for byte."""
+import errno
 import os
 import random
 import resource
@@ -58,6 +59,19 @@ class SaveFaults(unittest.TestCase):
                 self.write_old()
                 result = save(self.folder, "three", {"LD_PRELOAD": FAULTSHIM, "REVIDEVED_FAIL": step})
                 self.assert_old_file_alone(result)
+
+    def test_a_file_system_that_cannot_lock_still_saves_and_says_so(self):
+        self.write_old()
+        result = save(self.folder, "three", {"LD_PRELOAD": FAULTSHIM, "REVIDEVED_FAIL": "flock"})
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(os.listdir(self.folder), ["ostrelfsp.conf"])
+        with open(self.path, "rb") as f:
+            self.assertEqual(f.read(), self.new_three())
+        lines = result.stderr.splitlines()
+        self.assertEqual(len(lines), 1, result.stderr)
+        # The tool loads no catalog: the library's own words.
+        self.assertIn("die Konfigurationsdatei \u201e%s\u201c wird ohne Sperre gespeichert, da \u201e%s\u201c nicht "
+                      "gesperrt werden kann (Fehler %d: " % (self.path, self.folder, errno.ENOLCK), lines[0])
 
     def test_a_write_stopped_at_every_byte_keeps_the_old_file(self):
         size = len(self.new_three())

@@ -202,12 +202,12 @@ std::wstring Wide(const std::string& s)
     return wxString::FromUTF8(s).ToStdWstring();
 }
 
-// Files of ours beside the configuration: anything but the file and its .bak. Wine's own
+// Files of ours beside the configuration: anything but the file, its .bak and the lock. Wine's own
 // ReplaceFileW leaves an rfXXXX.tmp behind when it fails; that one is not ours.
 std::vector<std::string> StrayFiles(const ConfigDir& dir)
 {
     std::vector<std::string> stray;
-    for ( const std::string& name : ListDirectory(dir.path()) )
+    for ( const std::string& name : ListSaved(dir) )
         if ( name != "ostrelfsp.conf" && name != "ostrelfsp.conf.bak" && name.rfind("rf", 0) != 0 )
             stray.push_back(name);
     return stray;
@@ -376,7 +376,8 @@ TEST(Replacing, TheBackupOfARestrictedFileIsAsRestricted)
     }
     LogCapture log;
     ASSERT_TRUE(SaveGroups(Pointers(groups), &seen).ok()) << log.joined();
-    EXPECT_TRUE(log.messages.empty()) << log.joined();
+    ASSERT_EQ(log.messages.size(), 1u) << log.joined();
+    EXPECT_TRUE(Contains(log.joined(), "its original content is kept as '" + dir.backup() + "'")) << log.joined();
     EXPECT_EQ(Hex(ReadFileBytes(dir.backup())), Hex(damaged));
     EXPECT_EQ(Dacl(dir.backup()), dacl);
     const DWORD attributes = GetFileAttributesW(Wide(dir.backup()).c_str());
@@ -467,7 +468,7 @@ TEST(Replacing, RealFailuresLeaveTheOldOrTheNewFileAndNothingOfOurs)
             EXPECT_TRUE(Contains(log.joined(), "can't replace file '" + dir.file() + "'")) << log.joined();
         }
         // Neither a temporary file nor the old one under another name, nor one of Wine's own.
-        EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{ "ostrelfsp.conf" });
+        EXPECT_EQ(ListSaved(dir), std::vector<std::string>{ "ostrelfsp.conf" });
         SetFileAttributesW(Wide(dir.file()).c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 }
@@ -617,7 +618,175 @@ TEST(Replacing, AFolderInTheFilesPlaceIsNotReplaced)
     ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_EQ(ReadFileBytes(dir.file() + "\\inside.txt"), "kept");
-    EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{ "ostrelfsp.conf" });
+    EXPECT_EQ(ListSaved(dir), std::vector<std::string>{ "ostrelfsp.conf" });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Our writers take turns, through a lock file beside the configuration that the system unlocks
+// with its holder's handle, however the holder ends.
+
+const char kTwo[] = "01 00 00 00 05 00 00 00 02 00 00 00 04 00 00 00 01 00 00 00 01 38 00 00";
+
+std::wstring ThisProgram()
+{
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return std::wstring(path, n);
+}
+
+// A program of ours started with its output into a file; ended, if it still runs, with the test.
+struct Child
+{
+    PROCESS_INFORMATION pi = {};
+    std::string err;
+
+    bool Start(const std::wstring& command, const std::string& errFile)
+    {
+        SECURITY_ATTRIBUTES inherit = { sizeof inherit, nullptr, TRUE };
+        HANDLE out = CreateFileW(Wide(errFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        STARTUPINFOW si = {};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdOutput = out;
+        si.hStdError = out;
+        si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        std::wstring line = command;
+        const bool started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+        CloseHandle(out);
+        return started;
+    }
+
+    DWORD Wait()
+    {
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(pi.hProcess, &code);
+        return code;
+    }
+
+    ~Child()
+    {
+        if ( pi.hProcess )
+        {
+            TerminateProcess(pi.hProcess, 9);
+            WaitForSingleObject(pi.hProcess, INFINITE);
+            CloseHandle(pi.hProcess);
+            CloseHandle(pi.hThread);
+        }
+    }
+};
+
+TEST(TakingTurns, ASaveThatFindsTheLockHeldGivesUpAndSaysSo)
+{
+    ConfigDir dir;
+    WriteFileBytes(dir.file(), Bytes(kOld));
+    StoredFile seen;
+    GroupList groups = LoadGroups(&seen);
+    groups[0]->ctrl = 9;
+    {
+        platform::SaveLock other;
+        platform::SysError err;
+        ASSERT_EQ(other.Acquire(dir.file(), 0, err), platform::LockStatus::Held);
+        LogCapture log;
+        EXPECT_EQ(int(SaveGroups(Pointers(groups), &seen, 50).problem), int(SaveProblem::Busy));
+        EXPECT_EQ(ReadFileBytes(dir.file()), Bytes(kOld));
+        ASSERT_EQ(log.messages.size(), 1u) << log.joined();
+        EXPECT_TRUE(Contains(log.joined(), "another program is saving it")) << log.joined();
+    }
+    // Free again once its handle is closed; the lock file stays, and only it.
+    LogCapture log;
+    EXPECT_TRUE(SaveGroups(Pointers(groups), &seen, 0).ok()) << log.joined();
+    EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{ "ostrelfsp.conf", "ostrelfsp.conf.lock" }));
+}
+
+TEST(TakingTurns, EachBackupKeepsItsNameAndIsNeverWrittenOver)
+{
+    ConfigDir dir;
+    const std::string theirs = FileWithNumber("9");
+    WriteFileBytes(dir.file(), Bytes(kOld));
+    StoredFile seen;
+    GroupList groups = LoadGroups(&seen);
+    groups[0]->ctrl = 9;
+    WriteFileBytes(dir.backup(), Bytes(kTwo)); // kept before, of something else
+    WriteFileBytes(dir.file(), theirs);        // someone else's, after the window read the file
+    LogCapture log;
+    const SaveResult saved = SaveGroups(Pointers(groups), &seen);
+    ASSERT_TRUE(saved.ok()) << log.joined();
+    EXPECT_EQ(saved.backup, dir.backup() + ".1");
+    EXPECT_EQ(Hex(ReadFileBytes(dir.backup())), Hex(Bytes(kTwo)));
+    EXPECT_EQ(Hex(ReadFileBytes(dir.backup() + ".1")), Hex(theirs));
+    EXPECT_TRUE(Contains(log.joined(), dir.backup() + ".1'")) << log.joined();
+
+    // A name taken by a file is never written over by a new one.
+    platform::SysError err;
+    std::vector<platform::SysError> lost;
+    EXPECT_FALSE(platform::CreateFileContents(dir.backup(), "new", dir.file(), err, lost));
+    EXPECT_TRUE(platform::IsExistsError(err.code)) << err.code;
+    EXPECT_EQ(Hex(ReadFileBytes(dir.backup())), Hex(Bytes(kTwo)));
+}
+
+// Not a test of its own: the process that the next test starts and kills while it holds the lock.
+TEST(TakingTurns, DISABLED_HoldTheLockUntilKilled)
+{
+    wchar_t value[MAX_PATH];
+    ASSERT_NE(GetEnvironmentVariableW(L"REVIDEVED_HOLD_LOCK", value, MAX_PATH), 0u);
+    const std::string path = wxString(value).utf8_string();
+    platform::SaveLock lock;
+    platform::SysError err;
+    ASSERT_EQ(lock.Acquire(path, 0, err), platform::LockStatus::Held);
+    WriteFileBytes(path + ".held", "");
+    Sleep(INFINITE);
+}
+
+TEST(TakingTurns, AHolderThatDiedBlocksNobodyAndTheToolWaitsForALiveOne)
+{
+    ConfigDir dir;
+    WriteFileBytes(dir.file(), Bytes(kOld));
+    const std::string doc = dir.path() + "\\doc.json";
+    WriteFileBytes(doc, R"({"format": "revideved", "version": 1, "groups": [{"ctrl": 5, "lines": 1,
+                          "clip": false, "outbound": "5", "inbound": []}]})");
+    // The tool at the top of the build, two folders above the tests.
+    std::wstring cli = ThisProgram();
+    for ( int up = 0; up < 3; ++up )
+        cli = cli.substr(0, cli.rfind(L'\\'));
+    cli += L"\\revideved-cli.exe";
+    const std::wstring import = L"\"" + cli + L"\" import \"" + Wide(doc) + L"\" --file \"" + Wide(dir.file()) + L"\"";
+
+    {
+        platform::SaveLock held;
+        platform::SysError err;
+        ASSERT_EQ(held.Acquire(dir.file(), 0, err), platform::LockStatus::Held);
+        Child tool;
+        ASSERT_TRUE(tool.Start(import, dir.path() + "\\busy.txt"));
+        EXPECT_EQ(tool.Wait(), 3u);
+        const std::string said = ReadFileBytes(dir.path() + "\\busy.txt");
+        EXPECT_TRUE(Contains(said, "another program is saving it right now")) << said;
+        EXPECT_EQ(ReadFileBytes(dir.file()), Bytes(kOld));
+    }
+
+    SetEnvironmentVariableW(L"REVIDEVED_HOLD_LOCK", Wide(dir.file()).c_str());
+    Child holder;
+    ASSERT_TRUE(holder.Start(L"\"" + ThisProgram() + L"\" --gtest_also_run_disabled_tests "
+                             L"--gtest_filter=TakingTurns.DISABLED_HoldTheLockUntilKilled",
+                             dir.path() + "\\holder.txt"));
+    SetEnvironmentVariableW(L"REVIDEVED_HOLD_LOCK", nullptr);
+    while ( !FileExists(dir.file() + ".held") )
+    {
+        ASSERT_EQ(WaitForSingleObject(holder.pi.hProcess, 10), DWORD(WAIT_TIMEOUT))
+            << ReadFileBytes(dir.path() + "\\holder.txt");
+    }
+    platform::SaveLock meanwhile;
+    platform::SysError err;
+    EXPECT_EQ(meanwhile.Acquire(dir.file(), 0, err), platform::LockStatus::Busy);
+    TerminateProcess(holder.pi.hProcess, 9);
+    holder.Wait();
+
+    Child tool;
+    ASSERT_TRUE(tool.Start(import, dir.path() + "\\after.txt"));
+    EXPECT_EQ(tool.Wait(), 0u) << ReadFileBytes(dir.path() + "\\after.txt");
+    EXPECT_EQ(Hex(ReadFileBytes(dir.file())),
+              Hex(Bytes("01 00 00 00 05 00 00 00 05 00 00 00 01 00 00 00 00 00 00 00 01 35 00 00")));
 }
 
 } // namespace
