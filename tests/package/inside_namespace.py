@@ -58,10 +58,14 @@ with open("/etc/ostrelfsp.conf", "rb") as f:
     if f.read() != conffile.file(conffile.record(1, 1, False, b"0301234"), conffile.record(2, 4, True)):
         sys.exit("the installed editor did not rewrite /etc/ostrelfsp.conf")
 
+for ending in (".bak", ".bak.1"):  # backups, which only the administrator removes
+    with open("/etc/ostrelfsp.conf" + ending, "wb") as f:
+        f.write(b"kept")
 run("apt-get", "remove", "-y", "revideved", env=env)
 for path in ["/usr/bin/revideved", "/usr/bin/revideved-cli", "/usr/lib/revideved"]:
     if os.path.exists(path):
         sys.exit(path + " is still there after removal")
-if not os.path.exists("/etc/ostrelfsp.conf"):
-    sys.exit("removing the package removed the configuration")
+for path in ("/etc/ostrelfsp.conf", "/etc/ostrelfsp.conf.bak", "/etc/ostrelfsp.conf.bak.1"):
+    if not os.path.exists(path):
+        sys.exit("removing the package removed " + path)
 print("installed, used and removed")

@@ -1,5 +1,5 @@
 """The Windows installer under Wine: installed silently, the installed program started once, then
-uninstalled, leaving the configuration file alone."""
+uninstalled, leaving the configuration file and its backups alone."""
 import glob
 import os
 import unittest
@@ -41,6 +41,13 @@ class Installer(wine.WineTestCase):
         # Stripped, but the same program.
         self.assertLess(os.path.getsize(os.path.join(INSTALLED, "revideved.exe")), len(built))
 
+        # Backups of the configuration stay with it.
+        kept = {CONF + ending: b"kept" + ending.encode() for ending in (".bak", ".bak.1", ".lock")}
+        for path, content in kept.items():
+            with open(path, "wb") as f:
+                f.write(content)
+        self.addCleanup(lambda: [os.remove(p) for p in kept if os.path.exists(p)])
+
         # The uninstaller copies itself away and returns at once: wait for the copy to end.
         result = wine.wine(self.xserver, os.path.join(INSTALLED, "uninstall.exe"), "/S")
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -52,6 +59,9 @@ class Installer(wine.WineTestCase):
         self.assertNotEqual(listed.returncode, 0, listed.stdout)
         with open(CONF, "rb") as f:
             self.assertEqual(f.read(), conffile.THREE_GROUPS)
+        for path, content in kept.items():
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), content, path)
 
 
 if __name__ == "__main__":

@@ -86,6 +86,11 @@ class Msi(wine.WineTestCase):
         self.assertNotEqual(result.returncode, 0)
         self.assertFalse(self.listed(built["ProductCode"]))
 
+        kept = {CONF + ending: b"kept" + ending.encode() for ending in (".bak", ".bak.1", ".lock")}
+        for path, content in kept.items():
+            with open(path, "wb") as f:
+                f.write(content)
+        self.addCleanup(lambda: [os.remove(p) for p in kept if os.path.exists(p)])
         result = self.msiexec("/x", wine.windows_path(newer), "/qn")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertFalse(os.path.exists(INSTALLED))
@@ -94,6 +99,9 @@ class Msi(wine.WineTestCase):
         self.assertFalse(self.listed(upgraded["ProductCode"]))
         with open(CONF, "rb") as f:
             self.assertEqual(f.read(), conffile.THREE_GROUPS)
+        for path, content in kept.items():  # the backups and the lock file stay with it
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), content, path)
 
 
 if __name__ == "__main__":
