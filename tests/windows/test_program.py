@@ -2,6 +2,7 @@
 its warning in the debugger's output, the language rule, and an edit made with the keyboard."""
 import os
 import shutil
+import subprocess
 import tempfile
 import time
 import unittest
@@ -135,6 +136,38 @@ class Program(unittest.TestCase):
         groups = self.read()
         self.assertEqual(groups[:4], b"\x02\0\0\0", groups.hex(" "))
         self.assertEqual(groups[4:4 + len(one) - 4], one[4:])
+
+    def test_a_close_while_another_program_saves_waits_stays_open_and_says_so(self):
+        """Another writer of ours holds the lock (a test program that takes it as a save does, and
+        waits): the close gives up after its wait, the window stays with every edit, and once that
+        writer is gone a close saves."""
+        self.write_conf(conffile.THREE_GROUPS)
+        held = CONF + ".held"
+        if os.path.exists(held):
+            os.remove(held)
+        self.addCleanup(lambda: os.path.exists(held) and os.remove(held))
+        holder = subprocess.Popen(
+            [wine.WINE_RUN, os.path.join(BUILD, "tests", "windows", "config_tests.exe"),
+             "--gtest_also_run_disabled_tests", "--gtest_filter=TakingTurns.DISABLED_HoldTheLockUntilKilled"],
+            env=wine.wine_env(self.xserver, REVIDEVED_HOLD_LOCK=wine.windows_path(CONF)),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: holder.poll() is None and (holder.kill(), holder.wait()))
+        wine.wait_for(lambda: os.path.exists(held), 60, "the other program to hold the lock")
+
+        editor = self.start(LANG="de_DE.UTF-8")
+        editor.click_and_key("Insert", x=40, y=200)  # a fourth group, in the window only
+        wine.send_delete_window(editor.env["DISPLAY"], int(editor.window))
+        wine.wait_for(lambda: "ein anderes Programm speichert sie gerade" in editor.stderr(), 60,
+                      "the close to say that another program is saving")
+        self.assertIsNone(editor.process.poll())
+        self.assertEqual(self.read(), conffile.THREE_GROUPS)
+
+        # The other program ends as a killed one does, and the lock with it.
+        wine.wine(self.xserver, "taskkill", "/f", "/im", "config_tests.exe")
+        holder.wait(60)
+        editor.click_and_key("Insert", x=40, y=200)  # a change, so that the next close tries again
+        self.assertEqual(editor.close(), 0, editor.stderr())
+        self.assertEqual(self.read()[:4], b"\x05\0\0\0")
 
 
 if __name__ == "__main__":
