@@ -195,7 +195,7 @@ TEST_F(CliTest, ImportChecksEverythingAndOnAnyErrorWritesNothing)
           Doc(R"({"ctrl": 99999999999999999999999999, "lines": 1, "clip": false, "outbound": "", "inbound": []})"),
           "/groups/0/ctrl: 1e+26 is outside 1-32" },
         { "a number beyond any floating-point one", Doc(R"({"ctrl": 1e400, "lines": 1, "clip": false, "outbound": "", "inbound": []})"),
-          "the document: number overflow" },
+          "line 1, column 59: number overflow parsing '1e400'" },
         { "lines 0", Doc(R"({"ctrl": 1, "lines": 0, "clip": false, "outbound": "", "inbound": []})"),
           "/groups/0/lines" },
         { "a number too long", Doc(R"({"ctrl": 1, "lines": 1, "clip": false, "outbound": ")" + std::string(256, '5') + R"(", "inbound": []})"),
