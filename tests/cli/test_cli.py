@@ -492,6 +492,17 @@ class NamesThatWouldActOnATerminal(ImportCase):
                                          0x2028 <= ord(c) <= 0x202E or 0x2060 <= ord(c) <= 0x2069 or
                                          c in "\u061c\ufeff", (hex(ord(c)), lines))
 
+    def test_what_the_parser_last_read_is_escaped(self):
+        for what, doc, said in [
+            ("a string left open", '{"a": "abc\u202e', "last read: '\"abc\\u202e'"),
+            ("a literal cut by a character", '{"a": tru\u202e}', "last read: '\"a\": tru\\udce2'"),
+        ]:
+            with self.subTest(what):
+                name, lines = self.refused(doc)
+                self.assertEqual(len(lines), 2, lines)
+                self.assertTrue(lines[0].startswith(name + "line 1, column "), lines)
+                self.assertTrue(lines[0].endswith(said), lines)
+
     def test_pointers_escape_tilde_and_slash(self):
         cases = [
             ("a/b", obj(*HEAD, ("groups", []), ("a/b", 1)), ["/a~1b: is not a field of a configuration"]),
