@@ -216,7 +216,7 @@ std::string PointerToken(const std::string& name)
 
 // The document, read as nlohmann/json's parser walks it (its SAX interface): each value is checked
 // where it stands and only the groups are kept, so that a document costs no tree of its values, and
-// every name of an object is seen, a second one with it.
+// every name of the document's object and of each group's is seen, a second one with it.
 class Reader
 {
 public:
@@ -285,6 +285,9 @@ public:
     bool key(std::string& name)
     {
         Open& o = m_open.back();
+        // A value that has no place in the configuration is an error already, and not read.
+        if ( o.slot == Slot::Other )
+            return true;
         o.next = Slot::Other;
         const bool twice = Named(o, name);
         // The name being read is the last of its object's: a pointer finds it there.
@@ -304,8 +307,6 @@ public:
             { Slot::Group, "clip", Slot::Clip }, { Slot::Group, "outbound", Slot::Outbound },
             { Slot::Group, "inbound", Slot::Inbound },
         };
-        if ( o.slot == Slot::Other )
-            return true;
         for ( const auto& f : fields )
             if ( f.in == o.slot && m_names.back() == f.name )
             {

@@ -432,7 +432,6 @@ def in_group(*pairs):
 
 class NamesGivenTwice(ImportCase):
     def test_a_name_given_twice_is_named_and_nothing_is_written(self):
-        many = obj(*[("k%d" % i, 0) for i in range(40)], ("k3", 0))
         cases = [
             ("in a group, the wrong value first", in_group(("ctrl", 40), *GOOD),
              '/groups/0/ctrl: the name "ctrl" is given twice'),
@@ -445,8 +444,8 @@ class NamesGivenTwice(ImportCase):
              '/format: the name "format" is given twice'),
             ("groups, the second one empty", obj(*HEAD, ("groups", [group()]), ("groups", [])),
              '/groups: the name "groups" is given twice'),
-            ("in an unknown field of many names", obj(*HEAD, ("groups", []), ("x", many)),
-             '/x/k3: the name "k3" is given twice'),
+            ("among many names", obj(*HEAD, ("groups", []), *[("k%d" % i, 0) for i in range(40)], ("k3", 0)),
+             '/k3: the name "k3" is given twice'),
         ]
         for what, doc, said in cases:
             with self.subTest(what):
