@@ -497,7 +497,9 @@ private:
             open = m_open.size();
         switch ( s )
         {
-            case Slot::Document: Problem(open, field, "must be an object with \"format\", \"version\" and \"groups\""); break;
+            case Slot::Document:
+                Problem(open, field, "must be an object with \"format\", \"version\" and \"groups\"");
+                break;
             case Slot::Format: Problem(open, field, std::string("must be \"") + kFormat + "\""); break;
             case Slot::Version: Problem(open, field, "must be " + std::to_string(kVersion)); break;
             case Slot::Groups: Problem(open, field, "must be a list of line groups"); break;

@@ -46,9 +46,12 @@ std::string Printable(const wxString& text)
     {
         uint32_t c = static_cast<uint32_t>(units[i]);
         // Where wchar_t is UTF-16 (Windows), a pair is one character; one alone stays a surrogate.
-        if ( sizeof(wchar_t) == 2 && c >= 0xD800 && c <= 0xDBFF && i + 1 < len && static_cast<uint32_t>(units[i + 1]) >= 0xDC00 &&
-             static_cast<uint32_t>(units[i + 1]) <= 0xDFFF )
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(units[++i]) - 0xDC00);
+        const uint32_t next = i + 1 < len ? static_cast<uint32_t>(units[i + 1]) : 0;
+        if ( sizeof(wchar_t) == 2 && c >= 0xD800 && c <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF )
+        {
+            c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
+            ++i;
+        }
         Append(out, c);
     }
     return out;
