@@ -3,6 +3,7 @@
 #include "configfile.h"
 #include "configjson.h"
 #include "platform.h"
+#include "printable.h"
 
 #include <CLI/CLI.hpp>
 #include <wx/filename.h>
@@ -82,37 +83,6 @@ std::string Utf8(const wxString& s)
     return s.utf8_string();
 }
 
-// A number as a terminal may show it: a control character would act (an escape sequence can set
-// the title or clear the screen), so it is written as JSON writes it, and so is a backslash.
-// A byte that the code page gives no character for (kept as a lone surrogate) is written as the JSON
-// writes it too.
-std::string Printable(const wxString& s)
-{
-    std::string out;
-    const wchar_t* units = s.wc_str();
-    const size_t len = s.length();
-    for ( size_t i = 0; i < len; ++i )
-    {
-        const unsigned long v = static_cast<unsigned long>(units[i]);
-        const bool pair = v >= 0xD800 && v <= 0xDBFF && i + 1 < len && units[i + 1] >= 0xDC00 &&
-                          units[i + 1] <= 0xDFFF;
-        if ( v < 0x20 || v == 0x7F || (v >= 0x80 && v < 0xA0) || (v >= 0xD800 && v <= 0xDFFF && !pair) )
-        {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(v & 0xFFFF));
-            out += buf;
-        }
-        else if ( v == '\\' )
-            out += "\\\\";
-        else
-        {
-            out += wxString(units + i, pair ? 2 : 1).utf8_string();
-            i += pair ? 1 : 0;
-        }
-    }
-    return out;
-}
-
 // Width on a terminal, in characters rather than bytes.
 size_t Width(const std::string& s)
 {
@@ -173,29 +143,41 @@ int Check(const std::string& path, std::ostream& out, std::ostream& err)
     if ( !Read(path, file, err) )
         return kExitFile;
 
+    // The first findings by name, the rest by number: a large file can hold millions.
     std::vector<std::string> findings;
+    uint64_t unlisted = 0;
     int64_t first = 0;
     for ( size_t i = 0; i < file.groups.size(); ++i )
     {
         const LineGroup& g = *file.groups[i];
-        // Named as import names them: "/groups/0/ctrl" is the first group, as in the JSON.
-        const std::string row = " (row " + Utf8(GroupLabel(first, g.lines)) + ")";
         const struct { const char* field; int32_t value; ValueRange range; } values[] = {
             { "ctrl", g.ctrl, kControllerRange }, { "lines", g.lines, kLinesRange },
         };
         for ( const auto& v : values )
-            if ( v.value < v.range.min || v.value > v.range.max )
-                findings.push_back("/groups/" + std::to_string(i) + "/" + v.field + ": " + std::to_string(v.value) +
-                                   " is outside " + std::to_string(v.range.min) + "-" +
-                                   std::to_string(v.range.max) + row);
+        {
+            if ( v.value >= v.range.min && v.value <= v.range.max )
+                continue;
+            if ( findings.size() >= kListedProblems )
+            {
+                ++unlisted;
+                continue;
+            }
+            // Named as import names them: "/groups/0/ctrl" is the first group, as in the JSON.
+            findings.push_back("/groups/" + std::to_string(i) + "/" + v.field + ": " + std::to_string(v.value) +
+                               " is outside " + std::to_string(v.range.min) + "-" + std::to_string(v.range.max) +
+                               " (row " + Utf8(GroupLabel(first, g.lines)) + ")");
+        }
         first += g.lines;
     }
-    if ( !file.whole )
-        findings.push_back("byte " + std::to_string(file.end) + ": the file is damaged here; no line group "
-                           "after it can be read");
     for ( const std::string& f : findings )
         out << path << ": " << f << "\n";
-    if ( !findings.empty() )
+    if ( unlisted > 0 )
+        out << kName << ": " << path << ": ... and " << unlisted << (unlisted == 1 ? " more value" : " more values")
+            << " outside the editor's ranges\n";
+    // Named whatever comes before it: there is at most one, and it means that groups are missing.
+    if ( !file.whole )
+        out << path << ": byte " << file.end << ": the file is damaged here; no line group after it can be read\n";
+    if ( !findings.empty() || !file.whole )
         return kExitFindings;
     out << path << ": " << Groups(file.groups.size()) << ", all whole and within the editor's ranges\n";
     return kExitOk;
@@ -327,7 +309,7 @@ int Import(const std::string& source, const std::string& path, const JsonOptions
         return kExitFile;
 
     // What is there now counts as read, before the document (which may take long to parse): if
-    // someone replaces the file meanwhile, theirs is kept as .bak.
+    // someone replaces the file meanwhile, theirs is kept as a backup.
     StoredFile seen;
     platform::SysError e;
     switch ( platform::ReadWholeFile(path, seen.bytes, e) )
@@ -362,11 +344,14 @@ int Import(const std::string& source, const std::string& path, const JsonOptions
         return kExitBadInput;
     }
     GroupList groups;
-    std::vector<JsonProblem> problems;
+    JsonProblems problems;
     if ( !GroupsFromJson(text, groups, problems, options) )
     {
-        for ( const JsonProblem& p : problems )
+        for ( const JsonProblem& p : problems.listed )
             err << name << ": " << (p.where.empty() ? "the document" : p.where) << ": " << p.what << "\n";
+        if ( problems.unlisted > 0 )
+            err << kName << ": " << name << ": ... and " << problems.unlisted
+                << (problems.unlisted == 1 ? " more error" : " more errors") << "\n";
         err << kName << ": " << path << " was not changed\n";
         return kExitBadInput;
     }

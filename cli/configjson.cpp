@@ -1,14 +1,22 @@
 #include "configjson.h"
 
 #include "codepage.h"
+#include "printable.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
-#include <set>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 // Fields keep the order in which they are written, so that a person can read the export.
 using json = nlohmann::ordered_json;
@@ -58,12 +66,6 @@ void AppendString(std::string& out, const wxString& s)
     out += '"';
 }
 
-std::string Pointer(size_t group, const char* field = nullptr)
-{
-    std::string p = "/groups/" + std::to_string(group);
-    return field ? p + "/" + field : p;
-}
-
 // nlohmann/json takes no lone surrogate, which is how an export writes a byte kept raw. Before
 // parsing, each "\udcXX" that stands alone becomes the escape of U+10FF00 plus the byte, a private
 // character of plane 16 that no code page decodes to, and a parsed string turns it back. A document
@@ -71,8 +73,8 @@ std::string Pointer(size_t group, const char* field = nullptr)
 class RawBytes
 {
 public:
-    // The text to parse.
-    std::string Mark(const std::string& text)
+    // The text to parse: `text` itself, or a marked copy held here.
+    const std::string& Mark(const std::string& text)
     {
         std::vector<size_t> found;
         bool inString = false, afterHigh = false;
@@ -107,7 +109,7 @@ public:
         }
         if ( found.empty() )
             return text;
-        std::string marked;
+        std::string& marked = m_marked;
         marked.reserve(text.size() + found.size() * kGrowth);
         size_t from = 0;
         for ( const size_t at : found )
@@ -172,108 +174,7 @@ private:
     }
 
     std::vector<size_t> m_at; // where each mark starts in the text parsed
-};
-
-class Checker
-{
-public:
-    Checker(std::vector<JsonProblem>& problems, const JsonOptions& options, const RawBytes& raw)
-        : m_problems(problems), m_options(options), m_raw(raw)
-    {
-    }
-
-    void Problem(const std::string& where, const std::string& what)
-    {
-        m_problems.push_back({ where, what });
-    }
-
-    // A number's text, when it is a string the file can hold as it stands.
-    void Number(const json& value, const std::string& where, wxString& out)
-    {
-        if ( !value.is_string() )
-            return Problem(where, "must be a string");
-        out = m_raw.Text(value.get_ref<const std::string&>());
-        // What an export of any file gives back: a double-byte character or a byte kept raw too.
-        size_t bytes = 0;
-        if ( out.length() > kMaxNumberBytes )
-            Problem(where, "is " + std::to_string(out.length()) + " characters long; the file holds at most " +
-                           std::to_string(kMaxNumberBytes));
-        else if ( !NumberStoresExactly(out, bytes) )
-            Problem(where, "holds a character that the file's code page cannot store");
-        else if ( bytes > kMaxNumberBytes )
-            Problem(where, "takes " + std::to_string(bytes) + " bytes in the file's code page; the file holds at most " +
-                           std::to_string(kMaxNumberBytes));
-    }
-
-    void Integer(const json& value, const std::string& where, const ValueRange& range, int32_t& out)
-    {
-        // JSON has one kind of number: 4.0 and 4e0 are 4, and a whole number too large for any
-        // integer type arrives as a floating-point one, which is still out of range, not a fraction.
-        if ( !value.is_number() || (value.is_number_float() && std::trunc(value.get<double>()) != value.get<double>()) )
-            return Problem(where, "must be a whole number");
-        const double asDouble = value.get<double>();
-        const bool fitsFile = value.is_number_unsigned()
-            ? value.get<uint64_t>() <= uint64_t(INT32_MAX)
-            : value.is_number_integer() ? value.get<int64_t>() >= INT32_MIN && value.get<int64_t>() <= INT32_MAX
-                                        : asDouble >= INT32_MIN && asDouble <= INT32_MAX;
-        if ( !fitsFile )
-            return Problem(where, value.dump() + " is outside " + std::to_string(range.min) + "-" +
-                                  std::to_string(range.max) + ", and beyond what the file can hold");
-        const int32_t v = value.is_number_float() ? int32_t(asDouble) : int32_t(value.get<int64_t>());
-        if ( (v < range.min || v > range.max) && !m_options.keepOutOfRange )
-            return Problem(where, std::to_string(v) + " is outside " + std::to_string(range.min) + "-" +
-                                  std::to_string(range.max) + " (--keep-out-of-range takes it as it is)");
-        out = v;
-    }
-
-    void Group(const json& g, size_t i, LineGroup& group)
-    {
-        if ( !g.is_object() )
-            return Problem(Pointer(i), "must be an object");
-        static const std::set<std::string> known = { "label", "ctrl", "lines", "clip", "outbound", "inbound" };
-        for ( const auto& item : g.items() )
-            if ( !known.count(item.key()) )
-                Problem(Pointer(i, item.key().c_str()), "is not a field of a line group");
-        for ( const char* required : { "ctrl", "lines", "clip", "outbound", "inbound" } )
-            if ( !g.contains(required) )
-                Problem(Pointer(i, required), "is missing");
-        if ( g.contains("label") && !g["label"].is_string() )
-            Problem(Pointer(i, "label"), "must be a string");
-        if ( g.contains("ctrl") )
-            Integer(g["ctrl"], Pointer(i, "ctrl"), kControllerRange, group.ctrl);
-        if ( g.contains("lines") )
-            Integer(g["lines"], Pointer(i, "lines"), kLinesRange, group.lines);
-        if ( g.contains("clip") )
-        {
-            if ( g["clip"].is_boolean() )
-                group.clip = g["clip"].get<bool>();
-            else
-                Problem(Pointer(i, "clip"), "must be true or false");
-        }
-        if ( g.contains("outbound") )
-            Number(g["outbound"], Pointer(i, "outbound"), group.outbound);
-        if ( g.contains("inbound") )
-        {
-            const json& in = g["inbound"];
-            if ( !in.is_array() )
-                return Problem(Pointer(i, "inbound"), "must be a list of strings");
-            if ( in.size() > kMaxInboundNumbers )
-                Problem(Pointer(i, "inbound"), "has " + std::to_string(in.size()) +
-                                                   " numbers; the file holds at most " +
-                                                   std::to_string(kMaxInboundNumbers));
-            for ( size_t k = 0; k < in.size(); ++k )
-            {
-                wxString number;
-                Number(in[k], Pointer(i, "inbound") + "/" + std::to_string(k), number);
-                group.inbound.Add(number);
-            }
-        }
-    }
-
-private:
-    std::vector<JsonProblem>& m_problems;
-    const JsonOptions& m_options;
-    const RawBytes& m_raw;
+    std::string m_marked;
 };
 
 // Where a byte offset lies in the text, as an editor counts: lines and columns from 1.
@@ -293,6 +194,392 @@ std::string LineAndColumn(const std::string& text, size_t offset)
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+// What a value is to the configuration, from where it stands in the document.
+enum class Slot : uint8_t
+{
+    Document, Format, Version, Groups, Group, Label, Ctrl, Lines, Clip, Outbound, Inbound, Number, Other
+};
+
+constexpr unsigned Bit(Slot s)
+{
+    return 1u << unsigned(s);
+}
+
+// A name, escaped as a JSON pointer has it (RFC 6901): "~" and "/" would read as its syntax.
+std::string PointerToken(const std::string& name)
+{
+    std::string token;
+    for ( const char c : name )
+        token += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
+    return token;
+}
+
+// The document, read as nlohmann/json's parser walks it (its SAX interface): each value is checked
+// where it stands and only the groups are kept, so that a document costs no tree of its values, and
+// every name of the document's object and of each group's is seen, a second one with it.
+class Reader
+{
+public:
+    Reader(const std::string& text, const RawBytes& raw, const JsonOptions& options, JsonProblems& problems)
+        : m_text(text), m_raw(raw), m_options(options), m_problems(problems)
+    {
+    }
+
+    GroupList TakeGroups() { return std::move(m_groups); }
+
+    bool null() { return Mismatch(Arrive()); }
+
+    bool boolean(bool value)
+    {
+        const Slot s = Arrive();
+        if ( s != Slot::Clip )
+            return Mismatch(s);
+        m_group->clip = value;
+        return true;
+    }
+
+    bool number_integer(json::number_integer_t value) { return Number(json(value)); }
+    bool number_unsigned(json::number_unsigned_t value) { return Number(json(value)); }
+    bool number_float(json::number_float_t value, const std::string&) { return Number(json(value)); }
+
+    bool string(std::string& value)
+    {
+        const Slot s = Arrive();
+        if ( s == Slot::Format && value == kFormat )
+            return true;
+        if ( s == Slot::Label )
+            return true;
+        if ( s != Slot::Outbound && s != Slot::Number )
+            return Mismatch(s);
+        wxString number;
+        PhoneNumber(value, number);
+        if ( s == Slot::Outbound )
+            m_group->outbound = number;
+        else if ( m_open.back().count <= kMaxInboundNumbers )
+            m_group->inbound.Add(number);
+        return true;
+    }
+
+    bool binary(json::binary_t&) { return Mismatch(Arrive()); } // never in JSON text
+
+    bool start_object(size_t)
+    {
+        const Slot s = Arrive();
+        if ( s == Slot::Group )
+            m_group = std::make_unique<LineGroup>();
+        else if ( s != Slot::Document )
+            Mismatch(s);
+        Push(s == Slot::Document || s == Slot::Group ? s : Slot::Other, true);
+        return true;
+    }
+
+    bool start_array(size_t)
+    {
+        const Slot s = Arrive();
+        if ( s != Slot::Groups && s != Slot::Inbound )
+            Mismatch(s);
+        Push(s == Slot::Groups || s == Slot::Inbound ? s : Slot::Other, false);
+        return true;
+    }
+
+    bool key(std::string& name)
+    {
+        Open& o = m_open.back();
+        // A value that has no place in the configuration is an error already, and not read.
+        if ( o.slot == Slot::Other )
+            return true;
+        o.next = Slot::Other;
+        const bool twice = Named(o, name);
+        // The name being read is the last of its object's: a pointer finds it there.
+        m_names.push_back(std::move(name));
+        if ( !m_indexes.empty() && m_indexes.back().first == m_open.size() )
+            m_indexes.back().second.insert(m_names.back());
+        if ( twice )
+        {
+            // Its value is not read: which one the writer meant is not for the tool to guess.
+            Problem(m_open.size(), nullptr, "the name \"" + Quoted(m_names.back()) + "\" is given twice");
+            return true;
+        }
+        static const struct { Slot in; const char* name; Slot slot; } fields[] = {
+            { Slot::Document, "format", Slot::Format }, { Slot::Document, "version", Slot::Version },
+            { Slot::Document, "groups", Slot::Groups }, { Slot::Group, "label", Slot::Label },
+            { Slot::Group, "ctrl", Slot::Ctrl }, { Slot::Group, "lines", Slot::Lines },
+            { Slot::Group, "clip", Slot::Clip }, { Slot::Group, "outbound", Slot::Outbound },
+            { Slot::Group, "inbound", Slot::Inbound },
+        };
+        for ( const auto& f : fields )
+            if ( f.in == o.slot && m_names.back() == f.name )
+            {
+                o.next = f.slot;
+                o.seen |= Bit(f.slot);
+                return true;
+            }
+        Problem(m_open.size(), nullptr, o.slot == Slot::Document ? "is not a field of a configuration"
+                                                                 : "is not a field of a line group");
+        return true;
+    }
+
+    bool end_object()
+    {
+        const Open& o = m_open.back();
+        const size_t here = m_open.size() - 1;
+        if ( o.slot == Slot::Document )
+        {
+            if ( !(o.seen & Bit(Slot::Format)) )
+                Mismatch(Slot::Format, here, "format");
+            if ( !(o.seen & Bit(Slot::Version)) )
+                Mismatch(Slot::Version, here, "version");
+            if ( !(o.seen & Bit(Slot::Groups)) )
+                Mismatch(Slot::Groups, here, "groups");
+        }
+        else if ( o.slot == Slot::Group )
+        {
+            static const struct { Slot slot; const char* name; } required[] = {
+                { Slot::Ctrl, "ctrl" }, { Slot::Lines, "lines" }, { Slot::Clip, "clip" },
+                { Slot::Outbound, "outbound" }, { Slot::Inbound, "inbound" },
+            };
+            for ( const auto& r : required )
+                if ( !(o.seen & Bit(r.slot)) )
+                    Problem(here, r.name, "is missing");
+            // Once anything is wrong nothing is written, and no group is worth its memory.
+            if ( m_problems.listed.empty() )
+                m_groups.push_back(std::move(m_group));
+            m_group.reset();
+        }
+        if ( !m_indexes.empty() && m_indexes.back().first == m_open.size() )
+            m_indexes.pop_back();
+        m_names.resize(o.count);
+        m_open.pop_back();
+        return true;
+    }
+
+    bool end_array()
+    {
+        const Open& o = m_open.back();
+        if ( o.slot == Slot::Inbound && o.count > kMaxInboundNumbers )
+            Problem(m_open.size() - 1, nullptr, "has " + std::to_string(o.count) + " numbers; the file holds at most " +
+                                                    std::to_string(kMaxInboundNumbers));
+        m_open.pop_back();
+        return true;
+    }
+
+    // Text that is not JSON is all that is said of the document then: the rest has no meaning.
+    bool parse_error(size_t position, const std::string& token, const json::exception& e)
+    {
+        std::string what = e.what();
+        size_t at = 0;
+        if ( e.id == kNumberOverflow )
+        {
+            // It is named when read whole, which the library does not place: it begins where its
+            // text does.
+            at = position >= token.size() ? position - token.size() : 0;
+            what = what.substr(what.find("] ") + 2);
+        }
+        else
+        {
+            // The library counts the byte after the one it stopped at.
+            at = position > 0 ? position - 1 : 0;
+            const size_t cut = what.find("syntax error");
+            if ( cut != std::string::npos )
+                what = what.substr(cut);
+        }
+        m_problems.listed.assign(1, { LineAndColumn(m_text, m_raw.Original(at)), PrintableUtf8(what) });
+        m_problems.unlisted = 0;
+        m_groups.clear();
+        return false;
+    }
+
+private:
+    static constexpr int kNumberOverflow = 406;
+
+    // A list or an object that the reader is inside. A document nested millions deep is read,
+    // so it takes no more than its text.
+    struct Open
+    {
+        Slot slot;       // what it is to the configuration
+        Slot next;       // object: what the value being read is to the configuration
+        bool object;
+        uint16_t seen;   // object: the Bit of every field named so far
+        uint64_t count;  // list: how many elements so far, the one being read among them; object:
+                         // where its names begin in m_names
+    };
+    static_assert(Slot::Other < Slot(16), "a Bit for every field");
+
+    // An object of more names than a look through them all can afford has an index of them.
+    static constexpr size_t kUnindexedNames = 16;
+
+    void Push(Slot slot, bool object)
+    {
+        m_open.push_back({ slot, Slot::Other, object, 0, object ? uint64_t(m_names.size()) : 0 });
+    }
+
+    // Whether the object has the name already.
+    bool Named(const Open& o, const std::string& name)
+    {
+        const size_t first = size_t(o.count), given = m_names.size() - first;
+        if ( given < kUnindexedNames )
+            return std::find(m_names.begin() + ptrdiff_t(first), m_names.end(), name) != m_names.end();
+        if ( m_indexes.empty() || m_indexes.back().first != m_open.size() )
+        {
+            // Views of the names where they stay: a deque moves none of them when it grows.
+            m_indexes.emplace_back(m_open.size(), std::unordered_set<std::string_view>());
+            for ( size_t i = first; i < m_names.size(); ++i )
+                m_indexes.back().second.insert(m_names[i]);
+        }
+        return m_indexes.back().second.count(name) != 0;
+    }
+
+    // What the value that begins now is to the configuration.
+    Slot Arrive()
+    {
+        if ( m_open.empty() )
+            return Slot::Document;
+        Open& o = m_open.back();
+        if ( o.object )
+            return o.next;
+        ++o.count;
+        return o.slot == Slot::Groups ? Slot::Group : o.slot == Slot::Inbound ? Slot::Number : Slot::Other;
+    }
+
+    // The pointer of the value being read in the first `open` lists and objects.
+    std::string Pointer(size_t open) const
+    {
+        std::string p;
+        for ( size_t i = 0; i < open; ++i )
+        {
+            if ( !m_open[i].object )
+            {
+                p += "/" + std::to_string(m_open[i].count - 1);
+                continue;
+            }
+            // Its name is the last before the next object's first.
+            size_t end = m_names.size();
+            for ( size_t k = i + 1; k < m_open.size(); ++k )
+                if ( m_open[k].object )
+                {
+                    end = size_t(m_open[k].count);
+                    break;
+                }
+            p += "/" + Printable(m_raw.Text(PointerToken(m_names[end - 1])));
+        }
+        return p;
+    }
+
+    // A name as a message quotes it.
+    std::string Quoted(const std::string& name) const
+    {
+        std::string quoted;
+        for ( const char c : Printable(m_raw.Text(name)) )
+            quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+        return quoted;
+    }
+
+    // A problem with the value being read in the first `open` lists and objects, or with its field.
+    template <typename Text>
+    void Problem(size_t open, const char* field, const Text& what)
+    {
+        if ( m_problems.listed.size() >= kListedProblems )
+        {
+            ++m_problems.unlisted;
+            return;
+        }
+        m_groups.clear();
+        std::string where = Pointer(open);
+        if ( field )
+            where += std::string("/") + field;
+        m_problems.listed.push_back({ where, what });
+    }
+
+    // A value of a kind that has no place where it stands: what belongs there.
+    bool Mismatch(Slot s, size_t open = SIZE_MAX, const char* field = nullptr)
+    {
+        if ( open == SIZE_MAX )
+            open = m_open.size();
+        switch ( s )
+        {
+            case Slot::Document:
+                Problem(open, field, "must be an object with \"format\", \"version\" and \"groups\"");
+                break;
+            case Slot::Format: Problem(open, field, std::string("must be \"") + kFormat + "\""); break;
+            case Slot::Version: Problem(open, field, "must be " + std::to_string(kVersion)); break;
+            case Slot::Groups: Problem(open, field, "must be a list of line groups"); break;
+            case Slot::Group: Problem(open, field, "must be an object"); break;
+            case Slot::Label:
+            case Slot::Outbound:
+            case Slot::Number: Problem(open, field, "must be a string"); break;
+            case Slot::Ctrl:
+            case Slot::Lines: Problem(open, field, "must be a whole number"); break;
+            case Slot::Clip: Problem(open, field, "must be true or false"); break;
+            case Slot::Inbound: Problem(open, field, "must be a list of strings"); break;
+            case Slot::Other: break;
+        }
+        return true;
+    }
+
+    bool Number(const json& value)
+    {
+        const Slot s = Arrive();
+        if ( s == Slot::Version && value == kVersion )
+            return true;
+        if ( s == Slot::Ctrl )
+            Integer(value, kControllerRange, m_group->ctrl);
+        else if ( s == Slot::Lines )
+            Integer(value, kLinesRange, m_group->lines);
+        else
+            Mismatch(s);
+        return true;
+    }
+
+    void Integer(const json& value, const ValueRange& range, int32_t& out)
+    {
+        // JSON has one kind of number: 4.0 and 4e0 are 4, and a whole number too large for any
+        // integer type arrives as a floating-point one, which is still out of range, not a fraction.
+        const size_t here = m_open.size();
+        if ( value.is_number_float() && std::trunc(value.get<double>()) != value.get<double>() )
+            return Problem(here, nullptr, "must be a whole number");
+        const double asDouble = value.get<double>();
+        const bool fitsFile = value.is_number_unsigned()
+            ? value.get<uint64_t>() <= uint64_t(INT32_MAX)
+            : value.is_number_integer() ? value.get<int64_t>() >= INT32_MIN && value.get<int64_t>() <= INT32_MAX
+                                        : asDouble >= INT32_MIN && asDouble <= INT32_MAX;
+        if ( !fitsFile )
+            return Problem(here, nullptr, value.dump() + " is outside " + std::to_string(range.min) + "-" +
+                                              std::to_string(range.max) + ", and beyond what the file can hold");
+        const int32_t v = value.is_number_float() ? int32_t(asDouble) : int32_t(value.get<int64_t>());
+        if ( (v < range.min || v > range.max) && !m_options.keepOutOfRange )
+            return Problem(here, nullptr, std::to_string(v) + " is outside " + std::to_string(range.min) + "-" +
+                                              std::to_string(range.max) + " (--keep-out-of-range takes it as it is)");
+        out = v;
+    }
+
+    // A number's text, when it is one the file can hold as it stands.
+    void PhoneNumber(const std::string& value, wxString& out)
+    {
+        const size_t here = m_open.size();
+        out = m_raw.Text(value);
+        // What an export of any file gives back: a double-byte character or a byte kept raw too.
+        size_t bytes = 0;
+        if ( out.length() > kMaxNumberBytes )
+            Problem(here, nullptr, "is " + std::to_string(out.length()) + " characters long; the file holds at most " +
+                                       std::to_string(kMaxNumberBytes));
+        else if ( !NumberStoresExactly(out, bytes) )
+            Problem(here, nullptr, "holds a character that the file's code page cannot store");
+        else if ( bytes > kMaxNumberBytes )
+            Problem(here, nullptr, "takes " + std::to_string(bytes) + " bytes in the file's code page; the file holds "
+                                       "at most " + std::to_string(kMaxNumberBytes));
+    }
+
+    const std::string& m_text;
+    const RawBytes& m_raw;
+    const JsonOptions& m_options;
+    JsonProblems& m_problems;
+    std::deque<Open> m_open;
+    std::deque<std::string> m_names; // the names of every open object, in the document's order
+    // The index of each open object with many names, by its place in m_open plus one, innermost last.
+    std::vector<std::pair<size_t, std::unordered_set<std::string_view>>> m_indexes;
+    std::unique_ptr<LineGroup> m_group; // the group being read
+    GroupList m_groups;
+};
 } // namespace
 
 std::string GroupsToJson(const GroupList& groups)
@@ -407,63 +694,17 @@ std::string DocumentAsUtf8(std::string& text)
     return std::string();
 }
 
-bool GroupsFromJson(const std::string& text, GroupList& groups, std::vector<JsonProblem>& problems,
+bool GroupsFromJson(const std::string& text, GroupList& groups, JsonProblems& problems,
                     const JsonOptions& options)
 {
     groups.clear();
+    problems = JsonProblems();
     RawBytes raw;
-    json doc;
-    try
-    {
-        doc = json::parse(raw.Mark(text));
-    }
-    catch ( const json::parse_error& e )
-    {
-        // The library counts the byte after the one it stopped at.
-        const size_t at = raw.Original(e.byte > 0 ? e.byte - 1 : 0);
-        std::string what = e.what();
-        const size_t cut = what.find("syntax error");
-        problems.push_back({ LineAndColumn(text, at), cut == std::string::npos ? what : what.substr(cut) });
+    const std::string& marked = raw.Mark(text);
+    Reader reader(text, raw, options, problems);
+    json::sax_parse(marked, &reader);
+    if ( !problems.listed.empty() )
         return false;
-    }
-    catch ( const json::exception& e )
-    {
-        // A number beyond any floating-point one (1e400): the library names it, not its place.
-        std::string what = e.what();
-        const size_t cut = what.find("] ");
-        problems.push_back({ std::string(), cut == std::string::npos ? what : what.substr(cut + 2) });
-        return false;
-    }
-
-    Checker check(problems, options, raw);
-    const size_t before = problems.size();
-    if ( !doc.is_object() )
-    {
-        check.Problem("", "must be an object with \"format\", \"version\" and \"groups\"");
-        return false;
-    }
-    for ( const auto& item : doc.items() )
-        if ( item.key() != "format" && item.key() != "version" && item.key() != "groups" )
-            check.Problem("/" + item.key(), "is not a field of a configuration");
-    if ( !doc.contains("format") || doc["format"] != kFormat )
-        check.Problem("/format", std::string("must be \"") + kFormat + "\"");
-    if ( !doc.contains("version") || doc["version"] != kVersion )
-        check.Problem("/version", "must be " + std::to_string(kVersion));
-    if ( !doc.contains("groups") || !doc["groups"].is_array() )
-    {
-        check.Problem("/groups", "must be a list of line groups");
-        return false;
-    }
-    GroupList taken;
-    const json& list = doc["groups"];
-    for ( size_t i = 0; i < list.size(); ++i )
-    {
-        auto group = std::make_unique<LineGroup>();
-        check.Group(list[i], i, *group);
-        taken.push_back(std::move(group));
-    }
-    if ( problems.size() != before )
-        return false;
-    groups = std::move(taken);
+    groups = reader.TakeGroups();
     return true;
 }

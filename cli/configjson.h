@@ -5,6 +5,7 @@
 
 #include "configfile.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,24 @@ std::string DocumentAsUtf8(std::string& text);
 // What import says of the encodings it takes, after why a document is not one of them.
 extern const char kDocumentEncodings[];
 
-// One thing wrong with a document: where (a JSON pointer such as "/groups/2/ctrl", or "line L,
-// column C" for text that is not JSON at all) and what.
+// One thing wrong with a document: where (a JSON pointer such as "/groups/2/ctrl", its names'
+// "~" and "/" written "~0" and "~1"; or "line L, column C" for text that is not JSON at all, or a
+// number beyond any that can be read) and what. Both are printable, as Printable makes text: a name
+// or a string from the document cannot act on the terminal, nor forge a line.
 struct JsonProblem
 {
     std::string where;
     std::string what;
+};
+
+// How many problems a message names: a document of millions of wrong values gets the first ones
+// and their count, not millions of lines. Check names its findings the same way.
+constexpr size_t kListedProblems = 100;
+
+struct JsonProblems
+{
+    std::vector<JsonProblem> listed; // the first kListedProblems, in the document's order
+    uint64_t unlisted = 0;           // how many more were found
 };
 
 struct JsonOptions
@@ -38,9 +51,11 @@ struct JsonOptions
     bool keepOutOfRange = false;
 };
 
-// Takes the groups from a document, checked against everything the file and the editor require.
-// On any problem `groups` is left empty and every problem found is in `problems`.
-bool GroupsFromJson(const std::string& text, GroupList& groups, std::vector<JsonProblem>& problems,
+// Takes the groups from a document, checked against everything the file and the editor require,
+// in one pass over its text that keeps no more of it than the groups: a name given twice in an
+// object is a problem, not a value that replaces the other. On any problem `groups` is left empty
+// and `problems` holds them; text that is not JSON is the only problem then.
+bool GroupsFromJson(const std::string& text, GroupList& groups, JsonProblems& problems,
                     const JsonOptions& options = JsonOptions());
 
 #endif

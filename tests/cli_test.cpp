@@ -2,6 +2,7 @@
 // byte for byte.
 #include "cli.h"
 #include "configfile.h"
+#include "printable.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -195,7 +196,7 @@ TEST_F(CliTest, ImportChecksEverythingAndOnAnyErrorWritesNothing)
           Doc(R"({"ctrl": 99999999999999999999999999, "lines": 1, "clip": false, "outbound": "", "inbound": []})"),
           "/groups/0/ctrl: 1e+26 is outside 1-32" },
         { "a number beyond any floating-point one", Doc(R"({"ctrl": 1e400, "lines": 1, "clip": false, "outbound": "", "inbound": []})"),
-          "the document: number overflow" },
+          "line 1, column 59: number overflow parsing '1e400'" },
         { "lines 0", Doc(R"({"ctrl": 1, "lines": 0, "clip": false, "outbound": "", "inbound": []})"),
           "/groups/0/lines" },
         { "a number too long", Doc(R"({"ctrl": 1, "lines": 1, "clip": false, "outbound": ")" + std::string(256, '5') + R"(", "inbound": []})"),
@@ -405,6 +406,53 @@ TEST_F(CliTest, WhatCannotBeDoneSaysSoWithItsOwnStatus)
     });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(Hex(ReadFileBytes(m_dir.file())), Hex(Bytes(kThree)));
+}
+
+// What may reach a terminal of a file's numbers or a document's names: a character that acts, or
+// that reorders or hides the text around it, is escaped; every other one stays as it is.
+TEST(PrintableTest, EscapesWhatWouldActOrHideAndKeepsTheRest)
+{
+    const struct { const char* what; std::wstring text; std::string shown; } cases[] = {
+        { "digits and signs", L"+49 (30) 1234-5", "+49 (30) 1234-5" },
+        { "a backslash, doubled", L"1\\u0007", "1\\\\u0007" },
+        { "the C0 controls", std::wstring(L"\x1b]0;t\a\n\r\t") + wchar_t(0) + L"\x1f", "\\u001b]0;t\\u0007\\u000a\\u000d\\u0009\\u0000\\u001f" },
+        { "DEL and the C1 controls", L"\x7f\x80\x9b\x9f", "\\u007f\\u0080\\u009b\\u009f" },
+        { "Latin-1 beyond them", L"\xa0\xe4\xff", "\xc2\xa0\xc3\xa4\xc3\xbf" },
+        { "a lone surrogate, a byte kept raw", std::wstring(1, wchar_t(0xDCE4)), "\\udce4" },
+        { "embeddings and overrides", L"\x202a\x202b\x202c\x202d\x202e", "\\u202a\\u202b\\u202c\\u202d\\u202e" },
+        { "isolates", L"\x2066\x2067\x2068\x2069", "\\u2066\\u2067\\u2068\\u2069" },
+        { "direction marks", L"\x200e\x200f\x061c", "\\u200e\\u200f\\u061c" },
+        { "zero-width characters", L"\x200b\x200c\x200d\x2060\xfeff", "\\u200b\\u200c\\u200d\\u2060\\ufeff" },
+        { "line and paragraph separators", L"\x2028\x2029", "\\u2028\\u2029" },
+        // Their neighbours are text: a space of another width, a dash, a superscript, a letter.
+        { "neighbours stay", L"\x200a\x2010\x202f\x2070\x05d0\x060c",
+          "\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xb0\xd7\x90\xd8\x8c" },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Printable(wxString(c.text.data(), c.text.size())), c.shown);
+    }
+    // Beyond the Basic Multilingual Plane, a pair of UTF-16 units where wchar_t has 16 bits.
+    EXPECT_EQ(Printable(wxString::FromUTF8("\xf0\x9f\x92\x82")), "\xf0\x9f\x92\x82");
+}
+
+TEST(PrintableTest, TextInUtf8EscapesWhatIsNotUtf8AsRawBytes)
+{
+    const struct { const char* what; std::string utf8, shown; } cases[] = {
+        { "characters of every length", "a\xc3\xa4\xe2\x82\xac\xf0\x9f\x92\x82", "a\xc3\xa4\xe2\x82\xac\xf0\x9f\x92\x82" },
+        { "characters that act", "\x1b[2J\xe2\x80\xae", "\\u001b[2J\\u202e" },
+        { "a byte that begins nothing", "1\xff" "2", "1\\udcff2" },
+        { "a character cut short", "\xe2\x80", "\\udce2\\udc80" },
+        { "an overlong form", "\xc0\xaf", "\\udcc0\\udcaf" },
+        { "a surrogate in UTF-8", "\xed\xb2\x80", "\\udced\\udcb2\\udc80" },
+        { "beyond U+10FFFF", "\xf4\x90\x80\x80", "\\udcf4\\udc90\\udc80\\udc80" },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PrintableUtf8(c.utf8), c.shown);
+    }
 }
 
 } // namespace

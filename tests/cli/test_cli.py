@@ -1,6 +1,7 @@
 """revideved-cli as a user runs it: the built program, its exit status, and every line it says, on
-files that are not what they seem, output that cannot be written, documents that are too large and
-documents in other encodings. The Windows build runs the classes that apply to it under Wine
+files that are not what they seem, output that cannot be written, documents that are too large,
+documents in other encodings, documents that give a name twice or hold names that would act on a
+terminal, and documents and files with more wrong values than a screen holds. The Windows build runs the classes that apply to it under Wine
 (REVIDEVED_CLI_WINE names the command that runs a Windows program)."""
 import json
 import os
@@ -17,6 +18,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from harness import make_locales  # noqa: E402
+from conffile import file, record  # noqa: E402
 
 CLI = os.environ["REVIDEVED_CLI_BIN"]
 WINE_RUN = os.environ.get("REVIDEVED_CLI_WINE")
@@ -390,6 +392,194 @@ class Messages(CliTest):
             self.assertOneLine(r, "warning:", "damaged", damaged + ".bak")
             self.assertEqual(self.read(damaged + ".bak"), b"\x02\x00\x00\x00")
 
+
+class ImportCase(CliTest):
+    """An import that must be refused: its status, that nothing was written, and its lines."""
+
+    def refused(self, text):
+        with open(self.conf, "wb") as f:
+            f.write(ONE)
+        doc = self.write("in.json", text)
+        r = self.cli("import", self.named(doc), "--file", self.named(self.conf))
+        self.assertEqual(r.returncode, 4, r.stderr)
+        self.assertEqual(r.stdout, b"")
+        self.assertEqual(self.read(self.conf), ONE)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["in.json", "ostrelfsp.conf"])
+        lines = self.said(r)
+        self.assertEqual(lines[-1], "revideved-cli: %s was not changed" % self.named(self.conf), lines)
+        return self.named(doc) + ": ", lines
+
+
+class Raw(str):
+    """JSON text, written as it is."""
+
+
+def obj(*pairs, ascii=False):
+    """An object from its names and values in their order, so that a name can be given twice."""
+    def write(v):
+        return v if isinstance(v, Raw) else json.dumps(v, ensure_ascii=ascii)
+    return Raw("{" + ", ".join(write(k) + ": " + write(v) for k, v in pairs) + "}")
+
+
+HEAD = [("format", "revideved"), ("version", 1)]
+GOOD = list(group().items())
+
+
+def in_group(*pairs):
+    """A document of one group of these names and values."""
+    return obj(*HEAD, ("groups", Raw("[" + obj(*pairs) + "]")))
+
+
+class NamesGivenTwice(ImportCase):
+    def test_a_name_given_twice_is_named_and_nothing_is_written(self):
+        cases = [
+            ("in a group, the wrong value first", in_group(("ctrl", 40), *GOOD),
+             '/groups/0/ctrl: the name "ctrl" is given twice'),
+            ("in a group, the wrong value last", in_group(*GOOD, ("ctrl", 40)),
+             '/groups/0/ctrl: the name "ctrl" is given twice'),
+            ("a name written two ways", in_group(*GOOD, (Raw('"l\\u0069nes"'), 2)),
+             '/groups/0/lines: the name "lines" is given twice'),
+            ("a quote in it", in_group(*GOOD, ('q"', 1), ('q"', 1)), '/groups/0/q": the name "q\\"" is given twice'),
+            ("format", obj(*HEAD, ("groups", []), ("format", "revideved")),
+             '/format: the name "format" is given twice'),
+            ("groups, the second one empty", obj(*HEAD, ("groups", [group()]), ("groups", [])),
+             '/groups: the name "groups" is given twice'),
+            ("among many names", obj(*HEAD, ("groups", []), *[("k%d" % i, 0) for i in range(40)], ("k3", 0)),
+             '/k3: the name "k3" is given twice'),
+        ]
+        for what, doc, said in cases:
+            with self.subTest(what):
+                name, lines = self.refused(doc)
+                self.assertIn(name + said, lines)
+
+
+class NamesThatWouldActOnATerminal(ImportCase):
+    # Each would set the title and clear the screen, forge a line, or reorder or hide what follows.
+    CASES = [
+        ("an escape sequence", "\x1b]0;owned\x07\x1b[2J", "\\u001b]0;owned\\u0007\\u001b[2J"),
+        ("a line break and a forged line", "x\nrevideved-cli: tgt.conf: replaced with 0 line groups",
+         "x\\u000arevideved-cli: tgt.conf: replaced with 0 line groups"),
+        ("a carriage return", "x\rrevideved-cli: done", "x\\u000drevideved-cli: done"),
+        ("C1's escape", "\x9b2J", "\\u009b2J"),
+        ("right-to-left override", "\u202e1234", "\\u202e1234"),
+        ("isolates and marks", "\u2066a\u2069\u200e\u200f\u061c", "\\u2066a\\u2069\\u200e\\u200f\\u061c"),
+        ("zero-width characters", "a\u200b\u200c\u200d\u2060\ufeffb", "a\\u200b\\u200c\\u200d\\u2060\\ufeffb"),
+        ("line and paragraph separators", "a\u2028b\u2029", "a\\u2028b\\u2029"),
+        ("a backslash", "a\\u0007", "a\\\\u0007"),
+        ("a lone surrogate, as an export writes a raw byte", "\udce4", "\\udce4"),
+        ("letters of other scripts stay", "\u00e4\u05d0\u0416", "\u00e4\u05d0\u0416"),
+    ]
+
+    def test_a_name_is_escaped_wherever_a_message_repeats_it(self):
+        for what, raw, shown in self.CASES:
+            # Written as UTF-8 where JSON lets it be, so that the reader sees the characters themselves.
+            ascii = any(0xD800 <= ord(c) <= 0xDFFF for c in raw)
+            places = [
+                ("unknown at the top", obj(*HEAD, ("groups", []), (raw, 1), ascii=ascii),
+                 ["/%s: is not a field of a configuration" % shown]),
+                ("unknown in a group", in_group(*GOOD, (Raw(json.dumps(raw, ensure_ascii=ascii)), 1)),
+                 ["/groups/0/%s: is not a field of a line group" % shown]),
+                ("given twice", obj(*HEAD, ("groups", []), (raw, 1), (raw, 2), ascii=ascii),
+                 ["/%s: is not a field of a configuration" % shown, '/%s: the name "%s" is given twice' % (shown, shown)]),
+            ]
+            for where, doc, said in places:
+                with self.subTest(what, where=where):
+                    name, lines = self.refused(doc)
+                    self.assertEqual(lines[:-1], [name + line for line in said])
+                    for c in "".join(lines):
+                        self.assertFalse(ord(c) < 0x20 or 0x7F <= ord(c) < 0xA0 or 0x200B <= ord(c) <= 0x200F or
+                                         0x2028 <= ord(c) <= 0x202E or 0x2060 <= ord(c) <= 0x2069 or
+                                         c in "\u061c\ufeff", (hex(ord(c)), lines))
+
+    def test_what_the_parser_last_read_is_escaped(self):
+        for what, doc, said in [
+            ("a string left open", '{"a": "abc\u202e', "last read: '\"abc\\u202e'"),
+            ("a literal cut by a character", '{"a": tru\u202e}', "last read: '\"a\": tru\\udce2'"),
+        ]:
+            with self.subTest(what):
+                name, lines = self.refused(doc)
+                self.assertEqual(len(lines), 2, lines)
+                self.assertTrue(lines[0].startswith(name + "line 1, column "), lines)
+                self.assertTrue(lines[0].endswith(said), lines)
+
+    def test_pointers_escape_tilde_and_slash(self):
+        cases = [
+            ("a/b", obj(*HEAD, ("groups", []), ("a/b", 1)), ["/a~1b: is not a field of a configuration"]),
+            ("c~d", obj(*HEAD, ("groups", []), ("c~d", 1)), ["/c~0d: is not a field of a configuration"]),
+            ("~1", obj(*HEAD, ("groups", []), ("~1", 1)), ["/~01: is not a field of a configuration"]),
+            ("an empty name", obj(*HEAD, ("groups", []), ("", 1)), ["/: is not a field of a configuration"]),
+            ("in a group, given twice", in_group(*GOOD, ("x/y~", 1), ("x/y~", 2)),
+             ["/groups/0/x~1y~0: is not a field of a line group", '/groups/0/x~1y~0: the name "x/y~" is given twice']),
+        ]
+        for what, doc, said in cases:
+            with self.subTest(what):
+                name, lines = self.refused(doc)
+                self.assertEqual(lines[:-1], [name + line for line in said])
+
+
+class NumbersBeyondAnyThatCanBeRead(ImportCase):
+    def test_a_number_beyond_any_floating_point_one_has_its_line_and_column(self):
+        pretty = json.dumps(dict(HEAD + [("groups", [group(ctrl=123456)])]), indent=2)
+        cases = [
+            ("in a group, on its sixth line", pretty.replace("123456", "1e400"), "1e400", 6),
+            ("negative", pretty.replace("123456", "-1e400"), "-1e400", 6),
+            ("after lone surrogates, which the reader marks", '{"a": "\\udce4\\udcff", "b": [1e400]}', "1e400", 1),
+            ("one line of it", '[1, 2.5e-3, 1E+999]', "1E+999", 1),
+        ]
+        for what, doc, number, line in cases:
+            with self.subTest(what):
+                at = doc.index(number)
+                column = at - (doc.rfind("\n", 0, at) + 1) + 1
+                name, lines = self.refused(doc)
+                self.assertEqual(lines[:-1], [name + "line %d, column %d: number overflow parsing '%s'"
+                                              % (line, column, number)])
+
+
+class MoreProblemsThanAScreenHolds(ImportCase):
+    def test_import_names_the_first_hundred_and_counts_the_rest(self):
+        wrong = {"ctrl": 40, "lines": 0, "clip": 1, "outbound": 5, "inbound": [1]}
+        five = ["ctrl: 40 is outside 1-32 (--keep-out-of-range takes it as it is)",
+                "lines: 0 is outside 1-30 (--keep-out-of-range takes it as it is)", "clip: must be true or false",
+                "outbound: must be a string", "inbound/0: must be a string"]
+        cases = [
+            ("200,000 zeros", "0", 200000, ["/groups/%d: must be an object" % i for i in range(100)],
+             "... and 199900 more errors"),
+            ("101 zeros", "0", 101, ["/groups/%d: must be an object" % i for i in range(100)], "... and 1 more error"),
+            ("100 zeros", "0", 100, ["/groups/%d: must be an object" % i for i in range(100)], None),
+            ("1,000 groups of five wrong values each", json.dumps(wrong), 1000,
+             ["/groups/%d/%s" % (i // 5, five[i % 5]) for i in range(100)], "... and 4900 more errors"),
+        ]
+        for what, element, count, first, more in cases:
+            with self.subTest(what):
+                doc = '{"format": "revideved", "version": 1, "groups": [' + ", ".join([element] * count) + "]}"
+                name, lines = self.refused(doc)
+                self.assertEqual(lines[:100], [name + line for line in first])
+                self.assertEqual(lines[100:-1], ["revideved-cli: " + name + more] if more else [])
+
+    def test_check_names_the_first_hundred_values_and_counts_the_rest(self):
+        cases = [
+            # what, the file's groups, what follows them, the controller out of range and where it starts
+            ("150 controllers out of range, and damage", [record(0, 1)] * 150, b"xx", 0, 0, 50),
+            ("a hundred and one after a good group", [record(1, 1)] + [record(33, 1)] * 101, b"", 33, 1, 1),
+        ]
+        conf = self.named(self.conf)
+        for what, records, tail, value, first, more in cases:
+            with self.subTest(what):
+                data = file(*records) + tail
+                with open(self.conf, "wb") as f:
+                    f.write(data)
+                r = self.cli("check", "--file", conf)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                lines = r.stdout.decode().splitlines()
+                self.assertEqual(lines[:100], ["%s: /groups/%d/ctrl: %d is outside 1-32 (row Ostrel Fax %d)"
+                                               % (conf, i, value, i) for i in range(first, first + 100)])
+                self.assertEqual(lines[100], "revideved-cli: %s: ... and %d more value%s outside the editor's ranges"
+                                 % (conf, more, "" if more == 1 else "s"))
+                # The damage is named all the same: it means that groups are missing.
+                damage = ["%s: byte %d: the file is damaged here; no line group after it can be read"
+                          % (conf, len(data) - len(tail))] if tail else []
+                self.assertEqual(lines[101:], damage)
+                self.assertEqual(self.read(self.conf), data)
 
 if __name__ == "__main__":
     unittest.main()

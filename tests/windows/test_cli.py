@@ -1,6 +1,7 @@
 """revideved-cli.exe under Wine: a file's every byte back from export and import on code pages 1252
 and 932, the default file in the Windows directory, the exit statuses and messages of Windows'
-failures, and the Linux suite's classes that apply to Windows too (the document's encodings)."""
+failures, and the Linux suite's classes that apply to Windows too (the document's encodings, names
+given twice or that would act on a console, numbers beyond any, more problems than a screen holds)."""
 import importlib.util
 import json
 import os
@@ -24,6 +25,10 @@ _spec = importlib.util.spec_from_file_location(
 _suite = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(_suite)
 Encodings = _suite.Encodings
+NamesGivenTwice = _suite.NamesGivenTwice
+NamesThatWouldActOnATerminal = _suite.NamesThatWouldActOnATerminal
+NumbersBeyondAnyThatCanBeRead = _suite.NumbersBeyondAnyThatCanBeRead
+MoreProblemsThanAScreenHolds = _suite.MoreProblemsThanAScreenHolds
 
 # Two bytes that code page 932 reads as one character and 1252 as two.
 KANA = conffile.file(conffile.record(1, 1, False, b"\x82\xA0"))

@@ -1,0 +1,23 @@
+#ifndef REVIDEVED_CLI_PRINTABLE_H
+#define REVIDEVED_CLI_PRINTABLE_H
+
+// Text from outside (a file's numbers, a document's names and values) as a terminal may show it.
+
+#include <wx/string.h>
+
+#include <string>
+
+// The text in UTF-8, every character that would act on a terminal or change what it shows written
+// as JSON writes it, \u and four hex digits: the C0 and C1 controls and DEL (an escape sequence can
+// set the title or clear the screen, a line break forge a line), a surrogate that stands alone (a
+// byte that the code page gives no character for, as the export writes it), the marks and
+// controls that reorder text (U+061C, U+200E-200F, U+202A-202E, U+2066-2069), those that hide it
+// (U+200B-200D, U+2060, U+FEFF) and the line and paragraph separators (U+2028-2029). A backslash
+// is doubled, so that "\u0007" cannot stand for a written one.
+std::string Printable(const wxString& text);
+
+// The same for text that is UTF-8 already: a byte that is not part of a UTF-8 character counts as
+// a lone surrogate, U+DC00 plus the byte.
+std::string PrintableUtf8(const std::string& utf8);
+
+#endif
