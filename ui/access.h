@@ -15,6 +15,8 @@ namespace screenreader
 
 // A button that shows only a picture gets the name of its command.
 void NameButton(wxWindow* button, const wxString& name);
+// A native control is read with `name`, whatever label the layout puts beside it.
+void NameControl(wxWindow* control, const wxString& name);
 
 // The list's rows and the sheet's settings become children of their own that a screen reader can
 // read, select and, in the sheet, change; `refusal` is said when the sheet refuses a value.

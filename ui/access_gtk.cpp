@@ -996,6 +996,12 @@ void NameButton(wxWindow* button, const wxString& name)
     atk_object_set_name(gtk_widget_get_accessible(button->GetHandle()), name.utf8_str());
 }
 
+void NameControl(wxWindow* control, const wxString& name)
+{
+    // A list box is a tree view inside a scrolled window: the reader is on the tree view.
+    atk_object_set_name(gtk_widget_get_accessible(control->GetConnectWidget()), name.utf8_str());
+}
+
 void ExposeList(wxListCtrl* list, const wxString& name)
 {
     // The rows are drawn on the list's only inner window, which also takes its focus.

@@ -40,6 +40,24 @@ private:
     wxString m_name;
 };
 
+// Everything but the name from Windows' own object for the control.
+class NamedAccessible : public wxAccessible
+{
+public:
+    NamedAccessible(wxWindow* control, const wxString& name) : wxAccessible(control), m_name(name) {}
+
+    wxAccStatus GetName(int childId, wxString* name) override
+    {
+        if ( childId != wxACC_SELF )
+            return wxACC_NOT_IMPLEMENTED;
+        *name = m_name;
+        return wxACC_OK;
+    }
+
+private:
+    wxString m_name;
+};
+
 // The sheet draws its rows itself, so Windows sees one blank window. This tells a screen reader
 // its settings as a list: one item per setting (child ids 1, 2, … in the sheet's order), named by
 // its label, with the value the sheet shows. Everything about the sheet as a whole that is not
@@ -350,6 +368,11 @@ namespace screenreader
 void NameButton(wxWindow* button, const wxString& name)
 {
     button->SetAccessible(new ButtonAccessible(button, name));
+}
+
+void NameControl(wxWindow* control, const wxString& name)
+{
+    control->SetAccessible(new NamedAccessible(control, name));
 }
 
 // The list is the system's own list view, which Windows describes itself.

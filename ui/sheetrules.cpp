@@ -55,31 +55,6 @@ bool IsControl(wxUniChar c)
     return c.GetValue() < 0x20 || (c.GetValue() >= 0x7F && c.GetValue() < 0xA0);
 }
 
-Refusal NumberRefusal(const wxString& number, bool inList)
-{
-    Refusal refusal;
-    refusal.inList = inList;
-    for ( wxUniChar c : number )
-        if ( IsControl(c) )
-        {
-            refusal.why = Refusal::ControlCharacter;
-            refusal.character = c;
-            return refusal;
-        }
-    switch ( CheckNumberForFile(number, &refusal.character) )
-    {
-        case NumberMisfit::None:
-            return Refusal();
-        case NumberMisfit::TooLong:
-            refusal.why = Refusal::TooLong;
-            break;
-        case NumberMisfit::NotStorable:
-            refusal.why = Refusal::NotStorable;
-            break;
-    }
-    return refusal;
-}
-
 Refusal RangeRefusal(const wxVariant& value, const ValueRange& range)
 {
     Refusal refusal;
@@ -109,6 +84,31 @@ const ValueRange* RangeOf(const wxString& property)
 }
 
 } // namespace
+
+Refusal NumberRefusal(const wxString& number, bool inList)
+{
+    Refusal refusal;
+    refusal.inList = inList;
+    for ( wxUniChar c : number )
+        if ( IsControl(c) )
+        {
+            refusal.why = Refusal::ControlCharacter;
+            refusal.character = c;
+            return refusal;
+        }
+    switch ( CheckNumberForFile(number, &refusal.character) )
+    {
+        case NumberMisfit::None:
+            return Refusal();
+        case NumberMisfit::TooLong:
+            refusal.why = Refusal::TooLong;
+            break;
+        case NumberMisfit::NotStorable:
+            refusal.why = Refusal::NotStorable;
+            break;
+    }
+    return refusal;
+}
 
 bool NumberFits(const wxString& number)
 {

@@ -57,6 +57,10 @@ struct Refusal
 // Why a value that the sheet is about to store may not go into the group and the file, if not.
 Refusal SheetValueRefusal(const wxString& property, const wxVariant& value);
 
+// Why one incoming or outgoing number may not go into the file as it is, if not; `inList` for the
+// words about one of the incoming numbers.
+Refusal NumberRefusal(const wxString& number, bool inList = false);
+
 // Whether one incoming or outgoing number may go into the file as it is.
 bool NumberFits(const wxString& number);
 
