@@ -8,6 +8,7 @@
 // windows keep what GTK gives them, and ours never get the generic panel first.
 #include "access.h"
 
+#include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/tooltip.h>
@@ -1051,6 +1052,16 @@ void RowSelected(wxListCtrl* list, long)
 {
     if ( Items* items = Find(list) )
         items->AnnounceCurrent(false);
+}
+
+// GTK's tree view keeps its cursor where it was, and the arrow keys go on from there.
+void BoxRowSelected(wxListBox* list, int row)
+{
+    if ( row < 0 )
+        return;
+    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(list->GetConnectWidget()), path, nullptr, FALSE);
+    gtk_tree_path_free(path);
 }
 
 void SheetChanged(wxPropertyGrid* grid)

@@ -413,6 +413,9 @@ void ListChanged(wxListCtrl*) {}
 
 void RowSelected(wxListCtrl*, long) {}
 
+// The system's list box moves its focused row with the selection.
+void BoxRowSelected(wxListBox*, int) {}
+
 // The values the sheet shows now are those of another row, or an edit: each that changed is told.
 void SheetChanged(wxPropertyGrid* grid)
 {

@@ -67,11 +67,17 @@ NumbersDialog::NumbersDialog(wxPropertyGrid* grid, const wxString& title, const 
     all->Add(m_count, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, border);
     all->Add(entryRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, border);
     all->Add(m_why, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, border);
-    all->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, border);
+    // No default button: GTK's list presses it after every Enter it is given, which edits a number.
+    auto* closing = new wxStdDialogButtonSizer;
+    closing->AddButton(new wxButton(this, wxID_OK));
+    closing->AddButton(new wxButton(this, wxID_CANCEL));
+    closing->Realize();
+    all->Add(closing, 0, wxEXPAND | wxALL, border);
     SetSizerAndFit(all);
     m_size = GetSize();
 
     m_list->Bind(wxEVT_LISTBOX, &NumbersDialog::OnSelected, this);
+    // Enter too, on GTK, where the list takes it before the dialog sees it.
     m_list->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { EditSelected(); });
     m_entry->Bind(wxEVT_TEXT, &NumbersDialog::OnTyped, this);
     m_add->Bind(wxEVT_BUTTON, &NumbersDialog::OnAdd, this);
@@ -148,6 +154,8 @@ void NumbersDialog::OnCharHook(wxKeyEvent& event)
 // takes a value still open when another group is chosen, and dropped, with a beep, if not.
 void NumbersDialog::OnSelected(wxCommandEvent&)
 {
+    if ( m_selecting )
+        return;
     const int now = m_list->GetSelection();
     if ( m_editRow >= 0 && m_editRow != now )
     {
@@ -343,9 +351,12 @@ void NumbersDialog::MoveSelected(int by)
 
 void NumbersDialog::Select(int row)
 {
+    m_selecting = true;
     m_list->SetSelection(row);
     if ( row != wxNOT_FOUND )
         m_list->EnsureVisible(row);
+    screenreader::BoxRowSelected(m_list, row);
+    m_selecting = false;
 }
 
 void NumbersDialog::ShowSelected()

@@ -60,6 +60,7 @@ private:
     int m_editRow = -1;
     bool m_editAdded = false;
     int m_selectedBefore = -1; // the row selected before a row was added
+    bool m_selecting = false;  // the selection is the program's, not the user's
     wxSize m_size;
 };
 
