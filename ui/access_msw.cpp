@@ -4,6 +4,7 @@
 #include <wx/button.h>
 #include <wx/infobar.h>
 #include <wx/intl.h>
+#include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/textctrl.h>
@@ -40,7 +41,8 @@ private:
     wxString m_name;
 };
 
-// Everything but the name from Windows' own object for the control.
+// Everything but the name, and the role, from Windows' own object for the control. The role is the
+// one Windows gives a list box or an edit field; Wine's own object says only "client".
 class NamedAccessible : public wxAccessible
 {
 public:
@@ -51,6 +53,19 @@ public:
         if ( childId != wxACC_SELF )
             return wxACC_NOT_IMPLEMENTED;
         *name = m_name;
+        return wxACC_OK;
+    }
+
+    wxAccStatus GetRole(int childId, wxAccRole* role) override
+    {
+        if ( childId != wxACC_SELF )
+            return wxACC_NOT_IMPLEMENTED;
+        if ( dynamic_cast<wxListBox*>(GetWindow()) )
+            *role = wxROLE_SYSTEM_LIST;
+        else if ( dynamic_cast<wxTextCtrl*>(GetWindow()) )
+            *role = wxROLE_SYSTEM_TEXT;
+        else
+            return wxACC_NOT_IMPLEMENTED;
         return wxACC_OK;
     }
 

@@ -8,7 +8,6 @@
 #include <wx/log.h>
 #include <wx/propgrid/property.h>
 #include <wx/textentry.h>
-#include <wx/utils.h>
 #include <wx/variant.h>
 
 RangeValidator::RangeValidator(const ValueRange& range)
@@ -38,10 +37,7 @@ bool NumbersValidator::Validate(wxWindow*)
     wxArrayString numbers;
     if ( SplitNumbers(text->GetValue(), &numbers) && SheetValueFits("inbound", wxVariant(numbers)) )
         return true;
-    // The dialog's list is checked in a hidden field, where no one else beeps; the sheet's own
-    // field beeps through the sheet.
-    if ( !GetWindow()->IsShown() )
-        wxBell();
+    // The sheet beeps itself.
     screenreader::ValueRefused(GetWindow());
     return false;
 }

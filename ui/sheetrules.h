@@ -23,9 +23,8 @@ private:
     ValueRange m_range;
 };
 
-// Accepts a list of incoming numbers in the sheet's text form (numberstext.h), and the list its
-// dialog returns: refused, the dialog comes back with everything typed in it, rather than dropping
-// it all.
+// Accepts a list of incoming numbers in the sheet's text form (numberstext.h), as typed in the
+// sheet's field. (Its dialog checks each number itself, numbersdialog.h.)
 class NumbersValidator : public wxValidator
 {
 public:
