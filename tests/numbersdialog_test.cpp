@@ -40,7 +40,8 @@ private:
     std::function<void(wxDialog*)> m_use;
 };
 
-// The dialog's controls, found by their names, and a user's keys on them.
+// The dialog's controls, found by their names, and a user's keys on them. A dialog that was closed
+// is hidden at once; on Windows it is modal until its loop has ended, after the test's steps.
 struct Dialog
 {
     explicit Dialog(wxDialog* dialog)
@@ -70,7 +71,7 @@ struct Dialog
         };
         for ( const std::string& step : steps )
         {
-            if ( !window->IsModal() )
+            if ( !window->IsShown() )
             {
                 ADD_FAILURE() << "the dialog closed before " << step;
                 return;
@@ -134,7 +135,7 @@ public:
                 use(d);
             else
                 ADD_FAILURE() << "the dialog's controls are not all there";
-            if ( dialog->IsModal() )
+            if ( dialog->IsShown() )
             {
                 leftOpen = true;
                 dialog->EndModal(wxID_CANCEL);
@@ -164,7 +165,7 @@ TEST_F(NumbersDialogTest, EscapeNeverChangesANumberNorAddsOne)
         { "Insert, typed, Escape", { "list:Insert", "type:777", "entry:Escape" },
           { "\"11\"", "\"12\"" }, "[ 11 12 ]" },
         { "Insert, Escape", { "list:Insert", "entry:Escape" }, { "\"11\"", "\"12\"" }, "[ 11 12 ]" },
-        { "a refused new number, Escape", { "list:Insert", "type:30€", "entry:Return", "entry:Escape" },
+        { "a refused new number, Escape", { "list:Insert", "type:30Ω", "entry:Return", "entry:Escape" },
           { "\"11\"", "\"12\"" }, "[ 11 12 ]" },
         { "Enter on a number, typed, Escape", { "list:Return", "type:9", "entry:Escape" },
           { "\"11\"", "\"12\"" }, "[ 11 12 ]" },
@@ -184,7 +185,7 @@ TEST_F(NumbersDialogTest, EscapeNeverChangesANumberNorAddsOne)
         Open(Bytes(kThreeGroups));
         WithDialog([&](Dialog& d) {
             d.Run(walk.steps);
-            ASSERT_TRUE(d.window->IsModal()); // Escape in the entry never closes it
+            ASSERT_TRUE(d.window->IsShown()); // Escape in the entry never closes it
             EXPECT_EQ(d.Rows(), walk.shown);
             const size_t n = walk.shown.size();
             EXPECT_EQ(d.count->GetLabel().utf8_string(), std::to_string(n) + (n == 1 ? " Rufnummer" : " Rufnummern"));
@@ -223,11 +224,11 @@ TEST_F(NumbersDialogTest, OkWritesWhatTheListShows)
         Open(Bytes(kThreeGroups));
         WithDialog([&](Dialog& d) {
             d.Run(walk.steps);
-            if ( !d.window->IsModal() )
+            if ( !d.window->IsShown() )
                 return; // cancelled
             EXPECT_EQ(d.Rows(), walk.shown);
             d.Run({ "ok" });
-            EXPECT_FALSE(d.window->IsModal());
+            EXPECT_FALSE(d.window->IsShown());
         });
         EXPECT_EQ(SavedNumbers(), walk.saved);
     }
@@ -251,8 +252,9 @@ TEST_F(NumbersDialogTest, AnEmptyNumberReachesTheFileAsOne)
 TEST_F(NumbersDialogTest, ARefusedNumberStaysInTheEntryAndTheDialogSaysWhy)
 {
     const struct { const char* what; wxString typed; const char* why; } cases[] = {
-        { "a character the file cannot store", wxString(L"30\u20AC"),
-          "er enthält ein Zeichen, das die Datei nicht speichern kann: „€“" },
+        // Neither ISO-8859-1 nor Windows' code page 1252 has an omega.
+        { "a character the file cannot store", wxString(L"30\u03A9"),
+          "er enthält ein Zeichen, das die Datei nicht speichern kann: „Ω“" },
         { "a control character", "030\t1", "er enthält ein Steuerzeichen (U+0009)" },
         { "too long", wxString('1', 256), "er ist länger als 255 Zeichen" },
     };
@@ -275,7 +277,7 @@ TEST_F(NumbersDialogTest, ARefusedNumberStaysInTheEntryAndTheDialogSaysWhy)
                       std::string("Der eingegebene Wert für „Rufnummer“ wurde nicht übernommen: ") + c.why + ".");
             EXPECT_EQ(wxTopLevelWindows.size(), windows + 1); // the dialog, and no message box
             d.Run({ "ok" }); // refused again: the dialog stays
-            EXPECT_TRUE(d.window->IsModal());
+            EXPECT_TRUE(d.window->IsShown());
             d.Run({ "type:30", "entry:Return" });
             EXPECT_EQ(d.Rows(), (Rows{ "\"11\"", "\"12\"", "\"30\"" }));
             EXPECT_EQ(d.why->GetLabel(), "");
@@ -334,7 +336,7 @@ TEST_F(NumbersDialogTest, TheFocusGoesWhereTheKeysSay)
         }
         const struct { const char* step; bool inEntry; } steps[] = {
             { "list:Return", true }, { "entry:Escape", false }, { "list:Insert", true },
-            { "entry:Return", false }, { "list:F2", true }, { "type:1€", true },
+            { "entry:Return", false }, { "list:F2", true }, { "type:1Ω", true },
             { "entry:Return", true }, // refused: the entry keeps it
             { "entry:Escape", false },
         };
