@@ -34,7 +34,7 @@ NumbersDialog::NumbersDialog(wxPropertyGrid* grid, const wxString& title, const 
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "numbers"),
       m_grid(grid), m_original(numbers), m_numbers(numbers)
 {
-    // Made in the order that Tab goes through them.
+    // Made in the order of the layout, which Tab follows.
     m_list = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE,
                            wxDefaultValidator, "list");
     for ( const wxString& number : m_numbers )
