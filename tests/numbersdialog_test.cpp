@@ -26,7 +26,8 @@ public:
     {
         auto* dialog = event.GetEventType() == wxEVT_INIT_DIALOG ? dynamic_cast<wxDialog*>(event.GetEventObject())
                                                                   : nullptr;
-        if ( dialog && dialog->GetName() == "numbers" )
+        // Any dialog: one that is not ours fails the test, and is closed, rather than waiting.
+        if ( dialog )
         {
             ++shown;
             dialog->CallAfter([this, dialog] { m_use(dialog); });
@@ -131,10 +132,10 @@ public:
         bool leftOpen = false;
         WhenShown when([&](wxDialog* dialog) {
             Dialog d(dialog);
-            if ( d.list && d.entry && d.why && d.count )
+            if ( dialog->GetName() == "numbers" && d.list && d.entry && d.why && d.count )
                 use(d);
             else
-                ADD_FAILURE() << "the dialog's controls are not all there";
+                ADD_FAILURE() << "not the numbers' dialog, or its controls are not all there";
             if ( dialog->IsShown() )
             {
                 leftOpen = true;
