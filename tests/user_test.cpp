@@ -195,8 +195,8 @@ TEST_F(WindowTest, NoLabelIsCut)
 namespace
 {
 
-// The list of incoming numbers is checked as one text, in the sheet's text form, both in the
-// sheet's own field and for what its dialog returns (where a refusal brings the dialog back).
+// The list of incoming numbers typed in the sheet's field is checked as one text, in the sheet's
+// text form.
 TEST_F(WindowTest, TheIncomingNumbersAreCheckedInTheirQuotedForm)
 {
     Open(Bytes(kThreeGroups));
@@ -209,7 +209,7 @@ TEST_F(WindowTest, TheIncomingNumbersAreCheckedInTheirQuotedForm)
         { "\"9,10", false },                    // the quote left open
     };
     auto* field = new wxTextCtrl(m_frame, wxID_ANY);
-    field->Hide(); // as the dialog's check runs, in a hidden field
+    field->Hide();
     NumbersValidator validator;
     validator.SetWindow(field);
     for ( const auto& c : cases )

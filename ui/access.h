@@ -5,6 +5,7 @@
 // sheet nothing a screen reader can read, so this unit describes them itself, where the platform
 // lets it; the window only says what changed. Where there is nothing to do, every call is empty.
 
+class wxListBox;
 class wxListCtrl;
 class wxPropertyGrid;
 class wxString;
@@ -15,6 +16,8 @@ namespace screenreader
 
 // A button that shows only a picture gets the name of its command.
 void NameButton(wxWindow* button, const wxString& name);
+// A native control is read with `name`, whatever label the layout puts beside it.
+void NameControl(wxWindow* control, const wxString& name);
 
 // The list's rows and the sheet's settings become children of their own that a screen reader can
 // read, select and, in the sheet, change; `refusal` is said when the sheet refuses a value.
@@ -27,6 +30,9 @@ void ExposeNotice(wxWindow* bar, const wxString& closeName);
 void ListChanged(wxListCtrl* list);
 // `row` is the list's selected row now.
 void RowSelected(wxListCtrl* list, long row);
+// The program selected `row` of a list box: the keyboard's place, which a reader reads as the
+// focused row, goes there too.
+void BoxRowSelected(wxListBox* list, int row);
 // The sheet's values were set or edited.
 void SheetChanged(wxPropertyGrid* grid);
 // The sheet, or a check of the editor open in it (`where`), refused a value.

@@ -8,6 +8,7 @@
 // windows keep what GTK gives them, and ours never get the generic panel first.
 #include "access.h"
 
+#include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/tooltip.h>
@@ -996,6 +997,12 @@ void NameButton(wxWindow* button, const wxString& name)
     atk_object_set_name(gtk_widget_get_accessible(button->GetHandle()), name.utf8_str());
 }
 
+void NameControl(wxWindow* control, const wxString& name)
+{
+    // A list box is a tree view inside a scrolled window: the reader is on the tree view.
+    atk_object_set_name(gtk_widget_get_accessible(control->GetConnectWidget()), name.utf8_str());
+}
+
 void ExposeList(wxListCtrl* list, const wxString& name)
 {
     // The rows are drawn on the list's only inner window, which also takes its focus.
@@ -1045,6 +1052,16 @@ void RowSelected(wxListCtrl* list, long)
 {
     if ( Items* items = Find(list) )
         items->AnnounceCurrent(false);
+}
+
+// GTK's tree view keeps its cursor where it was, and the arrow keys go on from there.
+void BoxRowSelected(wxListBox* list, int row)
+{
+    if ( row < 0 )
+        return;
+    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(list->GetConnectWidget()), path, nullptr, FALSE);
+    gtk_tree_path_free(path);
 }
 
 void SheetChanged(wxPropertyGrid* grid)

@@ -4,6 +4,7 @@
 #include <wx/button.h>
 #include <wx/infobar.h>
 #include <wx/intl.h>
+#include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/textctrl.h>
@@ -33,6 +34,38 @@ public:
         if ( childId != wxACC_SELF )
             return wxACC_NOT_IMPLEMENTED;
         *role = wxROLE_SYSTEM_PUSHBUTTON;
+        return wxACC_OK;
+    }
+
+private:
+    wxString m_name;
+};
+
+// Everything but the name, and the role, from Windows' own object for the control. The role is the
+// one Windows gives a list box or an edit field; Wine's own object says only "client".
+class NamedAccessible : public wxAccessible
+{
+public:
+    NamedAccessible(wxWindow* control, const wxString& name) : wxAccessible(control), m_name(name) {}
+
+    wxAccStatus GetName(int childId, wxString* name) override
+    {
+        if ( childId != wxACC_SELF )
+            return wxACC_NOT_IMPLEMENTED;
+        *name = m_name;
+        return wxACC_OK;
+    }
+
+    wxAccStatus GetRole(int childId, wxAccRole* role) override
+    {
+        if ( childId != wxACC_SELF )
+            return wxACC_NOT_IMPLEMENTED;
+        if ( dynamic_cast<wxListBox*>(GetWindow()) )
+            *role = wxROLE_SYSTEM_LIST;
+        else if ( dynamic_cast<wxTextCtrl*>(GetWindow()) )
+            *role = wxROLE_SYSTEM_TEXT;
+        else
+            return wxACC_NOT_IMPLEMENTED;
         return wxACC_OK;
     }
 
@@ -352,6 +385,11 @@ void NameButton(wxWindow* button, const wxString& name)
     button->SetAccessible(new ButtonAccessible(button, name));
 }
 
+void NameControl(wxWindow* control, const wxString& name)
+{
+    control->SetAccessible(new NamedAccessible(control, name));
+}
+
 // The list is the system's own list view, which Windows describes itself.
 void ExposeList(wxListCtrl*, const wxString&) {}
 
@@ -389,6 +427,9 @@ void ExposeNotice(wxWindow* bar, const wxString& closeName)
 void ListChanged(wxListCtrl*) {}
 
 void RowSelected(wxListCtrl*, long) {}
+
+// The system's list box moves its focused row with the selection.
+void BoxRowSelected(wxListBox*, int) {}
 
 // The values the sheet shows now are those of another row, or an edit: each that changed is told.
 void SheetChanged(wxPropertyGrid* grid)

@@ -6,7 +6,7 @@
 // The sheet's list of incoming numbers. Its text form is the quoted one, "11" "12", so that a
 // number may hold a comma or a space; typed text is read as people write it (numberstext.h),
 // where the toolkit's own property, with quotes as its delimiter, dropped every bare number. Its
-// dialog refuses a number where it is typed, and takes the keys the README names.
+// dialog is our own (numbersdialog.h): the toolkit's took a cancelled edit for an empty number.
 class NumbersProperty : public wxArrayStringProperty
 {
 public:
@@ -16,8 +16,7 @@ public:
     using wxArrayStringProperty::ConvertArrayToString; // the toolkit's older form calls this one
     wxString ConvertArrayToString(const wxArrayString& numbers, const wxUniChar& delimiter) const override;
 
-protected:
-    wxPGArrayEditorDialog* CreateEditorDialog() override;
+    bool DisplayEditorDialog(wxPropertyGrid* grid, wxVariant& value) override;
 };
 
 #endif

@@ -8,7 +8,6 @@
 #include <wx/log.h>
 #include <wx/propgrid/property.h>
 #include <wx/textentry.h>
-#include <wx/utils.h>
 #include <wx/variant.h>
 
 RangeValidator::RangeValidator(const ValueRange& range)
@@ -38,10 +37,7 @@ bool NumbersValidator::Validate(wxWindow*)
     wxArrayString numbers;
     if ( SplitNumbers(text->GetValue(), &numbers) && SheetValueFits("inbound", wxVariant(numbers)) )
         return true;
-    // The dialog's list is checked in a hidden field, where no one else beeps; the sheet's own
-    // field beeps through the sheet.
-    if ( !GetWindow()->IsShown() )
-        wxBell();
+    // The sheet beeps itself.
     screenreader::ValueRefused(GetWindow());
     return false;
 }
@@ -53,31 +49,6 @@ namespace
 bool IsControl(wxUniChar c)
 {
     return c.GetValue() < 0x20 || (c.GetValue() >= 0x7F && c.GetValue() < 0xA0);
-}
-
-Refusal NumberRefusal(const wxString& number, bool inList)
-{
-    Refusal refusal;
-    refusal.inList = inList;
-    for ( wxUniChar c : number )
-        if ( IsControl(c) )
-        {
-            refusal.why = Refusal::ControlCharacter;
-            refusal.character = c;
-            return refusal;
-        }
-    switch ( CheckNumberForFile(number, &refusal.character) )
-    {
-        case NumberMisfit::None:
-            return Refusal();
-        case NumberMisfit::TooLong:
-            refusal.why = Refusal::TooLong;
-            break;
-        case NumberMisfit::NotStorable:
-            refusal.why = Refusal::NotStorable;
-            break;
-    }
-    return refusal;
 }
 
 Refusal RangeRefusal(const wxVariant& value, const ValueRange& range)
@@ -109,6 +80,31 @@ const ValueRange* RangeOf(const wxString& property)
 }
 
 } // namespace
+
+Refusal NumberRefusal(const wxString& number, bool inList)
+{
+    Refusal refusal;
+    refusal.inList = inList;
+    for ( wxUniChar c : number )
+        if ( IsControl(c) )
+        {
+            refusal.why = Refusal::ControlCharacter;
+            refusal.character = c;
+            return refusal;
+        }
+    switch ( CheckNumberForFile(number, &refusal.character) )
+    {
+        case NumberMisfit::None:
+            return Refusal();
+        case NumberMisfit::TooLong:
+            refusal.why = Refusal::TooLong;
+            break;
+        case NumberMisfit::NotStorable:
+            refusal.why = Refusal::NotStorable;
+            break;
+    }
+    return refusal;
+}
 
 bool NumberFits(const wxString& number)
 {

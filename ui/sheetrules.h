@@ -23,9 +23,8 @@ private:
     ValueRange m_range;
 };
 
-// Accepts a list of incoming numbers in the sheet's text form (numberstext.h), and the list its
-// dialog returns: refused, the dialog comes back with everything typed in it, rather than dropping
-// it all.
+// Accepts a list of incoming numbers in the sheet's text form (numberstext.h), as typed in the
+// sheet's field. (Its dialog checks each number itself, numbersdialog.h.)
 class NumbersValidator : public wxValidator
 {
 public:
@@ -56,6 +55,10 @@ struct Refusal
 
 // Why a value that the sheet is about to store may not go into the group and the file, if not.
 Refusal SheetValueRefusal(const wxString& property, const wxVariant& value);
+
+// Why one incoming or outgoing number may not go into the file as it is, if not; `inList` for the
+// words about one of the incoming numbers.
+Refusal NumberRefusal(const wxString& number, bool inList = false);
 
 // Whether one incoming or outgoing number may go into the file as it is.
 bool NumberFits(const wxString& number);

@@ -112,6 +112,11 @@ def children(node):
     return [node.getChildAtIndex(i) for i in range(node.childCount)]
 
 
+def cells(table):
+    """The names of a table's cells, without its column's header."""
+    return [cell.name for cell in children(table) if cell.getRole() == pyatspi.ROLE_TABLE_CELL]
+
+
 def focused(app):
     for node in walk(app):
         node.clear_cache()
@@ -238,6 +243,31 @@ def main():
             report["editor_announcements"] = [e for e in events if e["type"] == "object:announcement"]
             report["editor_after"] = describe(editor)
             key("Escape")
+
+        if SCENARIO == "numbers":
+            key("Tab")
+            wait_for(lambda: states(sheet)["focused"], "the focus in the sheet")
+            key("Down", "Down", "Down", "Down", "F4")
+            dialog = wait_for(lambda: find(app, pyatspi.ROLE_FRAME, "Incoming numbers"), "the numbers dialog")
+            numbers = wait_for(lambda: next((n for n in walk(dialog) if n.name == "Incoming numbers"
+                                             and n.getRole() != pyatspi.ROLE_FRAME), None),
+                               "the list named")
+            wait_for(lambda: states(numbers)["focused"], "the focus in the numbers' list")
+            entry = wait_for(lambda: find(dialog, pyatspi.ROLE_TEXT, "Number"), "the entry named")
+            report["numbers"] = describe(numbers)
+            report["number_rows"] = cells(numbers)
+            report["entry"] = describe(entry)
+            report["labels"] = [n.name for n in walk(dialog) if n.getRole() == pyatspi.ROLE_LABEL]
+            key("Return")
+            wait_for(lambda: states(entry)["focused"], "the focus in the entry")
+            subprocess.run(["xdotool", "type", "--delay", "30", "9"], check=True)
+            wait_for(lambda: describe(entry).get("text") == "9", "the typed number")
+            key("Escape")
+            wait_for(lambda: states(numbers)["focused"], "the focus back in the list")
+            report["entry_after_escape"] = describe(entry)
+            report["number_rows_after_escape"] = cells(numbers)
+            key("Escape")
+            wait_for(lambda: find(app, pyatspi.ROLE_FRAME, "Incoming numbers") is None, "the dialog to close")
 
         if SCENARIO == "notice":
             del events[:]

@@ -162,6 +162,20 @@ class ScreenReader(XTestCase):
         with open(CONFIG, "rb") as f:
             self.assertEqual(f.read(), THREE_GROUPS)
 
+    def test_the_numbers_dialog_is_read(self):
+        found = self.session("numbers")
+        # The system's own list, named, with each number in the sheet's quoted form.
+        self.assertEqual(found["numbers"]["name"], "Incoming numbers")
+        self.assertTrue(found["numbers"]["focused"])
+        self.assertEqual(found["number_rows"], ['"11"', '"12"'])
+        self.assertEqual((found["entry"]["name"], found["entry"]["text"]), ("Number", "11"))
+        self.assertIn("2 numbers", found["labels"])
+        # Escape in the entry gives the number back, and the focus to the list.
+        self.assertEqual(found["entry_after_escape"]["text"], "11")
+        self.assertEqual(found["number_rows_after_escape"], ['"11"', '"12"'])
+        with open(CONFIG, "rb") as f:
+            self.assertEqual(f.read(), THREE_GROUPS)
+
     def test_a_failed_close_is_an_alert(self):
         os.remove(CONFIG)
         os.mkdir(CONFIG)  # the file's path taken by a folder: the save fails

@@ -8,7 +8,7 @@ import time
 import unittest
 
 from conffile import THREE_GROUPS, file, record
-from harness import BUILD, Editor, XTestCase, wait_for
+from harness import BUILD, Editor, Screen, XTestCase, wait_for
 
 PROGRAM = os.path.join(BUILD, "revideved-e2e")
 CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")
@@ -50,6 +50,24 @@ class Keyboard(XTestCase):
                                env=self.editor.env, capture_output=True, text=True).stdout.split()
         return found[0] if found else None
 
+    def in_dialog(self, *keys):
+        """Each key in turn in the numbers' dialog, waiting after each for the dialog to show its
+        effect and stop changing; the last one closes it."""
+        dialog = wait_for(self.dialog, 10, "the incoming numbers' dialog")
+        shot = lambda: Screen(self.editor.env, dialog).pixels
+        for key in keys[:-1]:
+            before = shot()
+            self.send(key)
+            last = wait_for(lambda: (lambda now: now if now != before else None)(shot()), 10,
+                            "the effect of " + key)
+            while True:
+                now = shot()
+                if now == last:
+                    break
+                last = now
+        self.send(keys[-1])
+        wait_for(lambda: self.dialog() is None, 10, "the dialog to close")
+
     def test_everything_without_a_mouse(self):
         self.press("Down")                                   # the list has the focus: group 2
         self.press("Tab")                                    # into the sheet: Controller
@@ -58,12 +76,10 @@ class Keyboard(XTestCase):
         self.press("Down", "Return", "Up", "Escape")         # CLIP: True becomes False
         self.press("Down", "Return", "ctrl+a", "type:0401", "Return")
         self.press("Down", "F4")                             # the incoming numbers' dialog
-        wait_for(self.dialog, 10, "the incoming numbers' dialog")
-        # Enter edits the new entry and ends the editing; Tab, Tab reaches OK.
-        for key in ["Return", "type:99", "Return", "Tab", "Tab", "Return"]:
-            time.sleep(0.5)
-            self.send(key)
-        wait_for(lambda: self.dialog() is None, 10, "the dialog to close")
+        # In the empty list Enter adds a number, and Enter in the entry confirms it; past Add,
+        # Remove (Up and Down have nowhere to go), the entry and Cancel (GTK goes through the
+        # buttons from left to right), Tab reaches OK.
+        self.in_dialog("Return", "type:99", "Return", "Tab", "Tab", "Tab", "Tab", "Tab", "Return")
         self.press("shift+Tab")                              # out of the sheet, to the list
         self.press("Insert")                                 # Add: a fourth group, selected
         self.press("alt+Up")                                 # Up: above group 3
@@ -107,33 +123,50 @@ class Keyboard(XTestCase):
 
     def test_the_numbers_dialog_takes_its_keys_every_time_and_refuses_where_typed(self):
         self.press("Tab", "Down", "Down", "Down", "Down", "F4")
-        wait_for(self.dialog, 10, "the incoming numbers' dialog")
-        for key in ["Return", "type:99", "Return",           # Enter edits the selected entry
-                    "Insert", "type:77", "Return",           # Insert adds one
-                    "F2", "type:2€1", "Return",              # refused: open again on the text
-                    "ctrl+a", "type:21", "Return",
-                    "Up", "Delete",                          # Delete removes the selected one
-                    "Tab", "Tab", "Return"]:
-            time.sleep(0.4)
-            self.send(key)
-        wait_for(lambda: self.dialog() is None, 10, "the dialog to close")
+        self.in_dialog("Return", "type:99", "Return",        # Enter edits the selected number
+                       "Insert", "type:77", "Return",        # Insert adds one
+                       "F2", "type:2€1", "Return",           # refused: the entry keeps the text
+                       "ctrl+a", "type:21", "Return",
+                       "Up", "Delete",                       # Delete removes the selected one
+                       "Tab", "Tab", "Tab", "Tab", "Tab", "Tab",  # Add, Remove, Up, the entry, Cancel,
+                       "Return")                             # OK
         self.assertEqual(self.saved(), file(record(1, 1, False, b"0301234", (b"99", b"21")),
+                                            record(2, 4, True, b"0309999"),
+                                            record(3, 2, False, b"", (b"77",))))
+
+    def test_escape_in_the_numbers_dialog_changes_no_number_and_adds_none(self):
+        self.press("Tab", "Down", "Down", "Down", "Down", "F4")
+        self.in_dialog("Insert", "type:777", "Escape",       # a new number cancelled
+                       "Return", "type:9", "Escape",         # a change to "11" cancelled
+                       "Insert", "type:30€", "Return", "Escape",   # refused, then cancelled
+                       "Insert", "type:7", "Return",         # the list's keys work on
+                       "Insert", "Return",                   # an empty number, on purpose
+                       "Tab", "Tab", "Tab", "Tab", "Tab", "Tab",  # Add, Remove, Up, the entry, Cancel,
+                       "Return")                             # OK
+        self.assertEqual(self.saved(), file(record(1, 1, False, b"0301234", (b"11", b"12", b"7", b"")),
                                             record(2, 4, True, b"0309999"),
                                             record(3, 2, False, b"", (b"77",))))
 
     def test_the_numbers_dialog_opens_beside_the_sheet(self):
         self.press("Tab", "Down", "Down", "Down", "Down")
         window = self.geometry(self.editor.window)
+
+        def beside():
+            # Beside the window's sheet, at the height of the incoming numbers: not in a corner.
+            x, y, width, height = self.geometry(dialog)
+            return y > window[1] and (x >= window[0] + window[2] or x + width <= window[0] + window[2] - 100 + 1)
+
         for _ in range(2):
             self.press("F4")
             dialog = wait_for(self.dialog, 10, "the incoming numbers' dialog")
-            time.sleep(0.5)
-            x, y, width, height = self.geometry(dialog)
-            # Beside the window's sheet, at the height of the incoming numbers: not in a corner.
-            self.assertGreater(y, window[1], (x, y, window))
-            self.assertTrue(x >= window[0] + window[2] or x + width <= window[0] + window[2] - 100 + 1,
-                            (x, y, window))
-            self.press("Escape")
+            wait_for(beside, 10, "the dialog beside the sheet: %s, window %s" % (self.geometry(dialog), window))
+            # It asks the window manager for neither minimize nor maximize: Motif's functions
+            # 8 and 16 (openbox draws their buttons all the same).
+            hints = subprocess.run(["xprop", "-id", dialog, "_MOTIF_WM_HINTS"], env=self.editor.env,
+                                   capture_output=True, text=True, check=True).stdout
+            functions = int(hints.split("=")[1].split(",")[1], 16)
+            self.assertEqual(functions & 0x18, 0, hints)
+            self.press("Escape")                             # in the list: the dialog goes
             wait_for(lambda: self.dialog() is None, 10, "the dialog to close")
 
     def geometry(self, window):

@@ -4,8 +4,9 @@
 // elements. With --select N the element N of the object whose role is a list is selected first,
 // as a screen reader's "move to" does. With --watch it says instead, one JSON line each, the focus,
 // selection and value changes that the program announces, with the name and value of the element
-// announced, until the window is gone; a line "ready" says that it listens.
-// Usage: msaa_client [--select N | --watch]
+// announced, until the window is gone; a line "ready" says that it listens. With --title T it asks
+// the window titled T instead, a dialog of the program.
+// Usage: msaa_client [--select N | --watch | --title T]
 #include <windows.h>
 #include <oleacc.h>
 
@@ -280,20 +281,27 @@ int main(int argc, char** argv)
 {
     Search search;
     const bool watch = argc == 2 && std::string(argv[1]) == "--watch";
+    std::wstring title = L"Ostrel Fax Provider";
     if ( argc == 3 && std::string(argv[1]) == "--select" )
         search.select = std::atol(argv[2]);
+    else if ( argc == 3 && std::string(argv[1]) == "--title" )
+    {
+        title.assign(MultiByteToWideChar(CP_UTF8, 0, argv[2], -1, nullptr, 0), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, argv[2], -1, title.data(), int(title.size()));
+        title.pop_back(); // the terminating NUL
+    }
     else if ( watch )
         ;
     else if ( argc != 1 )
     {
-        std::fprintf(stderr, "usage: msaa_client [--select N]\n");
+        std::fprintf(stderr, "usage: msaa_client [--select N | --watch | --title T]\n");
         return 2;
     }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const HWND frame = FindWindowW(nullptr, L"Ostrel Fax Provider");
+    const HWND frame = FindWindowW(nullptr, title.c_str());
     if ( !frame )
     {
-        std::fprintf(stderr, "no window titled Ostrel Fax Provider\n");
+        std::fprintf(stderr, "no window titled %s\n", argv[argc - 1]);
         return 1;
     }
     if ( watch )

@@ -9,6 +9,7 @@ import time
 import unittest
 
 import wine
+from harness import Screen
 from wine import BUILD, CONF, WineProgram, wait_for
 
 import conffile  # noqa: E402, from the end-to-end harness that wine puts on the path
@@ -39,14 +40,41 @@ class Keyboard(wine.WineTestCase):
                                env=self.editor.env, capture_output=True, text=True).stdout.split()
         return [w for w in found if w != self.editor.window] or None
 
+    def in_dialog(self, *keys):
+        """Each key in turn in the numbers' dialog, waiting after each for the dialog to show its
+        effect and stop changing; the last one closes it."""
+        dialog = wait_for(self.dialog, 10, "the incoming numbers' dialog")[0]
+        shot = lambda: Screen(self.editor.env, dialog).pixels
+        for key in keys[:-1]:
+            before = shot()
+            if key.startswith("type:"):
+                wine.xdo(self.editor.env, "type", "--delay", "40", key[5:])
+            else:
+                self.editor.key(key)
+            last = wait_for(lambda: (lambda now: now if now != before else None)(shot()), 10,
+                            "the effect of " + key)
+            while True:
+                time.sleep(0.1)
+                now = shot()
+                if now == last:
+                    break
+                last = now
+        self.editor.key(keys[-1])
+        wait_for(lambda: self.dialog() is None, 10, "the dialog to close")
+
+    def saved(self):
+        self.editor.key("alt+F4")
+        self.assertEqual(self.editor.process.wait(30), 0, self.editor.stderr())
+        with open(CONF, "rb") as f:
+            return f.read()
+
     def test_everything_after_one_click_with_the_keyboard(self):
         self.editor.click_and_key("Tab", x=40, y=150)            # into the sheet: Controller
         self.press("Return", "ctrl+a", "type:7", "Return")
         self.press("Down", "Down", "Down", "Down", "F4")          # the incoming numbers' dialog
-        wait_for(self.dialog, 10, "the incoming numbers' dialog")
-        # Enter edits the selected number; here one Tab reaches OK.
-        self.press("Return", "type:99", "Return", "Tab", "Return")
-        wait_for(lambda: self.dialog() is None, 10, "the dialog to close")
+        # Enter edits the selected number, Enter in the entry confirms it; past Add, Remove, Down
+        # (Up has nowhere to go) and the entry, Tab reaches OK.
+        self.in_dialog("Return", "type:99", "Return", "Tab", "Tab", "Tab", "Tab", "Tab", "Return")
         self.press("shift+Tab")                                  # out of the sheet, to the list
         self.press("Insert")                                     # a fourth group, selected
         self.press("alt+Up")                                     # above the third
@@ -58,6 +86,20 @@ class Keyboard(wine.WineTestCase):
             self.assertEqual(f.read(), conffile.file(conffile.record(7, 1, False, b"0301234", (b"99", b"12")),
                                                      conffile.record(1, 1, False, b""),
                                                      conffile.record(2, 4, True, b"0309999")))
+
+    def test_escape_in_the_numbers_dialog_changes_no_number_and_adds_none(self):
+        # The toolkit's own dialog emptied the number here, and added an empty one for Insert.
+        self.editor.click_and_key("Tab", x=40, y=150)
+        self.press("Down", "Down", "Down", "Down", "F4")
+        self.in_dialog("Return", "type:9", "Escape",             # a change to "11" cancelled
+                       "Insert", "type:777", "Escape",           # a new number cancelled
+                       "Insert", "type:30Ω", "Return", "Escape", # refused (code page 1252 has no Ω), then cancelled
+                       "Insert", "type:7", "Return",             # the list's keys work on
+                       "Tab", "Tab", "Tab", "Tab", "Tab",        # Add, Remove, Up, the entry, OK
+                       "Return")
+        self.assertEqual(self.saved(), conffile.file(conffile.record(1, 1, False, b"0301234", (b"11", b"12", b"7")),
+                                                     conffile.record(2, 4, True, b"0309999"),
+                                                     conffile.record(3, 2, False, b"", (b"77",))))
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@ import json
 import os
 import subprocess
 import threading
+import time
 import unittest
 
 import wine
@@ -16,7 +17,7 @@ import conffile
 PROGRAM = os.path.join(BUILD, "revideved.exe")
 CLIENT = os.path.join(BUILD, "tests", "windows", "msaa_client.exe")
 
-ROLE_PUSHBUTTON, ROLE_LIST, ROLE_LISTITEM, ROLE_CHECKBUTTON = 0x2B, 0x21, 0x22, 0x2C
+ROLE_PUSHBUTTON, ROLE_LIST, ROLE_LISTITEM, ROLE_CHECKBUTTON, ROLE_TEXT = 0x2B, 0x21, 0x22, 0x2C, 0x2A
 STATE_SELECTED, STATE_FOCUSED, STATE_CHECKED = 0x2, 0x4, 0x10
 STATE_INVISIBLE, STATE_FOCUSABLE, STATE_SELECTABLE = 0x8000, 0x100000, 0x200000
 EVENT_FOCUS, EVENT_SELECTION, EVENT_VALUECHANGE = 0x8005, 0x8006, 0x800E
@@ -176,6 +177,28 @@ class Msaa(unittest.TestCase):
                 return found or None
             closer = wait_for(shown, 30, "the bar")
             self.assertEqual([c["role"] for c in closer], [ROLE_PUSHBUTTON])
+
+    def test_the_numbers_dialog_names_its_list_and_entry(self):
+        lang = "de_DE.UTF-8"
+        title = "Eingehende Rufnummern"
+        with self.running(lang) as editor:
+            editor.click_and_key("Tab", x=40, y=150)                 # into the sheet: Controller
+            for key in ("Down", "Down", "Down", "Down", "F4"):      # the incoming numbers' dialog
+                editor.key(key)
+                time.sleep(0.3)
+            dialog = lambda: wine.wine(self.xserver, CLIENT, "--title", title, LANG=lang, LOCPATH=self.locpath)
+            wait_for(lambda: dialog().returncode == 0, 30, "the dialog")
+            objects = self.ask("--title", title, lang=lang)
+            by_class = {o["class"]: o for o in objects}
+            shown = json.dumps(objects, indent=1, ensure_ascii=False)
+            # The system's own list and entry, which Windows describes; the program names them. (Wine
+            # has no object of its own for a list box's items, or an edit field's text, to ask.)
+            numbers, entry = by_class.get("ListBox"), by_class.get("Edit")
+            self.assertTrue(numbers and entry, shown)
+            self.assertEqual((numbers["name"], numbers["role"]), (title, ROLE_LIST), shown)
+            self.assertEqual((entry["name"], entry["role"]), ("Rufnummer", ROLE_TEXT), shown)
+            editor.key("Escape")                                     # in the list: the dialog goes
+            wait_for(lambda: dialog().returncode != 0, 30, "the dialog to close")
 
     def test_the_sheet_tells_each_setting_with_its_name_value_role_and_range(self):
         for lang in SETTINGS:
