@@ -54,7 +54,7 @@ TEST_F(WindowTest, TheSheetHasItsPropertiesAndRanges)
         EXPECT_EQ(prop->GetAttribute("Max").MakeString().utf8_string(), p.max) << p.name;
     }
     const struct { wxWindowID id; const wchar_t* tip; } tips[] = {
-        { ID_ADD, L"Eintrag hinzufügen (Einfg)" }, { ID_DELETE, L"Eintrag löschen (Entf)" },
+        { ID_ADD, L"Eintrag hinzufügen (Einfg, Strg+N)" }, { ID_DELETE, L"Eintrag löschen (Entf)" },
         { ID_UP, L"Nach oben (Alt+Pfeil nach oben)" }, { ID_DOWN, L"Nach unten (Alt+Pfeil nach unten)" },
     };
     for ( const auto& t : tips )
@@ -336,6 +336,9 @@ TEST_F(CloseTest, AFailedSaveKeepsTheWindowOpenUntilAClosesAgainWithNothingChang
           true, false },
         { "changed again: warns again",
           [](WindowTest& t) { t.m_grid->ChangePropertyValue("lines", long(2)); }, false, false },
+        { "an edit undone: warns again", [](WindowTest& t) { t.Key('Z', wxMOD_CONTROL); }, false, false },
+        { "an undone edit redone: warns again",
+          [](WindowTest& t) { t.Key('Z', wxMOD_CONTROL); t.CloseWindow(); t.Key('Y', wxMOD_CONTROL); }, false, false },
     };
     for ( const AfterFailedSave& c : cases )
     {

@@ -33,6 +33,9 @@ void SheetChanged(wxPropertyGrid* grid);
 void ValueRefused(wxWindow* where);
 // The bar now shows `text`.
 void NoticeShown(wxWindow* bar, const wxString& text);
+// `text` is said at once, wherever the focus is, and shown nowhere: what a command did. `window`
+// is any window of the program's.
+void Say(wxWindow* window, const wxString& text);
 
 } // namespace screenreader
 

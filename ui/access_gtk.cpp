@@ -78,6 +78,7 @@ std::vector<std::unique_ptr<Items>>& AllItems()
 GQuark ItemsQuark() { return g_quark_from_static_string("revideved-items"); }
 GQuark OwnerQuark() { return g_quark_from_static_string("revideved-owner"); }
 GQuark CloseNameQuark() { return g_quark_from_static_string("revideved-close-name"); }
+GQuark SayingQuark() { return g_quark_from_static_string("revideved-saying"); }
 GQuark OriginalQuark() { return g_quark_from_static_string("revideved-original-get-accessible"); }
 
 } // namespace
@@ -107,6 +108,17 @@ struct RevItemClass
 {
     AtkObjectClass parent_class;
 };
+
+// What the window says of a command: a notification of no place, which readers speak as it shows.
+struct RevSaying
+{
+    AtkObject parent;
+};
+struct RevSayingClass
+{
+    AtkObjectClass parent_class;
+};
+G_DEFINE_TYPE(RevSaying, revideved_saying, ATK_TYPE_OBJECT)
 
 static void revideved_container_selection_init(AtkSelectionIface* iface);
 G_DEFINE_TYPE_WITH_CODE(RevContainer, revideved_container, GTK_TYPE_CONTAINER_ACCESSIBLE,
@@ -226,6 +238,24 @@ static void revideved_container_selection_init(AtkSelectionIface* iface)
     iface->ref_selection = revideved_container_ref_selection;
     iface->get_selection_count = revideved_container_get_selection_count;
     iface->is_child_selected = revideved_container_is_child_selected;
+}
+
+// --- what the window says --------------------------------------------------------------------------
+// Readers pass over an object without states, as one that is gone.
+static AtkStateSet* revideved_saying_ref_state_set(AtkObject*)
+{
+    AtkStateSet* states = atk_state_set_new();
+    atk_state_set_add_state(states, ATK_STATE_ENABLED);
+    atk_state_set_add_state(states, ATK_STATE_VISIBLE);
+    atk_state_set_add_state(states, ATK_STATE_SHOWING);
+    return states;
+}
+
+static void revideved_saying_init(RevSaying*) {}
+
+static void revideved_saying_class_init(RevSayingClass* klass)
+{
+    ATK_OBJECT_CLASS(klass)->ref_state_set = revideved_saying_ref_state_set;
 }
 
 // --- an item: a row of the list, or a setting of the sheet ---------------------------------------
@@ -1077,6 +1107,24 @@ void NoticeShown(wxWindow* bar, const wxString& text)
     // shows, so it says so again, as what it is now.
     if ( gtk_widget_get_mapped(bar->GetHandle()) )
         atk_object_notify_state_change(object, ATK_STATE_SHOWING, TRUE);
+}
+
+void Say(wxWindow* window, const wxString& text)
+{
+    wxWindow* top = wxGetTopLevelParent(window);
+    if ( !top || !top->GetHandle() )
+        return;
+    GObject* owner = G_OBJECT(top->GetHandle());
+    auto* saying = static_cast<AtkObject*>(g_object_get_qdata(owner, SayingQuark()));
+    if ( !saying )
+    {
+        saying = ATK_OBJECT(g_object_new(revideved_saying_get_type(), nullptr));
+        atk_object_set_role(saying, ATK_ROLE_NOTIFICATION);
+        atk_object_set_parent(saying, gtk_widget_get_accessible(top->GetHandle()));
+        g_object_set_qdata_full(owner, SayingQuark(), saying, g_object_unref);
+    }
+    atk_object_set_name(saying, text.utf8_str());
+    atk_object_notify_state_change(saying, ATK_STATE_SHOWING, TRUE);
 }
 
 } // namespace screenreader

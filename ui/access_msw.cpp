@@ -403,4 +403,6 @@ void ValueRefused(wxWindow*) {}
 // The bar is a native control here, which Windows announces itself.
 void NoticeShown(wxWindow*, const wxString&) {}
 
+void Say(wxWindow*, const wxString&) {}
+
 } // namespace screenreader
