@@ -85,6 +85,14 @@ public:
         return "(no notice bar)";
     }
 
+    // What the line below the sheet says of a refused value, its lines joined again.
+    std::string Refusal() const
+    {
+        wxString text = wxWindow::FindWindowByName("refusal", m_frame)->GetLabel();
+        text.Replace("\n", " ");
+        return text.utf8_string();
+    }
+
     wxWindow* Button(wxWindowID id) const { return wxWindow::FindWindowById(id, m_frame); }
 
     // A click, as the toolkit delivers it; a disabled button cannot be clicked.

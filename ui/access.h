@@ -29,8 +29,9 @@ void ListChanged(wxListCtrl* list);
 void RowSelected(wxListCtrl* list, long row);
 // The sheet's values were set or edited.
 void SheetChanged(wxPropertyGrid* grid);
-// The sheet, or a check of the editor open in it (`where`), refused a value.
+// The sheet, or a check of the editor open in it (`where`), refused a value, for `reason` if given.
 void ValueRefused(wxWindow* where);
+void ValueRefused(wxWindow* where, const wxString& reason);
 // The bar now shows `text`.
 void NoticeShown(wxWindow* bar, const wxString& text);
 // `text` is said at once, wherever the focus is, and shown nowhere: what a command did. `window`

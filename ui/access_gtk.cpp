@@ -982,13 +982,14 @@ public:
                                 (property->GetLabel() + wxString::FromUTF8(" …")).utf8_str());
     }
 
-    // `i` is the setting refused, or -1 for the one whose editor is open.
-    void Refused(int i = -1)
+    // `i` is the setting refused, or -1 for the one whose editor is open; `reason` says why, and
+    // names the setting.
+    void Refused(int i = -1, const wxString& reason = wxString())
     {
         const bool inEditor = i < 0;
         if ( inEditor )
             i = Current();
-        const wxString text = Valid(i) ? Label(i) + ": " + m_refusal : m_refusal;
+        const wxString text = !reason.empty() ? reason : Valid(i) ? Label(i) + ": " + m_refusal : m_refusal;
         AtkObject* target = Valid(i) ? m_items[size_t(i)] : m_container;
         wxWindow* editor = m_grid->GetEditorControl();
         if ( inEditor && editor )
@@ -1085,11 +1086,16 @@ void SheetChanged(wxPropertyGrid* grid)
 
 void ValueRefused(wxWindow* where)
 {
+    ValueRefused(where, wxString());
+}
+
+void ValueRefused(wxWindow* where, const wxString& reason)
+{
     for ( ; where; where = where->GetParent() )
         if ( auto* grid = dynamic_cast<wxPropertyGrid*>(where) )
         {
             if ( SheetItems* sheet = FindSheet(grid) )
-                sheet->Refused();
+                sheet->Refused(-1, reason);
             return;
         }
 }

@@ -400,6 +400,8 @@ void SheetChanged(wxPropertyGrid* grid)
 // The sheet beeps, and the open editor keeps its text: a screen reader reads the field as it is.
 void ValueRefused(wxWindow*) {}
 
+void ValueRefused(wxWindow*, const wxString&) {}
+
 // The bar is a native control here, which Windows announces itself.
 void NoticeShown(wxWindow*, const wxString&) {}
 

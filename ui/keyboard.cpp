@@ -43,6 +43,7 @@ void MainFrame::EnterSheet(const wxString& setting)
     wxPGProperty* selected = m_grid->GetSelection();
     if ( !setting.empty() || !selected || selected->IsCategory() )
         m_grid->SelectProperty(!setting.empty() ? setting : !m_lastSetting.empty() ? m_lastSetting : wxString("ctrl"), false);
+    SettingChosen();
     m_grid->SetFocusFromKbd();
 }
 
@@ -76,6 +77,7 @@ bool MainFrame::KeyInEditor(wxKeyEvent& event)
         ++it;
     if ( !it.AtEnd() && *it )
         m_grid->SelectProperty(*it, false);
+    SettingChosen();
     m_grid->SetFocus();
     return true;
 }
@@ -103,6 +105,9 @@ void MainFrame::OnCharHook(wxKeyEvent& event)
     }
     if ( UndoKey(event, inSheet) )
         return;
+    // Escape cancels what was typed in the sheet: a refusal of it no longer holds, there or in the bar.
+    if ( key == WXK_ESCAPE && inSheet )
+        CancelledInSheet();
     if ( inSheet && KeyInEditor(event) )
         return;
     // F4 opens the list of incoming numbers as its button does: the sheet's own binding of F4

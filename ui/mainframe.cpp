@@ -19,6 +19,7 @@
 #include <wx/propgrid/propgrid.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -163,7 +164,9 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
         event.Skip();
         if ( event.GetProperty() && !event.GetProperty()->IsCategory() )
             m_lastSetting = event.GetProperty()->GetName();
+        SettingChosen();
     });
+    Bind(EVT_VALUE_REFUSED, &MainFrame::OnValueRefused, this);
     // However the focus comes into the sheet, it shows where it is: on a setting.
     m_grid->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();
@@ -173,8 +176,21 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
         });
     });
 
+    m_refusal = new wxStaticText(sheetPanel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                 wxST_NO_AUTORESIZE, "refusal");
+    // Room for two lines at all times: showing a reason moves nothing.
+    m_refusal->SetMinSize(wxSize(-1, 2 * m_refusal->GetCharHeight() + 2));
+    m_refusal->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        if ( !m_refusalText.empty() )
+            CallAfter([this] {
+                if ( !m_refusalText.empty() )
+                    m_refusal->Wrap(std::max(m_refusal->GetClientSize().x, 50));
+            });
+    });
     auto* sheetSizer = new wxBoxSizer(wxVERTICAL);
     sheetSizer->Add(m_grid, 1, wxEXPAND, 0);
+    sheetSizer->Add(m_refusal, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 4);
     sheetPanel->SetSizer(sheetSizer);
 
     mainRow->Add(sheetPanel, 1, wxEXPAND, 0);
@@ -368,6 +384,7 @@ void MainFrame::OnItemSelected(wxListEvent& event)
 // The buttons and the sheet follow the current row.
 void MainFrame::ShowCurrent()
 {
+    HideRefusal();
     const int count = m_list->GetItemCount();
     wxWindow* focus = FindFocus();
     m_upButton->Enable(m_current != 0);
@@ -403,12 +420,51 @@ void MainFrame::OnPropertyChanging(wxPropertyGridEvent& event)
     {
         event.Veto();
         event.SetValidationFailureBehavior(kValidationFailure);
-        screenreader::ValueRefused(m_grid);
+        ShowRefusal(RefusedValueSentence(*event.GetProperty(), event.GetValue()), m_grid);
     }
+}
+
+// A check of the open editor refused its text.
+void MainFrame::OnValueRefused(wxCommandEvent& event)
+{
+    const wxPGProperty* property = m_grid->GetSelection();
+    const auto* editor = dynamic_cast<const wxTextCtrl*>(m_grid->GetEditorControl());
+    auto* where = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if ( property && editor )
+        ShowRefusal(RefusedValueSentence(*property, editor->GetValue()), where);
+    else
+        screenreader::ValueRefused(where);
+}
+
+// In words at once, as the beep says it in sound: without a dialog, and where the focus stays.
+void MainFrame::ShowRefusal(const wxString& sentence, wxWindow* where)
+{
+    m_refusedSetting = m_grid->GetSelection() ? m_grid->GetSelection()->GetName() : wxString();
+    m_refusalText = sentence;
+    m_refusal->SetLabel(sentence);
+    m_refusal->Wrap(std::max(m_refusal->GetClientSize().x, 50));
+    if ( where )
+        screenreader::ValueRefused(where, sentence);
+}
+
+// Selected from the program, the sheet says nothing: whoever selects tells this.
+void MainFrame::SettingChosen()
+{
+    if ( !m_grid->GetSelection() || m_grid->GetSelection()->GetName() != m_refusedSetting )
+        HideRefusal();
+}
+
+void MainFrame::HideRefusal()
+{
+    m_refusedSetting.clear();
+    m_refusalText.clear();
+    if ( !m_refusal->GetLabel().empty() )
+        m_refusal->SetLabel(wxString());
 }
 
 void MainFrame::OnPropertyChanged(wxPropertyGridEvent& event)
 {
+    HideRefusal();
     const LineGroup* group = CurrentGroup();
     const wxString property = event.GetPropertyName();
     if ( group && ValueOf(*group, property) != event.GetValue() )
@@ -688,6 +744,7 @@ bool MainFrame::EditorTyped() const
 // The editor's own undo: its text as it opened, which neither GTK's entry nor the toolkit has.
 void MainFrame::PutBackEditorText()
 {
+    HideRefusal();
     m_grid->RefreshEditor();
     m_grid->EditorsValueWasNotModified();
 }

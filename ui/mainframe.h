@@ -17,6 +17,7 @@ class wxListEvent;
 class wxMenu;
 class wxPropertyGrid;
 class wxPropertyGridEvent;
+class wxStaticText;
 class wxVariant;
 struct LineGroup;
 
@@ -66,6 +67,11 @@ private:
     void OnRedo(wxCommandEvent& event);
     void OnPropertyChanging(wxPropertyGridEvent& event);
     void OnPropertyChanged(wxPropertyGridEvent& event);
+    void OnValueRefused(wxCommandEvent& event);
+    void ShowRefusal(const wxString& sentence, wxWindow* where);
+    void HideRefusal();
+    void SettingChosen();
+    void CancelledInSheet();
 
     LineGroup* GroupAt(long row) const;
     LineGroup* CurrentGroup() const;
@@ -112,6 +118,9 @@ private:
     wxBitmapButton* m_downButton;
     GroupListCtrl* m_list;
     wxPropertyGrid* m_grid;
+    // Below the sheet, where nothing moves when it shows: why the value just entered was refused.
+    wxStaticText* m_refusal;
+    wxString m_refusedSetting, m_refusalText;
     // Made with the first message: most sessions never need it, and it is not free to make.
     NoticeBar* m_notice = nullptr;
     int m_current = -1;
@@ -125,6 +134,8 @@ private:
     long m_changes = 0;
     long m_refusedValueAt = -1;
     long m_saveFailedAt = -1;
+    // The bar says that a value was not taken, which Escape takes back.
+    bool m_noticeIsRefusal = false;
 
     // From the file as opened; its edits hold copies of the groups they concern.
     EditHistory m_history;

@@ -237,7 +237,13 @@ def main():
                      "the editor's refusal")
             report["editor_announcements"] = [e for e in events if e["type"] == "object:announcement"]
             report["editor_after"] = describe(editor)
+            # The line below the sheet says it in words too.
+            line = wait_for(lambda: next((n for n in walk(app) if n.getRole() == pyatspi.ROLE_LABEL
+                                          and "not taken" in n.name), None), "the reason below the sheet")
+            report["refusal_line"] = line.name.replace("\n", " ")
             key("Escape")
+            wait_for(lambda: not any(n.getRole() == pyatspi.ROLE_LABEL and "not taken" in n.name
+                                     for n in walk(app)), "the reason to go with Escape")
 
         if SCENARIO == "notice":
             del events[:]

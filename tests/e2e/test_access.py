@@ -156,9 +156,11 @@ class ScreenReader(XTestCase):
         # Typed into the open editor, which is named with its setting.
         self.assertEqual(found["editor"]["name"], "Lines")
         self.assertEqual(found["editor"]["description"], "")
-        self.assertEqual([(a["source"], a["text"]) for a in found["editor_announcements"]],
-                         [("Lines", "Lines: The value was not accepted.")])
-        self.assertEqual(found["editor_after"]["description"], "Lines: The value was not accepted.")
+        # With the reason, as the line below the sheet shows it.
+        reason = 'The value typed for "Lines" was not taken: it is outside the range 1\u201330.'
+        self.assertEqual([(a["source"], a["text"]) for a in found["editor_announcements"]], [("Lines", reason)])
+        self.assertEqual(found["editor_after"]["description"], reason)
+        self.assertEqual(found["refusal_line"], reason)
         with open(CONFIG, "rb") as f:
             self.assertEqual(f.read(), THREE_GROUPS)
 
