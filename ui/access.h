@@ -25,6 +25,8 @@ void ExposeNotice(wxWindow* bar, const wxString& closeName);
 
 // Rows were added, removed or relabelled.
 void ListChanged(wxListCtrl* list);
+// The rows from `from` on hold other groups than before, or are gone: an insertion or deletion there.
+void RowsReplaced(wxListCtrl* list, long from);
 // `row` is the list's selected row now.
 void RowSelected(wxListCtrl* list, long row);
 // The sheet's values were set or edited.

@@ -18,6 +18,7 @@
 #include <gtk/gtk.h>
 #include <gtk/gtk-a11y.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <memory>
@@ -55,6 +56,7 @@ public:
     bool Valid(int i) const { return Alive() && i >= 0 && i < int(m_items.size()) && i < Count(); }
     AtkObject* Container();
     void Sync(bool quiet = false);
+    void Renew(int from);
     void AnnounceCurrent(bool focusArrived);
     void Gone();
 
@@ -703,6 +705,28 @@ void Items::Sync(bool quiet)
     }
 }
 
+// The items from `from` on stand for other groups now, or none: they go, and new ones come with the
+// next Sync. A reader that still holds one finds it gone, and the current row, even at the same
+// index, is a new item that it announces; a relabelled one it would pass over.
+void Items::Renew(int from)
+{
+    if ( !m_container || !Alive() )
+        return;
+    while ( int(m_items.size()) > std::max(from, 0) )
+    {
+        AtkObject* item = m_items.back();
+        const int i = int(m_items.size()) - 1;
+        m_items.pop_back();
+        m_labels.pop_back();
+        m_values.pop_back();
+        reinterpret_cast<RevItem*>(item)->index = -1;
+        g_signal_emit_by_name(m_container, "children-changed::remove", guint(i), item);
+        g_object_unref(item);
+    }
+    if ( m_announced >= from )
+        m_announced = -1;
+}
+
 // The current item, to a screen reader: selected, and focused when the control has the focus.
 void Items::AnnounceCurrent(bool focusArrived)
 {
@@ -1072,6 +1096,12 @@ void ListChanged(wxListCtrl* list)
         items->Sync();
 }
 
+void RowsReplaced(wxListCtrl* list, long from)
+{
+    if ( Items* items = Find(list) )
+        items->Renew(int(from));
+}
+
 void RowSelected(wxListCtrl* list, long)
 {
     if ( Items* items = Find(list) )
@@ -1120,16 +1150,13 @@ void Say(wxWindow* window, const wxString& text)
     wxWindow* top = wxGetTopLevelParent(window);
     if ( !top || !top->GetHandle() )
         return;
-    GObject* owner = G_OBJECT(top->GetHandle());
-    auto* saying = static_cast<AtkObject*>(g_object_get_qdata(owner, SayingQuark()));
-    if ( !saying )
-    {
-        saying = ATK_OBJECT(g_object_new(revideved_saying_get_type(), nullptr));
-        atk_object_set_role(saying, ATK_ROLE_NOTIFICATION);
-        atk_object_set_parent(saying, gtk_widget_get_accessible(top->GetHandle()));
-        g_object_set_qdata_full(owner, SayingQuark(), saying, g_object_unref);
-    }
+    // A new one each time: a reader passes over an object that shows again as one it has spoken.
+    AtkObject* saying = ATK_OBJECT(g_object_new(revideved_saying_get_type(), nullptr));
+    atk_object_set_role(saying, ATK_ROLE_NOTIFICATION);
+    atk_object_set_parent(saying, gtk_widget_get_accessible(top->GetHandle()));
     atk_object_set_name(saying, text.utf8_str());
+    // Kept until the next, for a reader that asks after it when it hears of it.
+    g_object_set_qdata_full(G_OBJECT(top->GetHandle()), SayingQuark(), saying, g_object_unref);
     atk_object_notify_state_change(saying, ATK_STATE_SHOWING, TRUE);
 }
 

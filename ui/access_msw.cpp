@@ -388,6 +388,8 @@ void ExposeNotice(wxWindow* bar, const wxString& closeName)
 
 void ListChanged(wxListCtrl*) {}
 
+void RowsReplaced(wxListCtrl*, long) {}
+
 void RowSelected(wxListCtrl*, long) {}
 
 // The values the sheet shows now are those of another row, or an edit: each that changed is told.

@@ -515,7 +515,8 @@ void MainFrame::StoreValue(LineGroup* group, const wxString& property, const wxV
 void MainFrame::OnAdd(wxCommandEvent&)
 {
     m_grid->CommitChangesFromEditor();
-    Submit(GroupsEdit::Insert(this, m_list->GetItemCount(), LineGroup(), _(L"Eintrag hinzufügen")));
+    if ( Submit(GroupsEdit::Insert(this, m_list->GetItemCount(), LineGroup(), _(L"Eintrag hinzufügen"))) )
+        SayCurrentGroup();
 }
 
 void MainFrame::OnDelete(wxCommandEvent&)
@@ -523,7 +524,8 @@ void MainFrame::OnDelete(wxCommandEvent&)
     if ( !CurrentGroup() )
         return;
     m_grid->CommitChangesFromEditor();
-    Submit(GroupsEdit::Remove(this, m_current, *CurrentGroup(), _(L"Eintrag löschen")));
+    if ( Submit(GroupsEdit::Remove(this, m_current, *CurrentGroup(), _(L"Eintrag löschen"))) )
+        SayCurrentGroup();
 }
 
 void MainFrame::OnUp(wxCommandEvent&)
@@ -531,7 +533,8 @@ void MainFrame::OnUp(wxCommandEvent&)
     if ( m_current < 1 || m_current >= m_list->GetItemCount() )
         return;
     m_grid->CommitChangesFromEditor();
-    Submit(GroupsEdit::Move(this, m_current, m_current - 1, _("Nach oben")));
+    if ( Submit(GroupsEdit::Move(this, m_current, m_current - 1, _("Nach oben"))) )
+        SayCurrentGroup();
 }
 
 void MainFrame::OnDown(wxCommandEvent&)
@@ -539,7 +542,8 @@ void MainFrame::OnDown(wxCommandEvent&)
     if ( m_current < 0 || m_current >= m_list->GetItemCount() - 1 )
         return;
     m_grid->CommitChangesFromEditor();
-    Submit(GroupsEdit::Move(this, m_current, m_current + 1, _("Nach unten")));
+    if ( Submit(GroupsEdit::Move(this, m_current, m_current + 1, _("Nach unten"))) )
+        SayCurrentGroup();
 }
 
 bool MainFrame::Submit(GroupsEdit* edit)
@@ -573,6 +577,7 @@ void MainFrame::InsertGroup(long row, const LineGroup& group)
     m_list->Freeze();
     row = m_list->InsertItem(row, wxString());
     m_list->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(new LineGroup(group)));
+    screenreader::RowsReplaced(m_list, row);
     SelectRow(row);
     Relabel();
     if ( m_list->GetItemCount() == 1 )
@@ -587,6 +592,7 @@ void MainFrame::RemoveGroup(long row, long then)
     LineGroup* group = GroupAt(row);
     m_list->DeleteItem(row);
     delete group;
+    screenreader::RowsReplaced(m_list, row);
 
     const int count = m_list->GetItemCount();
     m_current = -1;
@@ -603,6 +609,7 @@ void MainFrame::MoveGroup(long from, long to)
     Changed();
     m_list->Freeze();
     SwapGroups(from, to);
+    screenreader::RowsReplaced(m_list, std::min(from, to));
     MakeCurrent(to);
     Relabel();
 }
@@ -614,6 +621,7 @@ void MainFrame::ReplaceGroups(const std::vector<LineGroup>& groups, long current
     for ( long row = 0; row < m_list->GetItemCount(); ++row )
         delete GroupAt(row);
     m_list->DeleteAllItems();
+    screenreader::RowsReplaced(m_list, 0);
     m_current = -1;
     int64_t first = 0;
     for ( const LineGroup& group : groups )
@@ -682,7 +690,8 @@ void MainFrame::OnDuplicate(wxCommandEvent&)
         return;
     }
     m_grid->CommitChangesFromEditor();
-    Submit(GroupsEdit::Insert(this, m_current + 1, *CurrentGroup(), _("Duplizieren")));
+    if ( Submit(GroupsEdit::Insert(this, m_current + 1, *CurrentGroup(), _("Duplizieren"))) )
+        SayCurrentGroup();
 }
 
 void MainFrame::OnDiscard(wxCommandEvent&)
@@ -693,8 +702,20 @@ void MainFrame::OnDiscard(wxCommandEvent&)
         wxBell();
         return;
     }
-    Submit(GroupsEdit::Replace(this, HeldGroups(), m_current, OpenedGroups(), m_current,
-                               _(L"Alle Änderungen verwerfen")));
+    if ( Submit(GroupsEdit::Replace(this, HeldGroups(), m_current, OpenedGroups(), m_current,
+                                    _(L"Alle Änderungen verwerfen"))) )
+        SayCurrentGroup();
+}
+
+// With the focus in the list, a reader hears the current row as it changes; from a button or the
+// sheet, it is told.
+void MainFrame::SayCurrentGroup()
+{
+    wxWindow* focus = FindFocus();
+    if ( focus && (focus == m_list || m_list->IsDescendant(focus)) )
+        return;
+    screenreader::Say(m_list, CurrentGroup() ? wxString::Format(_("Aktuelle Gruppe: %s."), m_list->GetItemText(m_current))
+                                             : wxString(_("Die Liste ist leer.")));
 }
 
 void MainFrame::OnUndo(wxCommandEvent&)

@@ -82,6 +82,7 @@ private:
     void ShowCurrent();
     bool Submit(GroupsEdit* edit);
     void UndoOrRedo(bool redo);
+    void SayCurrentGroup();
     bool UndoKey(const wxKeyEvent& event, bool inSheet);
     bool EditorTyped() const;
     void PutBackEditorText();
