@@ -16,6 +16,7 @@
 #include <wx/menu.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/settings.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
@@ -88,7 +89,7 @@ public:
     // What the line below the sheet says of a refused value, its lines joined again.
     std::string Refusal() const
     {
-        wxString text = wxWindow::FindWindowByName("refusal", m_frame)->GetLabel();
+        wxString text = wxDynamicCast(wxWindow::FindWindowByName("refusal", m_frame), wxStaticText)->GetLabelText();
         text.Replace("\n", " ");
         return text.utf8_string();
     }

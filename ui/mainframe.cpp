@@ -185,7 +185,11 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
         if ( !m_refusalText.empty() )
             CallAfter([this] {
                 if ( !m_refusalText.empty() )
+                {
+                    // Wrapped anew from the sentence: its old line breaks would stay.
+                    m_refusal->SetLabelText(m_refusalText);
                     m_refusal->Wrap(std::max(m_refusal->GetClientSize().x, 50));
+                }
             });
     });
     auto* sheetSizer = new wxBoxSizer(wxVERTICAL);
@@ -441,7 +445,7 @@ void MainFrame::ShowRefusal(const wxString& sentence, wxWindow* where)
 {
     m_refusedSetting = m_grid->GetSelection() ? m_grid->GetSelection()->GetName() : wxString();
     m_refusalText = sentence;
-    m_refusal->SetLabel(sentence);
+    m_refusal->SetLabelText(sentence);
     m_refusal->Wrap(std::max(m_refusal->GetClientSize().x, 50));
     if ( where )
         screenreader::ValueRefused(where, sentence);
