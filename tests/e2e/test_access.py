@@ -93,6 +93,20 @@ class ScreenReader(XTestCase):
         self.assertIn("object:children-changed:remove", types)
         self.assertIn("object:property-change:accessible-name", types)
 
+    def test_a_deletion_names_the_row_now_current_and_an_undo_says_what_it_did(self):
+        found = self.session("undo")
+        focused = [e for e in found["delete_events"] if e["type"] == "object:state-changed:focused" and e["detail1"]]
+        self.assertEqual([e["source"] for e in focused][-1:], ["Ostrel Fax 1 - 2"])
+        self.assertIn(("object:children-changed:add", "Line groups"),
+                      [(e["type"], e["source"]) for e in found["delete_events"]])
+        self.assertEqual(found["undo_said"], ["Undone: Delete entry. Current group: Ostrel Fax 1 - 4."])
+        self.assertRows(found["rows_after_undo"], 1)
+        self.assertEqual(found["redo_said"], ["Redone: Delete entry. Current group: Ostrel Fax 1 - 2."])
+        # Nothing was left changed but the redone deletion.
+        with open(CONFIG, "rb") as f:
+            self.assertEqual(f.read(), file(record(1, 1, False, b"0301234", (b"11", b"12")),
+                                            record(3, 2, False, b"", (b"77",))))
+
     def test_selecting_a_row_through_the_list(self):
         found = self.session("select")
         self.assertEqual([r["selected"] for r in found["rows"]], [False, False, True])
