@@ -1,5 +1,6 @@
 // The cost of one edit in the real main window with many rows: a property change (store and
-// relabel) and each list command. Runs on an X server: bench/run starts one.
+// relabel) and each list command, and their undo and redo beside them. Runs on an X server:
+// bench/run starts one.
 #include "configfile.h"
 #include "ids.h"
 #include "mainframe.h"
@@ -57,6 +58,12 @@ struct Window
         wxCommandEvent click(wxEVT_BUTTON, id);
         wxWindow::FindWindowById(id, frame)->ProcessWindowEvent(click);
     }
+    // A command of the list's menu: undo, redo, discard.
+    void Choose(wxWindowID id)
+    {
+        wxCommandEvent command(wxEVT_MENU, id);
+        frame->ProcessWindowEvent(command);
+    }
     void Select(long row) { list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED); }
 
     std::string dir;
@@ -108,6 +115,55 @@ void BM_DownThenUp(benchmark::State& state)
     }
 }
 
+// Undo and redo take turns, one per iteration, each as costly as the edit: compare with the edit's
+// own benchmark (one edit an iteration; Add then Delete and Down then Up are two).
+void UndoRedo(benchmark::State& state, Window& w)
+{
+    bool undo = true;
+    for ( auto _ : state )
+    {
+        w.Choose(undo ? ID_UNDO : ID_REDO);
+        undo = !undo;
+    }
+}
+
+void BM_UndoRedoLines(benchmark::State& state)
+{
+    Window w(int(state.range(0)));
+    w.grid->ChangePropertyValue("lines", 3L);
+    UndoRedo(state, w);
+}
+
+// The last row, as Add then Delete adds and deletes it: no label moves.
+void BM_UndoRedoDelete(benchmark::State& state)
+{
+    Window w(int(state.range(0)));
+    w.Select(w.list->GetItemCount() - 1);
+    w.Click(ID_DELETE);
+    UndoRedo(state, w);
+}
+
+void BM_UndoRedoDown(benchmark::State& state)
+{
+    Window w(int(state.range(0)));
+    w.Select(0);
+    w.Click(ID_DOWN);
+    UndoRedo(state, w);
+}
+
+// Every group put back as read, then the discard undone: two lists filled an iteration. Compare
+// with building the window, which fills the list once.
+void BM_DiscardThenUndo(benchmark::State& state)
+{
+    Window w(int(state.range(0)));
+    w.grid->ChangePropertyValue("lines", 3L);
+    for ( auto _ : state )
+    {
+        w.Choose(ID_DISCARD);
+        w.Choose(ID_UNDO);
+    }
+}
+
 // Building the window on a file of that many groups, up to its first paint.
 void BM_OpenWindow(benchmark::State& state)
 {
@@ -129,6 +185,10 @@ BENCHMARK(BM_ChangeLines) ROWS;
 BENCHMARK(BM_ChangeOutbound) ROWS;
 BENCHMARK(BM_AddThenDelete) ROWS;
 BENCHMARK(BM_DownThenUp) ROWS;
+BENCHMARK(BM_UndoRedoLines) ROWS;
+BENCHMARK(BM_UndoRedoDelete) ROWS;
+BENCHMARK(BM_UndoRedoDown) ROWS;
+BENCHMARK(BM_DiscardThenUndo) ROWS;
 
 } // namespace
 

@@ -13,12 +13,15 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/bmpbuttn.h>
+#include <wx/menu.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/settings.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include <chrono>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <thread>
@@ -83,6 +86,14 @@ public:
         return "(no notice bar)";
     }
 
+    // What the line below the sheet says of a refused value, its lines joined again.
+    std::string Refusal() const
+    {
+        wxString text = wxDynamicCast(wxWindow::FindWindowByName("refusal", m_frame), wxStaticText)->GetLabelText();
+        text.Replace("\n", " ");
+        return text.utf8_string();
+    }
+
     wxWindow* Button(wxWindowID id) const { return wxWindow::FindWindowById(id, m_frame); }
 
     // A click, as the toolkit delivers it; a disabled button cannot be clicked.
@@ -93,6 +104,36 @@ public:
         wxCommandEvent click(wxEVT_BUTTON, id);
         click.SetEventObject(button);
         button->ProcessWindowEvent(click);
+    }
+
+    // A key as the window's char hook gets it: 'Z' with wxMOD_CONTROL for Ctrl+Z.
+    void Key(int code, int modifiers = wxMOD_NONE)
+    {
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = code;
+        key.m_controlDown = (modifiers & wxMOD_CONTROL) != 0;
+        key.m_shiftDown = (modifiers & wxMOD_SHIFT) != 0;
+        key.m_altDown = (modifiers & wxMOD_ALT) != 0;
+        key.SetEventObject(m_list);
+        m_frame->ProcessWindowEvent(key);
+    }
+
+    // The list's menu as it would open now: each command's words and key, '-' before a disabled one.
+    std::vector<std::string> Menu() const
+    {
+        std::unique_ptr<wxMenu> menu(m_frame->MakeListMenu());
+        std::vector<std::string> items;
+        for ( const wxMenuItem* item : menu->GetMenuItems() )
+            if ( !item->IsSeparator() )
+                items.push_back((item->IsEnabled() ? "" : "-") + item->GetItemLabel().utf8_string());
+        return items;
+    }
+
+    // A command chosen from the list's menu.
+    void Choose(wxWindowID id)
+    {
+        wxCommandEvent command(wxEVT_MENU, id);
+        m_frame->ProcessWindowEvent(command);
     }
 
     void Select(long row) { m_list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED); }

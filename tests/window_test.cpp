@@ -58,7 +58,7 @@ TEST_F(WindowTest, TheSheetHasItsPropertiesAndRanges)
         EXPECT_EQ(prop->GetAttribute("Max").MakeString().utf8_string(), p.max) << p.name;
     }
     const struct { wxWindowID id; const wchar_t* tip; } tips[] = {
-        { ID_ADD, L"Eintrag hinzufügen (Einfg)" }, { ID_DELETE, L"Eintrag löschen (Entf)" },
+        { ID_ADD, L"Eintrag hinzufügen (Einfg, Strg+N)" }, { ID_DELETE, L"Eintrag löschen (Entf)" },
         { ID_UP, L"Nach oben (Alt+Pfeil nach oben)" }, { ID_DOWN, L"Nach unten (Alt+Pfeil nach unten)" },
     };
     for ( const auto& t : tips )
@@ -340,6 +340,9 @@ TEST_F(CloseTest, AFailedSaveKeepsTheWindowOpenUntilAClosesAgainWithNothingChang
           true, false },
         { "changed again: warns again",
           [](WindowTest& t) { t.m_grid->ChangePropertyValue("lines", long(2)); }, false, false },
+        { "an edit undone: warns again", [](WindowTest& t) { t.Key('Z', wxMOD_CONTROL); }, false, false },
+        { "an undone edit redone: warns again",
+          [](WindowTest& t) { t.Key('Z', wxMOD_CONTROL); t.CloseWindow(); t.Key('Y', wxMOD_CONTROL); }, false, false },
     };
     for ( const AfterFailedSave& c : cases )
     {
@@ -515,6 +518,86 @@ TEST_F(WindowTest, TheBarNamesWhyATypedValueWasRefused)
         EXPECT_TRUE(CloseWindow());
         EXPECT_EQ(Hex(ReadFileBytes(m_dir.file())), Hex(Bytes(kThreeGroups)));
     }
+}
+
+// Refused, a value is explained at once below the sheet, in the words the bar would use, without
+// a dialog, the focus and the sheet where they were.
+TEST_F(WindowTest, ARefusedValueIsExplainedAtOnceBelowTheSheet)
+{
+    for ( const RefusedValue& c : RefusedValues() )
+    {
+        SCOPED_TRACE(c.what);
+        Open(Bytes(kThreeGroups));
+        m_grid->SelectProperty(c.property, true);
+        wxYield();
+        Type(c.property, c.typed);
+        wxWindow* focus = wxWindow::FindFocus();
+        const wxRect sheet = m_grid->GetScreenRect();
+        const size_t windows = wxTopLevelWindows.size();
+        EXPECT_EQ(Refusal(), "");
+        PressEnter();
+        const std::string said = "Der eingegebene Wert für „" + c.label + "“ wurde nicht übernommen: " + c.reason + ".";
+        EXPECT_EQ(Refusal(), said);
+        EXPECT_EQ(wxWindow::FindFocus(), focus);
+        EXPECT_EQ(m_grid->GetScreenRect(), sheet);
+        EXPECT_EQ(wxTopLevelWindows.size(), windows);
+        EXPECT_EQ(Notice(), "(no notice bar)");
+        ASSERT_FALSE(CloseWindow());
+        EXPECT_TRUE(Contains(Notice(), said + "\n")) << Notice();
+        EXPECT_TRUE(CloseWindow());
+    }
+    // A value refused without its editor: set through a screen reader.
+    Open(Bytes(kThreeGroups));
+    EXPECT_FALSE(m_grid->ChangePropertyValue("outbound", wxString('1', 256)));
+    EXPECT_EQ(Refusal(), "Der eingegebene Wert für „Abgehende Rufnummer“ wurde nicht übernommen: er ist länger als 255 Zeichen.");
+}
+
+// The reason goes once it no longer holds: a valid value confirmed, the typing cancelled, another
+// setting or another group chosen. (Typed text that is refused keeps the sheet on its setting; one
+// set from outside does not.)
+TEST_F(WindowTest, TheReasonGoesWhenItNoLongerHolds)
+{
+    const auto typed = [](WindowTest& t) { t.Type("ctrl", "40"); t.PressEnter(); };
+    const auto fromOutside = [](WindowTest& t) { t.m_grid->ChangePropertyValue("outbound", wxString('1', 256)); };
+    const struct { const char* what; std::function<void(WindowTest&)> refuse, then; } cases[] = {
+        { "a valid value confirmed", typed, [](WindowTest& t) { t.Type("ctrl", "7"); t.PressEnter(); } },
+        { "Escape", typed, [](WindowTest& t) { t.Key(WXK_ESCAPE); } },
+        { "another setting", fromOutside, [](WindowTest& t) { t.Key(WXK_DOWN); } },
+        { "another group", typed, [](WindowTest& t) { t.Select(2); } },
+        { "Ctrl+Z in the editor", typed, [](WindowTest& t) { t.Key('Z', wxMOD_CONTROL); } },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        Open(Bytes(kThreeGroups));
+        m_grid->SelectProperty("ctrl", true);
+        wxYield();
+        if ( !m_grid->IsEditorFocused() )
+            GTEST_SKIP() << "this X server gives the window no keyboard focus";
+        c.refuse(*this);
+        ASSERT_NE(Refusal(), "");
+        c.then(*this);
+        EXPECT_EQ(Refusal(), "");
+        CloseWindow(true);
+    }
+}
+
+// Escape cancels a value that a close refused: the bar that says so goes, and the next close saves.
+TEST_F(WindowTest, EscapeTakesBackTheBarsWordOnARefusedValue)
+{
+    Open(Bytes(kThreeGroups));
+    m_grid->SelectProperty("lines", true);
+    wxYield();
+    if ( !m_grid->IsEditorFocused() )
+        GTEST_SKIP() << "this X server gives the window no keyboard focus";
+    m_grid->ChangePropertyValue("outbound", wxString("0404"));
+    Type("lines", "99");
+    ASSERT_FALSE(CloseWindow());
+    EXPECT_TRUE(Contains(Notice(), "Leitungen")) << Notice();
+    Key(WXK_ESCAPE);
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(Notice(), "(hidden)");
+    EXPECT_EQ(Saved(), (Rows{ "1 1 - '0404' [ 11 12 ]", kThreeSaved[1], kThreeSaved[2] }));
 }
 
 // The value as the log line shows it: a control character as a terminal can take it.

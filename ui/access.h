@@ -28,6 +28,8 @@ void ExposeNotice(wxWindow* bar, const wxString& closeName);
 
 // Rows were added, removed or relabelled.
 void ListChanged(wxListCtrl* list);
+// The rows from `from` on hold other groups than before, or are gone: an insertion or deletion there.
+void RowsReplaced(wxListCtrl* list, long from);
 // `row` is the list's selected row now.
 void RowSelected(wxListCtrl* list, long row);
 // The program selected `row` of a list box: the keyboard's place, which a reader reads as the
@@ -35,10 +37,14 @@ void RowSelected(wxListCtrl* list, long row);
 void BoxRowSelected(wxListBox* list, int row);
 // The sheet's values were set or edited.
 void SheetChanged(wxPropertyGrid* grid);
-// The sheet, or a check of the editor open in it (`where`), refused a value.
+// The sheet, or a check of the editor open in it (`where`), refused a value, for `reason` if given.
 void ValueRefused(wxWindow* where);
+void ValueRefused(wxWindow* where, const wxString& reason);
 // The bar now shows `text`.
 void NoticeShown(wxWindow* bar, const wxString& text);
+// `text` is said at once, wherever the focus is, and shown nowhere: what a command did. `window`
+// is any window of the program's.
+void Say(wxWindow* window, const wxString& text);
 
 } // namespace screenreader
 

@@ -19,6 +19,7 @@
 #include <gtk/gtk.h>
 #include <gtk/gtk-a11y.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <memory>
@@ -56,6 +57,7 @@ public:
     bool Valid(int i) const { return Alive() && i >= 0 && i < int(m_items.size()) && i < Count(); }
     AtkObject* Container();
     void Sync(bool quiet = false);
+    void Renew(int from);
     void AnnounceCurrent(bool focusArrived);
     void Gone();
 
@@ -79,6 +81,7 @@ std::vector<std::unique_ptr<Items>>& AllItems()
 GQuark ItemsQuark() { return g_quark_from_static_string("revideved-items"); }
 GQuark OwnerQuark() { return g_quark_from_static_string("revideved-owner"); }
 GQuark CloseNameQuark() { return g_quark_from_static_string("revideved-close-name"); }
+GQuark SayingQuark() { return g_quark_from_static_string("revideved-saying"); }
 GQuark OriginalQuark() { return g_quark_from_static_string("revideved-original-get-accessible"); }
 
 } // namespace
@@ -108,6 +111,17 @@ struct RevItemClass
 {
     AtkObjectClass parent_class;
 };
+
+// What the window says of a command: a notification of no place, which readers speak as it shows.
+struct RevSaying
+{
+    AtkObject parent;
+};
+struct RevSayingClass
+{
+    AtkObjectClass parent_class;
+};
+G_DEFINE_TYPE(RevSaying, revideved_saying, ATK_TYPE_OBJECT)
 
 static void revideved_container_selection_init(AtkSelectionIface* iface);
 G_DEFINE_TYPE_WITH_CODE(RevContainer, revideved_container, GTK_TYPE_CONTAINER_ACCESSIBLE,
@@ -227,6 +241,24 @@ static void revideved_container_selection_init(AtkSelectionIface* iface)
     iface->ref_selection = revideved_container_ref_selection;
     iface->get_selection_count = revideved_container_get_selection_count;
     iface->is_child_selected = revideved_container_is_child_selected;
+}
+
+// --- what the window says --------------------------------------------------------------------------
+// Readers pass over an object without states, as one that is gone.
+static AtkStateSet* revideved_saying_ref_state_set(AtkObject*)
+{
+    AtkStateSet* states = atk_state_set_new();
+    atk_state_set_add_state(states, ATK_STATE_ENABLED);
+    atk_state_set_add_state(states, ATK_STATE_VISIBLE);
+    atk_state_set_add_state(states, ATK_STATE_SHOWING);
+    return states;
+}
+
+static void revideved_saying_init(RevSaying*) {}
+
+static void revideved_saying_class_init(RevSayingClass* klass)
+{
+    ATK_OBJECT_CLASS(klass)->ref_state_set = revideved_saying_ref_state_set;
 }
 
 // --- an item: a row of the list, or a setting of the sheet ---------------------------------------
@@ -674,6 +706,28 @@ void Items::Sync(bool quiet)
     }
 }
 
+// The items from `from` on stand for other groups now, or none: they go, and new ones come with the
+// next Sync. A reader that still holds one finds it gone, and the current row, even at the same
+// index, is a new item that it announces; a relabelled one it would pass over.
+void Items::Renew(int from)
+{
+    if ( !m_container || !Alive() )
+        return;
+    while ( int(m_items.size()) > std::max(from, 0) )
+    {
+        AtkObject* item = m_items.back();
+        const int i = int(m_items.size()) - 1;
+        m_items.pop_back();
+        m_labels.pop_back();
+        m_values.pop_back();
+        reinterpret_cast<RevItem*>(item)->index = -1;
+        g_signal_emit_by_name(m_container, "children-changed::remove", guint(i), item);
+        g_object_unref(item);
+    }
+    if ( m_announced >= from )
+        m_announced = -1;
+}
+
 // The current item, to a screen reader: selected, and focused when the control has the focus.
 void Items::AnnounceCurrent(bool focusArrived)
 {
@@ -953,13 +1007,14 @@ public:
                                 (property->GetLabel() + wxString::FromUTF8(" …")).utf8_str());
     }
 
-    // `i` is the setting refused, or -1 for the one whose editor is open.
-    void Refused(int i = -1)
+    // `i` is the setting refused, or -1 for the one whose editor is open; `reason` says why, and
+    // names the setting.
+    void Refused(int i = -1, const wxString& reason = wxString())
     {
         const bool inEditor = i < 0;
         if ( inEditor )
             i = Current();
-        const wxString text = Valid(i) ? Label(i) + ": " + m_refusal : m_refusal;
+        const wxString text = !reason.empty() ? reason : Valid(i) ? Label(i) + ": " + m_refusal : m_refusal;
         AtkObject* target = Valid(i) ? m_items[size_t(i)] : m_container;
         wxWindow* editor = m_grid->GetEditorControl();
         if ( inEditor && editor )
@@ -1048,6 +1103,12 @@ void ListChanged(wxListCtrl* list)
         items->Sync();
 }
 
+void RowsReplaced(wxListCtrl* list, long from)
+{
+    if ( Items* items = Find(list) )
+        items->Renew(int(from));
+}
+
 void RowSelected(wxListCtrl* list, long)
 {
     if ( Items* items = Find(list) )
@@ -1072,11 +1133,16 @@ void SheetChanged(wxPropertyGrid* grid)
 
 void ValueRefused(wxWindow* where)
 {
+    ValueRefused(where, wxString());
+}
+
+void ValueRefused(wxWindow* where, const wxString& reason)
+{
     for ( ; where; where = where->GetParent() )
         if ( auto* grid = dynamic_cast<wxPropertyGrid*>(where) )
         {
             if ( SheetItems* sheet = FindSheet(grid) )
-                sheet->Refused();
+                sheet->Refused(-1, reason);
             return;
         }
 }
@@ -1094,6 +1160,21 @@ void NoticeShown(wxWindow* bar, const wxString& text)
     // shows, so it says so again, as what it is now.
     if ( gtk_widget_get_mapped(bar->GetHandle()) )
         atk_object_notify_state_change(object, ATK_STATE_SHOWING, TRUE);
+}
+
+void Say(wxWindow* window, const wxString& text)
+{
+    wxWindow* top = wxGetTopLevelParent(window);
+    if ( !top || !top->GetHandle() )
+        return;
+    // A new one each time: a reader passes over an object that shows again as one it has spoken.
+    AtkObject* saying = ATK_OBJECT(g_object_new(revideved_saying_get_type(), nullptr));
+    atk_object_set_role(saying, ATK_ROLE_NOTIFICATION);
+    atk_object_set_parent(saying, gtk_widget_get_accessible(top->GetHandle()));
+    atk_object_set_name(saying, text.utf8_str());
+    // Kept until the next, for a reader that asks after it when it hears of it.
+    g_object_set_qdata_full(G_OBJECT(top->GetHandle()), SayingQuark(), saying, g_object_unref);
+    atk_object_notify_state_change(saying, ATK_STATE_SHOWING, TRUE);
 }
 
 } // namespace screenreader

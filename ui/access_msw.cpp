@@ -366,6 +366,47 @@ private:
     wxPropertyGrid* m_grid;
 };
 
+// What the window says of a command: an alert of no size, which readers speak when it is raised.
+class SayingAccessible : public wxAccessible
+{
+public:
+    explicit SayingAccessible(wxWindow* window) : wxAccessible(window) {}
+
+    void SetText(const wxString& text) { m_text = text; }
+
+    wxAccStatus GetName(int childId, wxString* name) override
+    {
+        if ( childId != wxACC_SELF )
+            return wxACC_NOT_IMPLEMENTED;
+        *name = m_text;
+        return wxACC_OK;
+    }
+
+    wxAccStatus GetRole(int childId, wxAccRole* role) override
+    {
+        if ( childId != wxACC_SELF )
+            return wxACC_NOT_IMPLEMENTED;
+        *role = wxROLE_SYSTEM_ALERT;
+        return wxACC_OK;
+    }
+
+    wxAccStatus GetChildCount(int* count) override
+    {
+        *count = 0;
+        return wxACC_OK;
+    }
+
+private:
+    wxString m_text;
+};
+
+// The list whose rows from an insertion or deletion on hold other groups than before: Windows'
+// list view says nothing when the current row keeps its index.
+wxWeakRef<wxWindow> g_renewedList;
+// Counts what was said: a row's label waits for its new text, and gives way to anything said since
+// (an undo's words, which name the row too).
+unsigned g_said = 0;
+
 // The bar's own close button, a picture of a cross.
 wxWindow* CloseButtonOf(wxInfoBar* bar)
 {
@@ -426,7 +467,23 @@ void ExposeNotice(wxWindow* bar, const wxString& closeName)
 
 void ListChanged(wxListCtrl*) {}
 
-void RowSelected(wxListCtrl*, long) {}
+void RowsReplaced(wxListCtrl* list, long)
+{
+    g_renewedList = list;
+}
+
+void RowSelected(wxListCtrl* list, long row)
+{
+    if ( g_renewedList.get() != list )
+        return;
+    g_renewedList = nullptr;
+    // Once the rows have their new labels, which come after the selection.
+    if ( wxWindow::FindFocus() == list )
+        list->CallAfter([list, row, said = g_said] {
+            if ( said == g_said && row >= 0 && row < list->GetItemCount() )
+                Say(list, list->GetItemText(row));
+        });
+}
 
 // The system's list box moves its focused row with the selection.
 void BoxRowSelected(wxListBox*, int) {}
@@ -441,7 +498,33 @@ void SheetChanged(wxPropertyGrid* grid)
 // The sheet beeps, and the open editor keeps its text: a screen reader reads the field as it is.
 void ValueRefused(wxWindow*) {}
 
+// The sheet beeps, and the open editor keeps its text: the reason is said.
+void ValueRefused(wxWindow* where, const wxString& reason)
+{
+    if ( !reason.empty() )
+        Say(where, reason);
+}
+
 // The bar is a native control here, which Windows announces itself.
 void NoticeShown(wxWindow*, const wxString&) {}
+
+void Say(wxWindow* window, const wxString& text)
+{
+    wxWindow* top = wxGetTopLevelParent(window);
+    if ( !top )
+        return;
+    wxWindow* saying = top->FindWindow("revideved-saying");
+    if ( !saying )
+    {
+        // Outside the window's sizers, and of no size: nothing to see or to reach with Tab.
+        saying = new wxWindow(top, wxID_ANY, wxPoint(0, 0), wxSize(0, 0), 0, "revideved-saying");
+        saying->SetCanFocus(false);
+        saying->SetAccessible(new SayingAccessible(saying));
+    }
+    ++g_said;
+    static_cast<SayingAccessible*>(saying->GetAccessible())->SetText(text);
+    wxAccessible::NotifyEvent(wxACC_EVENT_OBJECT_NAMECHANGE, saying, wxOBJID_CLIENT, wxACC_SELF);
+    wxAccessible::NotifyEvent(wxACC_EVENT_SYSTEM_ALERT, saying, wxOBJID_CLIENT, wxACC_SELF);
+}
 
 } // namespace screenreader

@@ -22,6 +22,13 @@ void MainFrame::Changed()
         m_notice->Dismiss();
 }
 
+void MainFrame::CancelledInSheet()
+{
+    HideRefusal();
+    if ( m_noticeIsRefusal && m_notice && m_notice->IsShown() )
+        m_notice->Dismiss();
+}
+
 // The bar above the controls, hidden until a close cannot go ahead: then it says why, in the
 // window, without a dialog.
 NoticeBar* MainFrame::Notice()
@@ -37,6 +44,7 @@ NoticeBar* MainFrame::Notice()
 
 void MainFrame::WarnAtClose(const wxString& message)
 {
+    m_noticeIsRefusal = false;
     Notice()->ShowMessage(message, wxICON_ERROR);
     screenreader::NoticeShown(m_notice, message);
     GrowToFit(); // the window was sized without the bar: the whole message must be readable
@@ -104,15 +112,10 @@ void MainFrame::OnClose(wxCloseEvent& event)
             m_refusedValueAt = m_changes;
             if ( committed )
                 wxBell(); // as the sheet does for what it refuses itself
-            const Refusal refusal = property ? SheetTextRefusal(*property, text) : Refusal();
-            const wxString label = property ? property->GetLabel() : wxString();
-            const wxString refused =
-                refusal.why == Refusal::None
-                    ? wxString::Format(_(L"Der eingegebene Wert für „%s“ wurde nicht übernommen."), label)
-                    : wxString::Format(_(L"Der eingegebene Wert für „%s“ wurde nicht übernommen: %s."), label,
-                                       DescribeRefusal(property->GetName(), refusal));
+            const wxString refused = property ? RefusedValueSentence(*property, text) : wxString();
             WarnAtClose(refused + "\n" +
                         _(L"Berichtigen Sie ihn, oder schließen Sie das Fenster erneut, um ihn zu verwerfen."));
+            m_noticeIsRefusal = true;
             event.Veto();
             return;
         }

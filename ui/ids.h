@@ -10,5 +10,9 @@ extern wxWindowIDRef ID_UP;
 extern wxWindowIDRef ID_DOWN;
 extern wxWindowIDRef ID_LIST;
 extern wxWindowIDRef ID_GRID;
+extern wxWindowIDRef ID_DUPLICATE;
+extern wxWindowIDRef ID_DISCARD;
+extern wxWindowIDRef ID_UNDO;
+extern wxWindowIDRef ID_REDO;
 
 #endif

@@ -1,5 +1,5 @@
-// The window from the keyboard alone: Tab into the sheet and out of it again, keys for the four
-// commands, and focus that never rests on a control that has just been disabled.
+// The window from the keyboard alone: Tab into the sheet and out of it again, keys for the list's
+// commands and the history, and focus that never rests on a control that has just been disabled.
 #include "mainframe.h"
 
 #include "grouplistctrl.h"
@@ -13,6 +13,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <memory>
 
 void MainFrame::MoveFocus(wxWindow* from, bool forward)
 {
@@ -42,6 +43,7 @@ void MainFrame::EnterSheet(const wxString& setting)
     wxPGProperty* selected = m_grid->GetSelection();
     if ( !setting.empty() || !selected || selected->IsCategory() )
         m_grid->SelectProperty(!setting.empty() ? setting : !m_lastSetting.empty() ? m_lastSetting : wxString("ctrl"), false);
+    SettingChosen();
     m_grid->SetFocusFromKbd();
 }
 
@@ -75,6 +77,7 @@ bool MainFrame::KeyInEditor(wxKeyEvent& event)
         ++it;
     if ( !it.AtEnd() && *it )
         m_grid->SelectProperty(*it, false);
+    SettingChosen();
     m_grid->SetFocus();
     return true;
 }
@@ -100,6 +103,11 @@ void MainFrame::OnCharHook(wxKeyEvent& event)
             MoveFocus(m_grid, !event.ShiftDown());
         return;
     }
+    if ( UndoKey(event, inSheet) )
+        return;
+    // Escape cancels what was typed in the sheet: a refusal of it no longer holds, there or in the bar.
+    if ( key == WXK_ESCAPE && inSheet )
+        CancelledInSheet();
     if ( inSheet && KeyInEditor(event) )
         return;
     // F4 opens the list of incoming numbers as its button does: the sheet's own binding of F4
@@ -113,6 +121,18 @@ void MainFrame::OnCharHook(wxKeyEvent& event)
         });
         return;
     }
+    // Ctrl+N as well as Insert: screen readers keep Insert for themselves.
+    if ( event.GetModifiers() == wxMOD_CONTROL && (key == 'N' || key == 'D') )
+    {
+        if ( key == 'N' )
+            PressButton(m_addButton);
+        else
+        {
+            wxCommandEvent duplicate(wxEVT_MENU, ID_DUPLICATE);
+            ProcessWindowEvent(duplicate);
+        }
+        return;
+    }
     // Alt+Up and Alt+Down move the group, except in the sheet, where they belong to its editors.
     if ( event.GetModifiers() == wxMOD_ALT && (key == WXK_UP || key == WXK_DOWN) && !inSheet )
     {
@@ -120,6 +140,35 @@ void MainFrame::OnCharHook(wxKeyEvent& event)
         return;
     }
     event.Skip();
+}
+
+// Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo. In an open editor with text typed in it, Ctrl+Z puts
+// back the text it opened with and the editor stays open; with nothing typed, the editor closes and
+// the last edit is undone.
+bool MainFrame::UndoKey(const wxKeyEvent& event, bool inSheet)
+{
+    const int key = event.GetKeyCode();
+    const int modifiers = event.GetModifiers();
+    const bool undo = modifiers == wxMOD_CONTROL && key == 'Z';
+    const bool redo = (modifiers == wxMOD_CONTROL && key == 'Y') ||
+                      (modifiers == (wxMOD_CONTROL | wxMOD_SHIFT) && key == 'Z');
+    if ( !undo && !redo )
+        return false;
+    if ( inSheet && m_grid->IsEditorFocused() )
+    {
+        if ( EditorTyped() )
+        {
+            // The typing is the latest change: there is nothing after it to redo.
+            if ( undo )
+                PutBackEditorText();
+            else
+                wxBell();
+            return true;
+        }
+        m_grid->SetFocus();
+    }
+    UndoOrRedo(redo);
+    return true;
 }
 
 void MainFrame::OnListKeyDown(wxListEvent& event)
@@ -145,8 +194,8 @@ void MainFrame::OnListActivated(wxListEvent&)
     EnterSheet("ctrl");
 }
 
-// The right mouse button, the Menu key and Shift+F10 on the list: its four commands, with the keys
-// that do the same.
+// The right mouse button, the Menu key and Shift+F10 on the list: its commands, with the keys that
+// do the same.
 void MainFrame::OnListContextMenu(wxContextMenuEvent& event)
 {
     wxPoint where = event.GetPosition();
@@ -162,18 +211,49 @@ void MainFrame::OnListContextMenu(wxContextMenuEvent& event)
     ShowListMenu(m_list->ScreenToClient(where));
 }
 
+wxMenu* MainFrame::MakeListMenu() const
+{
+    auto* menu = new wxMenu;
+    menu->Append(ID_ADD, _(L"Eintrag hinzufügen") + "\tCtrl+N");
+    menu->Append(ID_DELETE, _(L"Eintrag löschen") + "\tDel");
+    menu->Append(ID_UP, _("Nach oben") + "\tAlt+Up");
+    menu->Append(ID_DOWN, _("Nach unten") + "\tAlt+Down");
+    menu->Append(ID_DUPLICATE, _("Duplizieren") + "\tCtrl+D");
+    for ( wxWindow* button : { m_addButton, m_deleteButton, m_upButton, m_downButton } )
+        menu->Enable(button->GetId(), button->IsEnabled());
+    menu->Enable(ID_DUPLICATE, m_deleteButton->IsEnabled());
+    menu->AppendSeparator();
+    // The toolkit's own words for these come from its catalog, which the Windows build holds only
+    // in part: the program's own, with what would be undone or redone.
+    const wxCommand* undo = m_history.GetCurrentCommand();
+    const wxCommand* redo = m_history.NextCommand();
+    // TRANSLATORS: a menu command; %s is the edit it undoes, as "Eintrag löschen".
+    menu->Append(ID_UNDO, (undo ? wxString::Format(_(L"Rückgängig: %s"), undo->GetName()) : wxString(_(L"Rückgängig"))) +
+                              "\tCtrl+Z");
+    // TRANSLATORS: a menu command; %s is the edit it does again.
+    menu->Append(ID_REDO, (redo ? wxString::Format(_("Wiederholen: %s"), redo->GetName()) : wxString(_("Wiederholen"))) +
+                              "\tCtrl+Y");
+    menu->Enable(ID_UNDO, undo != nullptr);
+    menu->Enable(ID_REDO, redo != nullptr);
+    menu->Append(ID_DISCARD, _(L"Alle Änderungen verwerfen"));
+    menu->Enable(ID_DISCARD, DiffersFromOpened());
+    return menu;
+}
+
 void MainFrame::ShowListMenu(const wxPoint& where)
 {
-    wxMenu menu;
-    menu.Append(ID_ADD, _(L"Eintrag hinzufügen") + "\tIns");
-    menu.Append(ID_DELETE, _(L"Eintrag löschen") + "\tDel");
-    menu.Append(ID_UP, _("Nach oben") + "\tAlt+Up");
-    menu.Append(ID_DOWN, _("Nach unten") + "\tAlt+Down");
-    for ( wxWindow* button : { m_addButton, m_deleteButton, m_upButton, m_downButton } )
-        menu.Enable(button->GetId(), button->IsEnabled());
-    // Chosen, a command goes where its button's click goes.
-    const int chosen = m_list->GetPopupMenuSelectionFromUser(menu, where);
+    std::unique_ptr<wxMenu> menu(MakeListMenu());
+    // Chosen, a command goes where its button's click goes, or where a key for it goes.
+    const int chosen = m_list->GetPopupMenuSelectionFromUser(*menu, where);
     for ( wxWindow* button : { m_addButton, m_deleteButton, m_upButton, m_downButton } )
         if ( chosen == button->GetId() )
+        {
             PressButton(button);
+            return;
+        }
+    if ( chosen != wxID_NONE )
+    {
+        wxCommandEvent command(wxEVT_MENU, chosen);
+        ProcessWindowEvent(command);
+    }
 }

@@ -4,6 +4,7 @@
 #include "configfile.h"
 #include "codepage.h"
 #include "grouplistctrl.h"
+#include "history.h"
 #include "icons.h"
 #include "ids.h"
 #include "numbersproperty.h"
@@ -18,6 +19,8 @@
 #include <wx/propgrid/propgrid.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 
@@ -28,6 +31,10 @@ wxWindowIDRef ID_UP = wxWindow::NewControlId();
 wxWindowIDRef ID_DOWN = wxWindow::NewControlId();
 wxWindowIDRef ID_LIST = wxWindow::NewControlId();
 wxWindowIDRef ID_GRID = wxWindow::NewControlId();
+wxWindowIDRef ID_DUPLICATE = wxWindow::NewControlId();
+wxWindowIDRef ID_DISCARD = wxWindow::NewControlId();
+wxWindowIDRef ID_UNDO = wxWindow::NewControlId();
+wxWindowIDRef ID_REDO = wxWindow::NewControlId();
 
 wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_CLOSE(MainFrame::OnClose)
@@ -40,6 +47,10 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_BUTTON(ID_UP, MainFrame::OnUp)
     EVT_BUTTON(ID_DOWN, MainFrame::OnDown)
     EVT_BUTTON(ID_DELETE, MainFrame::OnDelete)
+    EVT_MENU(ID_DUPLICATE, MainFrame::OnDuplicate)
+    EVT_MENU(ID_DISCARD, MainFrame::OnDiscard)
+    EVT_MENU(ID_UNDO, MainFrame::OnUndo)
+    EVT_MENU(ID_REDO, MainFrame::OnRedo)
     EVT_PG_CHANGING(ID_GRID, MainFrame::OnPropertyChanging)
     EVT_PG_CHANGED(ID_GRID, MainFrame::OnPropertyChanged)
 wxEND_EVENT_TABLE()
@@ -58,7 +69,7 @@ constexpr int kValidationFailure = wxPG_VFB_STAY_IN_PROPERTY | wxPG_VFB_BEEP;
 wxString KeyName(wxWindowID id)
 {
     if ( id == ID_ADD )
-        return _("Einfg");
+        return _("Einfg, Strg+N");
     if ( id == ID_DELETE )
         return _("Entf");
     if ( id == ID_UP )
@@ -153,7 +164,9 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
         event.Skip();
         if ( event.GetProperty() && !event.GetProperty()->IsCategory() )
             m_lastSetting = event.GetProperty()->GetName();
+        SettingChosen();
     });
+    Bind(EVT_VALUE_REFUSED, &MainFrame::OnValueRefused, this);
     // However the focus comes into the sheet, it shows where it is: on a setting.
     m_grid->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();
@@ -163,8 +176,25 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
         });
     });
 
+    m_refusal = new wxStaticText(sheetPanel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                 wxST_NO_AUTORESIZE, "refusal");
+    // Room for two lines at all times: showing a reason moves nothing.
+    m_refusal->SetMinSize(wxSize(-1, 2 * m_refusal->GetCharHeight() + 2));
+    m_refusal->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        if ( !m_refusalText.empty() )
+            CallAfter([this] {
+                if ( !m_refusalText.empty() )
+                {
+                    // Wrapped anew from the sentence: its old line breaks would stay.
+                    m_refusal->SetLabelText(m_refusalText);
+                    m_refusal->Wrap(std::max(m_refusal->GetClientSize().x, 50));
+                }
+            });
+    });
     auto* sheetSizer = new wxBoxSizer(wxVERTICAL);
     sheetSizer->Add(m_grid, 1, wxEXPAND, 0);
+    sheetSizer->Add(m_refusal, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 4);
     sheetPanel->SetSizer(sheetSizer);
 
     mainRow->Add(sheetPanel, 1, wxEXPAND, 0);
@@ -329,13 +359,36 @@ wxSize MainFrame::StartingSize() const
     return size;
 }
 
+// The row becomes the current one, also when it is selected already: its group may have changed.
+void MainFrame::MakeCurrent(long row)
+{
+    if ( !m_list->GetItemState(row, wxLIST_STATE_SELECTED) )
+    {
+        SelectRow(row);
+        return;
+    }
+    m_list->SetItemState(row, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+    m_list->EnsureVisible(row);
+    m_current = int(row);
+    ShowCurrent();
+}
+
 void MainFrame::OnItemSelected(wxListEvent& event)
 {
     // Runs while m_current still names the previous row, so a value still open in the sheet lands
-    // in the group it was typed for. A refused value is dropped and the selection goes on.
-    m_grid->CommitChangesFromEditor();
+    // in the group it was typed for. A refused value is dropped and the selection goes on. An edit
+    // that selects a row has dealt with the editor before.
+    if ( !m_applying )
+        m_grid->CommitChangesFromEditor();
 
     m_current = int(event.GetIndex());
+    ShowCurrent();
+}
+
+// The buttons and the sheet follow the current row.
+void MainFrame::ShowCurrent()
+{
+    HideRefusal();
     const int count = m_list->GetItemCount();
     wxWindow* focus = FindFocus();
     m_upButton->Enable(m_current != 0);
@@ -371,18 +424,75 @@ void MainFrame::OnPropertyChanging(wxPropertyGridEvent& event)
     {
         event.Veto();
         event.SetValidationFailureBehavior(kValidationFailure);
-        screenreader::ValueRefused(m_grid);
+        ShowRefusal(RefusedValueSentence(*event.GetProperty(), event.GetValue()), m_grid);
     }
+}
+
+// A check of the open editor refused its text.
+void MainFrame::OnValueRefused(wxCommandEvent& event)
+{
+    const wxPGProperty* property = m_grid->GetSelection();
+    const auto* editor = dynamic_cast<const wxTextCtrl*>(m_grid->GetEditorControl());
+    auto* where = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if ( property && editor )
+        ShowRefusal(RefusedValueSentence(*property, editor->GetValue()), where);
+    else
+        screenreader::ValueRefused(where);
+}
+
+// In words at once, as the beep says it in sound: without a dialog, and where the focus stays.
+void MainFrame::ShowRefusal(const wxString& sentence, wxWindow* where)
+{
+    m_refusedSetting = m_grid->GetSelection() ? m_grid->GetSelection()->GetName() : wxString();
+    m_refusalText = sentence;
+    m_refusal->SetLabelText(sentence);
+    m_refusal->Wrap(std::max(m_refusal->GetClientSize().x, 50));
+    if ( where )
+        screenreader::ValueRefused(where, sentence);
+}
+
+// Selected from the program, the sheet says nothing: whoever selects tells this.
+void MainFrame::SettingChosen()
+{
+    if ( !m_grid->GetSelection() || m_grid->GetSelection()->GetName() != m_refusedSetting )
+        HideRefusal();
+}
+
+void MainFrame::HideRefusal()
+{
+    m_refusedSetting.clear();
+    m_refusalText.clear();
+    if ( !m_refusal->GetLabel().empty() )
+        m_refusal->SetLabel(wxString());
 }
 
 void MainFrame::OnPropertyChanged(wxPropertyGridEvent& event)
 {
-    m_list->Freeze();
-    if ( LineGroup* group = CurrentGroup() )
-        StoreValue(group, event.GetPropertyName(), event.GetValue());
-    Changed();
-    Relabel();
+    HideRefusal();
+    const LineGroup* group = CurrentGroup();
+    const wxString property = event.GetPropertyName();
+    if ( group && ValueOf(*group, property) != event.GetValue() )
+    {
+        // TRANSLATORS: the name of an edit, to undo or redo; %s is a setting's label.
+        Submit(GroupsEdit::Value(this, m_current, property, ValueOf(*group, property), event.GetValue(),
+                                 wxString::Format(_(L"„%s“ ändern"), event.GetProperty()->GetLabel())));
+    }
+    else
+        Changed();
     screenreader::SheetChanged(m_grid);
+}
+
+wxVariant MainFrame::ValueOf(const LineGroup& group, const wxString& property)
+{
+    if ( property == "ctrl" )
+        return wxVariant(long(group.ctrl));
+    if ( property == "lines" )
+        return wxVariant(long(group.lines));
+    if ( property == "clip" )
+        return wxVariant(group.clip);
+    if ( property == "outbound" )
+        return wxVariant(group.outbound);
+    return wxVariant(group.inbound);
 }
 
 LineGroup* MainFrame::CurrentGroup() const
@@ -404,40 +514,22 @@ void MainFrame::StoreValue(LineGroup* group, const wxString& property, const wxV
         group->inbound = value.GetArrayString();
 }
 
+// Every command first stores a value still being typed, as its own edit: an undo takes that back
+// first. A refused one is dropped, as a selection drops it.
 void MainFrame::OnAdd(wxCommandEvent&)
 {
-    Changed();
-    m_list->Freeze();
-    const long row = m_list->InsertItem(m_list->GetItemCount(), wxString());
-    m_list->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(new LineGroup));
-    SelectRow(row);
-    Relabel();
-    if ( m_list->GetItemCount() == 1 )
-        ShowSheet(true);
+    m_grid->CommitChangesFromEditor();
+    if ( Submit(GroupsEdit::Insert(this, m_list->GetItemCount(), LineGroup(), _(L"Eintrag hinzufügen"))) )
+        SayCurrentGroup();
 }
 
 void MainFrame::OnDelete(wxCommandEvent&)
 {
-    // Stored before the rows change, so that it reaches the group it was typed for.
-    if ( m_current < 0 || m_current >= m_list->GetItemCount() )
+    if ( !CurrentGroup() )
         return;
     m_grid->CommitChangesFromEditor();
-    Changed();
-
-    m_list->Freeze();
-    LineGroup* group = GroupAt(m_current);
-    m_list->DeleteItem(m_current);
-    delete group;
-
-    const int count = m_list->GetItemCount();
-    if ( m_current == count )
-        --m_current;
-    if ( count > 0 )
-        SelectRow(m_current);
-    Relabel();
-
-    if ( count == 0 )
-        ShowEmptyList();
+    if ( Submit(GroupsEdit::Remove(this, m_current, *CurrentGroup(), _(L"Eintrag löschen"))) )
+        SayCurrentGroup();
 }
 
 void MainFrame::OnUp(wxCommandEvent&)
@@ -445,11 +537,8 @@ void MainFrame::OnUp(wxCommandEvent&)
     if ( m_current < 1 || m_current >= m_list->GetItemCount() )
         return;
     m_grid->CommitChangesFromEditor();
-    Changed();
-    m_list->Freeze();
-    SwapGroups(m_current - 1, m_current);
-    SelectRow(m_current - 1);
-    Relabel();
+    if ( Submit(GroupsEdit::Move(this, m_current, m_current - 1, _("Nach oben"))) )
+        SayCurrentGroup();
 }
 
 void MainFrame::OnDown(wxCommandEvent&)
@@ -457,9 +546,240 @@ void MainFrame::OnDown(wxCommandEvent&)
     if ( m_current < 0 || m_current >= m_list->GetItemCount() - 1 )
         return;
     m_grid->CommitChangesFromEditor();
+    if ( Submit(GroupsEdit::Move(this, m_current, m_current + 1, _("Nach unten"))) )
+        SayCurrentGroup();
+}
+
+bool MainFrame::Submit(GroupsEdit* edit)
+{
+    if ( m_applying )
+    {
+        delete edit;
+        return false;
+    }
+    m_applying = true;
+    const bool done = m_history.Submit(edit);
+    m_applying = false;
+    return done;
+}
+
+// What the edits do, made and undone alike. Each makes the row it concerns current, so that the
+// sheet shows what changed; a value set in the sheet itself is shown there already.
+void MainFrame::SetGroupValue(long row, const wxString& property, const wxVariant& value, bool show)
+{
     Changed();
     m_list->Freeze();
-    SwapGroups(m_current, m_current + 1);
-    SelectRow(m_current + 1);
+    StoreValue(GroupAt(row), property, value);
+    if ( show )
+        MakeCurrent(row);
     Relabel();
+}
+
+void MainFrame::InsertGroup(long row, const LineGroup& group)
+{
+    Changed();
+    m_list->Freeze();
+    row = m_list->InsertItem(row, wxString());
+    m_list->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(new LineGroup(group)));
+    screenreader::RowsReplaced(m_list, row);
+    SelectRow(row);
+    Relabel();
+    if ( m_list->GetItemCount() == 1 )
+        ShowSheet(true);
+}
+
+// Row `then` becomes current, or else the group that takes the row's place, or else the one above.
+void MainFrame::RemoveGroup(long row, long then)
+{
+    Changed();
+    m_list->Freeze();
+    LineGroup* group = GroupAt(row);
+    m_list->DeleteItem(row);
+    delete group;
+    screenreader::RowsReplaced(m_list, row);
+
+    const int count = m_list->GetItemCount();
+    m_current = -1;
+    if ( count > 0 )
+        MakeCurrent(then >= 0 && then < count ? then : std::min(row, long(count - 1)));
+    Relabel();
+
+    if ( count == 0 )
+        ShowEmptyList();
+}
+
+void MainFrame::MoveGroup(long from, long to)
+{
+    Changed();
+    m_list->Freeze();
+    SwapGroups(from, to);
+    screenreader::RowsReplaced(m_list, std::min(from, to));
+    MakeCurrent(to);
+    Relabel();
+}
+
+void MainFrame::ReplaceGroups(const std::vector<LineGroup>& groups, long current)
+{
+    Changed();
+    m_list->Freeze();
+    for ( long row = 0; row < m_list->GetItemCount(); ++row )
+        delete GroupAt(row);
+    m_list->DeleteAllItems();
+    screenreader::RowsReplaced(m_list, 0);
+    m_current = -1;
+    int64_t first = 0;
+    for ( const LineGroup& group : groups )
+    {
+        wxListItem row;
+        row.SetId(m_list->GetItemCount());
+        row.SetText(GroupLabel(first, group.lines));
+        first += group.lines;
+        row.SetData(new LineGroup(group));
+        m_list->InsertItem(row);
+    }
+    const long count = m_list->GetItemCount();
+    if ( count > 0 )
+    {
+        ShowSheet(true);
+        MakeCurrent(std::clamp(current, 0L, count - 1));
+    }
+    Relabel();
+    if ( count == 0 )
+        ShowEmptyList();
+}
+
+std::vector<LineGroup> MainFrame::HeldGroups() const
+{
+    std::vector<LineGroup> groups;
+    groups.reserve(size_t(m_list->GetItemCount()));
+    for ( long row = 0; row < m_list->GetItemCount(); ++row )
+        groups.push_back(*GroupAt(row));
+    return groups;
+}
+
+// Read again from the bytes read at the start, rather than kept as a copy that most sessions
+// never need: of a damaged file, the groups before the damage, as the window showed them.
+std::vector<LineGroup> MainFrame::OpenedGroups() const
+{
+    GroupList read;
+    ParseGroups(reinterpret_cast<const unsigned char*>(m_seen.bytes.data()), m_seen.bytes.size(), &read);
+    std::vector<LineGroup> groups;
+    groups.reserve(read.size());
+    for ( const auto& group : read )
+        groups.push_back(*group);
+    return groups;
+}
+
+bool MainFrame::DiffersFromOpened() const
+{
+    const std::vector<LineGroup> opened = OpenedGroups();
+    if ( long(opened.size()) != m_list->GetItemCount() )
+        return true;
+    for ( long row = 0; row < m_list->GetItemCount(); ++row )
+    {
+        const LineGroup& a = opened[size_t(row)];
+        const LineGroup* b = GroupAt(row);
+        if ( a.ctrl != b->ctrl || a.lines != b->lines || a.clip != b->clip || a.outbound != b->outbound ||
+             a.inbound != b->inbound )
+            return true;
+    }
+    return false;
+}
+
+void MainFrame::OnDuplicate(wxCommandEvent&)
+{
+    if ( !CurrentGroup() )
+    {
+        wxBell();
+        return;
+    }
+    m_grid->CommitChangesFromEditor();
+    if ( Submit(GroupsEdit::Insert(this, m_current + 1, *CurrentGroup(), _("Duplizieren"))) )
+        SayCurrentGroup();
+}
+
+void MainFrame::OnDiscard(wxCommandEvent&)
+{
+    SettleEditor();
+    if ( !DiffersFromOpened() )
+    {
+        wxBell();
+        return;
+    }
+    if ( Submit(GroupsEdit::Replace(this, HeldGroups(), m_current, OpenedGroups(), m_current,
+                                    _(L"Alle Änderungen verwerfen"))) )
+        SayCurrentGroup();
+}
+
+// With the focus in the list, a reader hears the current row as it changes; from a button or the
+// sheet, it is told.
+void MainFrame::SayCurrentGroup()
+{
+    wxWindow* focus = FindFocus();
+    if ( focus && (focus == m_list || m_list->IsDescendant(focus)) )
+        return;
+    screenreader::Say(m_list, CurrentGroup() ? wxString::Format(_("Aktuelle Gruppe: %s."), m_list->GetItemText(m_current))
+                                             : wxString(_("Die Liste ist leer.")));
+}
+
+void MainFrame::OnUndo(wxCommandEvent&)
+{
+    UndoOrRedo(false);
+}
+
+void MainFrame::OnRedo(wxCommandEvent&)
+{
+    UndoOrRedo(true);
+}
+
+// A value still being typed is stored first if the sheet takes it, as its own edit, which the undo
+// then takes back; one it refuses is put back.
+void MainFrame::UndoOrRedo(bool redo)
+{
+    SettleEditor();
+    wxCommand* edit = redo ? m_history.NextCommand() : m_history.GetCurrentCommand();
+    if ( !edit )
+    {
+        wxBell();
+        return;
+    }
+    const wxString name = edit->GetName();
+    m_applying = true;
+    if ( redo )
+        m_history.Redo();
+    else
+        m_history.Undo();
+    m_applying = false;
+    const wxString done = redo ? wxString::Format(_("Wiederholt: %s."), name)
+                               : wxString::Format(_(L"Rückgängig gemacht: %s."), name);
+    const LineGroup* group = CurrentGroup();
+    screenreader::Say(m_list, done + " " +
+                                  (group ? wxString::Format(_("Aktuelle Gruppe: %s."), m_list->GetItemText(m_current))
+                                         : wxString(_("Die Liste ist leer."))));
+}
+
+// Text typed in the sheet's editor that differs from the value it opened with.
+bool MainFrame::EditorTyped() const
+{
+    const auto* editor = dynamic_cast<const wxTextCtrl*>(m_grid->GetEditorControl());
+    const wxPGProperty* property = m_grid->GetSelection();
+    return editor && property && editor->GetValue() != property->GetDisplayedString();
+}
+
+// The editor's own undo: its text as it opened, which neither GTK's entry nor the toolkit has.
+void MainFrame::PutBackEditorText()
+{
+    HideRefusal();
+    m_grid->RefreshEditor();
+    m_grid->EditorsValueWasNotModified();
+}
+
+void MainFrame::SettleEditor()
+{
+    if ( !EditorTyped() )
+        return;
+    const wxPGProperty* property = m_grid->GetSelection();
+    const auto* editor = dynamic_cast<const wxTextCtrl*>(m_grid->GetEditorControl());
+    if ( SheetTextRefusal(*property, editor->GetValue()).why != Refusal::None || !m_grid->CommitChangesFromEditor() )
+        PutBackEditorText();
 }

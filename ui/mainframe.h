@@ -2,18 +2,22 @@
 #define REVIDEVED_UI_MAINFRAME_H
 
 #include "configfile.h"
+#include "history.h"
 
 #include <wx/frame.h>
 
 #include <functional>
 
 class GroupListCtrl;
+class GroupsEdit;
 class NoticeBar;
 class wxBitmapButton;
 class wxContextMenuEvent;
 class wxListEvent;
+class wxMenu;
 class wxPropertyGrid;
 class wxPropertyGridEvent;
+class wxStaticText;
 class wxVariant;
 struct LineGroup;
 
@@ -37,7 +41,14 @@ public:
     // are written as they stand. Returns whether the file now holds them.
     bool SaveWithoutClosing(bool withOpenValue);
 
+    // The list's menu as it opens now: its commands with their keys, each enabled when it can act.
+    // Chosen, a command comes back to the window as a menu event of its id.
+    wxMenu* MakeListMenu() const;
+
 private:
+    // The history's edits change the rows through the window, as its commands do.
+    friend class GroupsEdit;
+
     void OnClose(wxCloseEvent& event);
     void OnItemSelected(wxListEvent& event);
     void OnItemDeselected(wxListEvent& event);
@@ -50,14 +61,41 @@ private:
     void OnUp(wxCommandEvent& event);
     void OnDown(wxCommandEvent& event);
     void OnDelete(wxCommandEvent& event);
+    void OnDuplicate(wxCommandEvent& event);
+    void OnDiscard(wxCommandEvent& event);
+    void OnUndo(wxCommandEvent& event);
+    void OnRedo(wxCommandEvent& event);
     void OnPropertyChanging(wxPropertyGridEvent& event);
     void OnPropertyChanged(wxPropertyGridEvent& event);
+    void OnValueRefused(wxCommandEvent& event);
+    void ShowRefusal(const wxString& sentence, wxWindow* where);
+    void HideRefusal();
+    void SettingChosen();
+    void CancelledInSheet();
 
     LineGroup* GroupAt(long row) const;
     LineGroup* CurrentGroup() const;
     static void StoreValue(LineGroup* group, const wxString& property, const wxVariant& value);
     void StoreOpenValue();
     void SelectRow(long row);
+    void MakeCurrent(long row);
+    void ShowCurrent();
+    bool Submit(GroupsEdit* edit);
+    void UndoOrRedo(bool redo);
+    void SayCurrentGroup();
+    bool UndoKey(const wxKeyEvent& event, bool inSheet);
+    bool EditorTyped() const;
+    void PutBackEditorText();
+    void SettleEditor();
+    void SetGroupValue(long row, const wxString& property, const wxVariant& value, bool show);
+    void InsertGroup(long row, const LineGroup& group);
+    void RemoveGroup(long row, long then = -1);
+    void MoveGroup(long from, long to);
+    void ReplaceGroups(const std::vector<LineGroup>& groups, long current);
+    std::vector<LineGroup> HeldGroups() const;
+    std::vector<LineGroup> OpenedGroups() const;
+    bool DiffersFromOpened() const;
+    static wxVariant ValueOf(const LineGroup& group, const wxString& property);
     void SwapGroups(long a, long b);
     void ShowSheet(bool show);
     void ShowEmptyList();
@@ -81,6 +119,9 @@ private:
     wxBitmapButton* m_downButton;
     GroupListCtrl* m_list;
     wxPropertyGrid* m_grid;
+    // Below the sheet, where nothing moves when it shows: why the value just entered was refused.
+    wxStaticText* m_refusal;
+    wxString m_refusedSetting, m_refusalText;
     // Made with the first message: most sessions never need it, and it is not free to make.
     NoticeBar* m_notice = nullptr;
     int m_current = -1;
@@ -94,6 +135,14 @@ private:
     long m_changes = 0;
     long m_refusedValueAt = -1;
     long m_saveFailedAt = -1;
+    // The bar says that a value was not taken, which Escape takes back.
+    bool m_noticeIsRefusal = false;
+
+    // From the file as opened; its edits hold copies of the groups they concern.
+    EditHistory m_history;
+    // An edit is being made, undone or redone: nothing else is submitted meanwhile, and a
+    // selection that it makes stores nothing from the sheet.
+    bool m_applying = false;
 
     wxDECLARE_EVENT_TABLE();
 };

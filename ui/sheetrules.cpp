@@ -10,6 +10,16 @@
 #include <wx/textentry.h>
 #include <wx/variant.h>
 
+wxDEFINE_EVENT(EVT_VALUE_REFUSED, wxCommandEvent);
+
+void TellRefused(wxWindow* where)
+{
+    wxCommandEvent refused(EVT_VALUE_REFUSED);
+    refused.SetEventObject(where);
+    if ( !where->ProcessWindowEvent(refused) )
+        screenreader::ValueRefused(where);
+}
+
 RangeValidator::RangeValidator(const ValueRange& range)
     : wxNumericPropertyValidator(Signed), m_range(range)
 {
@@ -24,7 +34,7 @@ bool RangeValidator::Validate(wxWindow*)
     long value = 0;
     if ( text->GetValue().ToLong(&value) && value >= m_range.min && value <= m_range.max )
         return true;
-    screenreader::ValueRefused(GetWindow());
+    TellRefused(GetWindow());
     return false;
 }
 
@@ -38,7 +48,7 @@ bool NumbersValidator::Validate(wxWindow*)
     if ( SplitNumbers(text->GetValue(), &numbers) && SheetValueFits("inbound", wxVariant(numbers)) )
         return true;
     // The sheet beeps itself.
-    screenreader::ValueRefused(GetWindow());
+    TellRefused(GetWindow());
     return false;
 }
 
@@ -205,6 +215,29 @@ wxString PrintableText(const wxString& text)
     for ( wxUniChar c : text )
         shown += IsControl(c) ? wxString::Format("\\u%04x", unsigned(c.GetValue())) : wxString(c);
     return shown;
+}
+
+namespace
+{
+
+wxString Sentence(const wxPGProperty& property, const Refusal& refusal)
+{
+    return refusal.why == Refusal::None
+               ? wxString::Format(_(L"Der eingegebene Wert für „%s“ wurde nicht übernommen."), property.GetLabel())
+               : wxString::Format(_(L"Der eingegebene Wert für „%s“ wurde nicht übernommen: %s."), property.GetLabel(),
+                                  DescribeRefusal(property.GetName(), refusal));
+}
+
+} // namespace
+
+wxString RefusedValueSentence(const wxPGProperty& property, const wxString& text)
+{
+    return Sentence(property, SheetTextRefusal(property, text));
+}
+
+wxString RefusedValueSentence(const wxPGProperty& property, const wxVariant& value)
+{
+    return Sentence(property, SheetValueRefusal(property.GetName(), value));
 }
 
 void LogDiscardedValue(const wxPGProperty& property, const wxString& text)

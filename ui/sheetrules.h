@@ -75,6 +75,16 @@ wxString DescribeRefusal(const wxString& property, const Refusal& refusal);
 // Text as a terminal may show it: a control character would act, so it is written as JSON writes it.
 wxString PrintableText(const wxString& text);
 
+// Sent from the window where a value was refused, up to the window that says why. Where no window
+// does, a screen reader hears only that it was refused.
+wxDECLARE_EVENT(EVT_VALUE_REFUSED, wxCommandEvent);
+void TellRefused(wxWindow* where);
+
+// The refusal of `text`, typed for `property`, in a sentence: the words the window shows.
+wxString RefusedValueSentence(const wxPGProperty& property, const wxString& text);
+// The same for a value that reached the sheet without its editor.
+wxString RefusedValueSentence(const wxPGProperty& property, const wxVariant& value);
+
 // One line in the log that a value typed for `property` was dropped, and why; none when the sheet
 // would take the text. For the ends that cannot wait for the user to correct it.
 void LogDiscardedValue(const wxPGProperty& property, const wxString& text);

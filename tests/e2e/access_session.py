@@ -171,6 +171,26 @@ def main():
             report["deleted"] = [describe(row) for row in children(lst)]
             report["delete_events"] = list(events)
 
+        if SCENARIO == "undo":
+            def said():
+                return [e["source"] for e in events if e["type"] == "object:state-changed:showing"
+                        and e["role"] == "notification" and e["detail1"]]
+            # Delete in the middle: the row keeps its index and is a new item, which takes the focus.
+            del events[:]
+            key("Down", "Delete")
+            wait_for(lambda: any(e["type"] == "object:state-changed:focused" and e["detail1"]
+                                 and e["source"] == "Ostrel Fax 1 - 2" for e in events), "the new current row")
+            report["delete_events"] = list(events)
+            del events[:]
+            key("ctrl+z")
+            wait_for(said, "what the undo did")
+            report["undo_said"] = said()
+            report["rows_after_undo"] = [describe(row) for row in children(lst)]
+            del events[:]
+            key("ctrl+y")
+            wait_for(said, "what the redo did")
+            report["redo_said"] = said()
+
         if SCENARIO == "select":
             del events[:]
             rows = children(lst)
@@ -242,7 +262,13 @@ def main():
                      "the editor's refusal")
             report["editor_announcements"] = [e for e in events if e["type"] == "object:announcement"]
             report["editor_after"] = describe(editor)
+            # The line below the sheet says it in words too.
+            line = wait_for(lambda: next((n for n in walk(app) if n.getRole() == pyatspi.ROLE_LABEL
+                                          and "not taken" in n.name), None), "the reason below the sheet")
+            report["refusal_line"] = line.name.replace("\n", " ")
             key("Escape")
+            wait_for(lambda: not any(n.getRole() == pyatspi.ROLE_LABEL and "not taken" in n.name
+                                     for n in walk(app)), "the reason to go with Escape")
 
         if SCENARIO == "numbers":
             key("Tab")
@@ -291,7 +317,7 @@ def main():
                                        if b.getRole() == pyatspi.ROLE_PUSH_BUTTON]
             report["announcements"] = [e for e in events if e["type"] == "object:announcement"]
 
-        if SCENARIO in ("edit", "notice"):
+        if SCENARIO in ("edit", "notice", "undo"):
             window = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(process.pid),
                                      "--name", "Ostrel Fax Provider"], capture_output=True,
                                     text=True).stdout.split()[0]

@@ -12,13 +12,14 @@ import subprocess
 import unittest
 
 from conffile import THREE_GROUPS, file, record
-from harness import BUILD, XTestCase
+from harness import BUILD, XTestCase, locales
 
 PROGRAM = os.path.join(BUILD, "revideved-e2e")
 WM_CLOSE = os.path.join(BUILD, "tests", "wm_close")
 CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")
 CONFIG = os.path.join(CONFIG_DIR, "ostrelfsp.conf")
 SESSION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "access_session.py")
+ORCA_SESSION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "orca_session.py")
 SYSTEM_PYTHON = "/usr/bin/python3"
 ROWS = ["Ostrel Fax 0", "Ostrel Fax 1 - 4", "Ostrel Fax 5 - 6"]
 
@@ -92,6 +93,20 @@ class ScreenReader(XTestCase):
         self.assertIn("object:children-changed:remove", types)
         self.assertIn("object:property-change:accessible-name", types)
 
+    def test_a_deletion_names_the_row_now_current_and_an_undo_says_what_it_did(self):
+        found = self.session("undo")
+        focused = [e for e in found["delete_events"] if e["type"] == "object:state-changed:focused" and e["detail1"]]
+        self.assertEqual([e["source"] for e in focused][-1:], ["Ostrel Fax 1 - 2"])
+        self.assertIn(("object:children-changed:add", "Line groups"),
+                      [(e["type"], e["source"]) for e in found["delete_events"]])
+        self.assertEqual(found["undo_said"], ["Undone: Delete entry. Current group: Ostrel Fax 1 - 4."])
+        self.assertRows(found["rows_after_undo"], 1)
+        self.assertEqual(found["redo_said"], ["Redone: Delete entry. Current group: Ostrel Fax 1 - 2."])
+        # Nothing was left changed but the redone deletion.
+        with open(CONFIG, "rb") as f:
+            self.assertEqual(f.read(), file(record(1, 1, False, b"0301234", (b"11", b"12")),
+                                            record(3, 2, False, b"", (b"77",))))
+
     def test_selecting_a_row_through_the_list(self):
         found = self.session("select")
         self.assertEqual([r["selected"] for r in found["rows"]], [False, False, True])
@@ -156,9 +171,11 @@ class ScreenReader(XTestCase):
         # Typed into the open editor, which is named with its setting.
         self.assertEqual(found["editor"]["name"], "Lines")
         self.assertEqual(found["editor"]["description"], "")
-        self.assertEqual([(a["source"], a["text"]) for a in found["editor_announcements"]],
-                         [("Lines", "Lines: The value was not accepted.")])
-        self.assertEqual(found["editor_after"]["description"], "Lines: The value was not accepted.")
+        # With the reason, as the line below the sheet shows it.
+        reason = 'The value typed for "Lines" was not taken: it is outside the range 1\u201330.'
+        self.assertEqual([(a["source"], a["text"]) for a in found["editor_announcements"]], [("Lines", reason)])
+        self.assertEqual(found["editor_after"]["description"], reason)
+        self.assertEqual(found["refusal_line"], reason)
         with open(CONFIG, "rb") as f:
             self.assertEqual(f.read(), THREE_GROUPS)
 
@@ -192,6 +209,53 @@ class ScreenReader(XTestCase):
         self.assertEqual(set(name for name, _ in found["alert_buttons"]), {"Hide message"})
         # The second close, with nothing changed, gives up.
         self.assertEqual(found["status"], 1)
+
+
+    def orca(self, steps, **env):
+        """What Orca itself said at each step: {step: [utterance, ...]}."""
+        env = self.xserver.env(**env)
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        env.pop("AT_SPI_BUS_ADDRESS", None)
+        done = subprocess.run(["dbus-run-session", "--", SYSTEM_PYTHON, ORCA_SESSION, PROGRAM, json.dumps(steps)],
+                              env=env, capture_output=True, text=True, timeout=300)
+        lines = [line for line in done.stdout.splitlines() if line.startswith("{")]
+        self.assertTrue(lines, done.stderr[-3000:])
+        said = json.loads(lines[-1])
+        self.assertEqual(done.returncode, 0, "%s\n%s" % (done.stderr[-2000:], json.dumps(said, indent=1)))
+        return said
+
+    def test_orca_names_the_group_after_every_command_and_says_why_a_value_is_refused(self):
+        cases = [
+            ("English", {"LC_ALL": "C"},
+             ["Ostrel Fax 1 - 4", "Ostrel Fax 1 - 2", "Undone: Delete entry.", "Redone: Delete entry.",
+              "Ostrel Fax 3 - 4", 'The value typed for "Controller" was not taken: it is outside the range 1\u201332.',
+              "Current group: Ostrel Fax 1 - 2."]),
+            ("German", {"LC_ALL": "de_DE.UTF-8", "LOCPATH": locales()},
+             ["Ostrel Fax 1 - 4", "Ostrel Fax 1 - 2", "Rückgängig gemacht: Eintrag löschen.",
+              "Wiederholt: Eintrag löschen.", "Ostrel Fax 3 - 4",
+              "Der eingegebene Wert für \u201eController\u201c wurde nicht übernommen: er liegt außerhalb des Bereichs 1\u201332.",
+              "Aktuelle Gruppe: Ostrel Fax 1 - 2."]),
+        ]
+        for language, env, words in cases:
+            with self.subTest(language):
+                shutil.rmtree(CONFIG_DIR, True)
+                os.makedirs(CONFIG_DIR)
+                with open(CONFIG, "wb") as f:
+                    f.write(THREE_GROUPS)
+                steps = [["start", [], "Ostrel Fax 0"],
+                         ["down", ["Down"], words[0]],
+                         # The current row's index stays: the group now at it is named all the same.
+                         ["delete", ["Delete"], words[1]],
+                         ["undo", ["ctrl+z"], words[2]],
+                         ["redo", ["ctrl+y"], words[3]],
+                         ["copy", ["ctrl+d"], words[4]],
+                         ["refused", ["Tab", "Return", "ctrl+a", "type:40", "Return"], words[5]],
+                         # Delete from its button, where the list's row is not what has the focus.
+                         ["button", ["Escape", "shift+Tab", "shift+Tab", "shift+Tab", "space"], words[6]]]
+                said = self.orca(steps, **env)
+                # After the undo, the group it brought back is named, and is current.
+                self.assertTrue(any(words[0] in u for u in said["undo"]), said["undo"])
+                self.assertTrue(any(words[2] in u and words[0] in u for u in said["undo"]), said["undo"])
 
 
 if __name__ == "__main__":

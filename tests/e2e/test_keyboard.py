@@ -186,6 +186,42 @@ class Keyboard(XTestCase):
                                             record(3, 2, False, b"", (b"77",)),
                                             record(9, 4, True, b"0309999")))
 
+    def test_a_deletion_undone_leaves_the_file_as_it_was(self):
+        self.press("Down", "Delete", "ctrl+z")
+        self.assertEqual(self.saved(), THREE_GROUPS)
+
+    def test_undo_redo_and_the_copy_of_a_group(self):
+        self.press("Down", "ctrl+d")                         # a copy of group 2, below it
+        self.press("Delete", "ctrl+z")                       # the copy gone, and back
+        self.press("ctrl+n", "ctrl+z", "ctrl+shift+z")       # Add, undone, redone
+        self.press("Up", "Delete", "ctrl+z", "ctrl+y")       # group 3 deleted for good
+        self.assertEqual(self.saved(), file(record(1, 1, False, b"0301234", (b"11", b"12")),
+                                            record(2, 4, True, b"0309999"),
+                                            record(2, 4, True, b"0309999"),
+                                            record(1, 1, False, b"")))
+
+    def test_ctrl_z_in_the_editor_takes_back_the_typing_first(self):
+        self.press("Tab", "Down", "Return", "ctrl+a", "type:3", "Return")     # Lines: 3
+        self.press("Up", "Return", "ctrl+a", "type:7", "Return")              # Controller: 7
+        self.press("Return", "ctrl+a", "type:9")             # typed, not confirmed
+        self.press("ctrl+z")                                 # the text back to 7, still open
+        self.press("ctrl+z")                                 # the editor closed; Controller 1 again
+        self.assertEqual(self.saved(), file(record(1, 3, False, b"0301234", (b"11", b"12")),
+                                            record(2, 4, True, b"0309999"),
+                                            record(3, 2, False, b"", (b"77",))))
+
+    def test_a_refused_value_is_explained_on_screen_at_once(self):
+        self.editor.find_sheet()
+        shot = lambda: self.editor.screen()
+        below = lambda s: s.box(lambda r, g, b: r + g + b < 250, self.editor.sheet_left, s.height - 30)
+        self.assertIsNone(below(shot()))
+        self.press("Tab", "Return", "ctrl+a", "type:40", "Return")    # refused: the editor stays
+        self.assertIsNotNone(below(shot()), "no reason below the sheet")
+        self.editor.save_screenshot("refused-40.png")
+        self.press("Escape")
+        self.assertIsNone(below(shot()), "the reason stayed after Escape")
+        self.assertEqual(self.saved(), THREE_GROUPS)
+
     def test_the_focus_can_be_seen_in_the_list(self):
         strong = lambda r, g, b: b > 180 and r < 120 and g < 170   # the focused row's highlight
         left = lambda: self.editor.screen().box(strong, 0, 0, 120)

@@ -8,12 +8,12 @@ import unittest
 import conffile
 from harness import BUILD, XTestCase, locales
 
-GERMAN = ["tooltip: Eintrag hinzufügen (Einfg)", "tooltip: Eintrag löschen (Entf)",
+GERMAN = ["tooltip: Eintrag hinzufügen (Einfg, Strg+N)", "tooltip: Eintrag löschen (Entf)",
           "tooltip: Nach oben (Alt+Pfeil nach oben)", "tooltip: Nach unten (Alt+Pfeil nach unten)",
           "property: Einstellungen", "property: Controller",
           "property: Leitungen", "property: CLIP", "property: Abgehende Rufnummer",
           "property: Eingehende Rufnummern"]
-ENGLISH = ["tooltip: Add entry (Insert)", "tooltip: Delete entry (Delete)", "tooltip: Move up (Alt+Up)",
+ENGLISH = ["tooltip: Add entry (Insert, Ctrl+N)", "tooltip: Delete entry (Delete)", "tooltip: Move up (Alt+Up)",
            "tooltip: Move down (Alt+Down)",
            "property: Settings", "property: Controller", "property: Lines", "property: CLIP",
            "property: Outgoing number", "property: Incoming numbers", "choices: False/True"]

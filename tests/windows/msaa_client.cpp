@@ -260,7 +260,10 @@ int Watch()
 {
     const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_VALUECHANGE, nullptr, Announced,
                                                0, 0, WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
-    if ( !hook )
+    // And the alerts that say what a command did.
+    const HWINEVENTHOOK alerts = SetWinEventHook(EVENT_SYSTEM_ALERT, EVENT_SYSTEM_ALERT, nullptr, Announced,
+                                                 0, 0, WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+    if ( !hook || !alerts )
     {
         std::fprintf(stderr, "SetWinEventHook failed: %lu\n", GetLastError());
         return 1;
@@ -271,6 +274,7 @@ int Watch()
     MSG msg;
     while ( GetMessageW(&msg, nullptr, 0, 0) > 0 )
         DispatchMessageW(&msg);
+    UnhookWinEvent(alerts);
     UnhookWinEvent(hook);
     return 0;
 }

@@ -102,5 +102,22 @@ class Keyboard(wine.WineTestCase):
                                                      conffile.record(3, 2, False, b"", (b"77",))))
 
 
+    def test_undo_redo_and_the_copy_from_the_keyboard(self):
+        self.editor.click_and_key("Down", x=40, y=150)           # the second group
+        self.press("ctrl+d")                                     # its copy, below it
+        self.press("Up", "Down", "Delete", "ctrl+z")             # the second deleted, and back
+        self.press("ctrl+n", "ctrl+z", "ctrl+y")                 # Add, undone, redone: current
+        self.press("Tab", "Return", "ctrl+a", "type:9")          # typed in its Controller
+        self.press("ctrl+z")                                     # the typing taken back
+        self.press("ctrl+z")                                     # the editor closed, the Add undone
+        self.editor.key("alt+F4")
+        self.assertEqual(self.editor.process.wait(30), 0, self.editor.stderr())
+        with open(CONF, "rb") as f:
+            self.assertEqual(f.read(), conffile.file(conffile.record(1, 1, False, b"0301234", (b"11", b"12")),
+                                                     conffile.record(2, 4, True, b"0309999"),
+                                                     conffile.record(2, 4, True, b"0309999"),
+                                                     conffile.record(3, 2, False, b"", (b"77",))))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -20,7 +20,8 @@ CLIENT = os.path.join(BUILD, "tests", "windows", "msaa_client.exe")
 ROLE_PUSHBUTTON, ROLE_LIST, ROLE_LISTITEM, ROLE_CHECKBUTTON, ROLE_TEXT = 0x2B, 0x21, 0x22, 0x2C, 0x2A
 STATE_SELECTED, STATE_FOCUSED, STATE_CHECKED = 0x2, 0x4, 0x10
 STATE_INVISIBLE, STATE_FOCUSABLE, STATE_SELECTABLE = 0x8000, 0x100000, 0x200000
-EVENT_FOCUS, EVENT_SELECTION, EVENT_VALUECHANGE = 0x8005, 0x8006, 0x800E
+EVENT_FOCUS, EVENT_SELECTION, EVENT_VALUECHANGE, EVENT_ALERT = 0x8005, 0x8006, 0x800E, 0x0002
+ROLE_ALERT = 0x08
 
 GROUPS = conffile.file(conffile.record(3, 1, False, b"0301234", (b"11", b"12")),
                        conffile.record(7, 4, True, b"0309999"),
@@ -316,6 +317,38 @@ class Msaa(unittest.TestCase):
                              [("Controller", "7")])
             editor.key("End", "BackSpace", "BackSpace", "9", "Return")
             self.announced(events, EVENT_VALUECHANGE, hwnd, 1, name="Controller", value="9")
+
+
+    def test_commands_name_the_group_now_current_and_a_refusal_says_why(self):
+        lang = "de_DE.UTF-8"
+        with self.running(lang) as editor:
+            events = self.watch(lang)
+            wine.xdo(editor.env, "mousemove", "--window", editor.window, "40", "200")
+            wine.xdo(editor.env, "click", "1")
+
+            def alerted(text):
+                def found():
+                    return [e for e in events() if e["event"] == EVENT_ALERT and e.get("name") == text
+                            and e.get("role") == ROLE_ALERT]
+                try:
+                    wait_for(found, 15, "the alert")
+                except AssertionError:
+                    self.fail("not said: %r; heard %s" % (text, events()))
+            # The current row keeps its index: the group now at it is said.
+            editor.key("Home", "Down")
+            editor.key("Delete")
+            alerted("Ostrel Fax 1 - 2")
+            editor.key("ctrl+z")
+            alerted("Rückgängig gemacht: Eintrag löschen. Aktuelle Gruppe: Ostrel Fax 1 - 4.")
+            editor.key("ctrl+y")
+            alerted("Wiederholt: Eintrag löschen. Aktuelle Gruppe: Ostrel Fax 1 - 2.")
+            editor.key("ctrl+z")
+            editor.key("Tab", "Return", "ctrl+a", "4", "0", "Return")
+            alerted("Der eingegebene Wert für \u201eController\u201c wurde nicht übernommen: "
+                    "er liegt außerhalb des Bereichs 1\u201332.")
+            editor.key("Escape")
+        with open(CONF, "rb") as f:
+            self.assertEqual(f.read(), GROUPS)
 
 
 if __name__ == "__main__":

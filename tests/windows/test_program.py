@@ -97,11 +97,11 @@ class Program(unittest.TestCase):
         self.write_conf(conffile.THREE_GROUPS)
         cases = [
             ("German system, de folder", ["de", "en"], "de_DE.UTF-8",
-             ["tooltip: Eintrag hinzufügen (Einfg)", "property: Leitungen", "choices: Falsch/Wahr"]),
+             ["tooltip: Eintrag hinzufügen (Einfg, Strg+N)", "property: Leitungen", "choices: Falsch/Wahr"]),
             ("German system without a de folder", ["en"], "de_DE.UTF-8",
-             ["tooltip: Add entry (Insert)", "property: Lines", "choices: False/True"]),
+             ["tooltip: Add entry (Insert, Ctrl+N)", "property: Lines", "choices: False/True"]),
             ("Polish system, no pl folder", ["de", "en"], "pl_PL.UTF-8",
-             ["tooltip: Add entry (Insert)", "property: Lines", "choices: False/True"]),
+             ["tooltip: Add entry (Insert, Ctrl+N)", "property: Lines", "choices: False/True"]),
         ]
         for name, folders, lang, expected in cases:
             with self.subTest(name):
