@@ -683,6 +683,17 @@ TEST_F(WindowTest, SavingWithoutAClose)
     }
 
     Open(Bytes(kThreeGroups));
+    {
+        // Another writer of ours in the middle of its save: the display is gone, so no long wait.
+        platform::SaveLock other;
+        platform::SysError err;
+        ASSERT_EQ(other.Acquire(m_dir.file(), 0, err), platform::LockStatus::Held);
+        LogCapture log;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(m_frame->SaveWithoutClosing(true));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kSaveLockWaitAtEndMs));
+        EXPECT_TRUE(Contains(log.joined(), "ein anderes Programm speichert sie gerade")) << log.joined();
+    }
     BlockTheFile(m_dir);
     LogCapture log;
     EXPECT_FALSE(m_frame->SaveWithoutClosing(true));

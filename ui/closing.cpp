@@ -144,7 +144,7 @@ bool MainFrame::SaveWithoutClosing(bool withOpenValue)
 {
     if ( withOpenValue )
         StoreOpenValue();
-    return SaveRows(kSaveLockWaitMs).ok();
+    return SaveRows(kSaveLockWaitAtEndMs).ok(); // the session is ending: nothing waits for us long
 }
 
 // As at a close, a value still being typed belongs to its group, and one that the sheet refuses is
