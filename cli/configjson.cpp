@@ -640,15 +640,7 @@ std::string DocumentAsUtf8(std::string& text)
             else if ( c >= 0xD800 && c <= 0xDFFF )
                 return "bytes " + std::to_string(i) + "-" + std::to_string(i + 1) +
                        " are half of a UTF-16 surrogate pair";
-            if ( c < 0x80 )
-                out += char(c);
-            else if ( c < 0x800 )
-                out += { char(0xC0 | c >> 6), char(0x80 | (c & 0x3F)) };
-            else if ( c < 0x10000 )
-                out += { char(0xE0 | c >> 12), char(0x80 | (c >> 6 & 0x3F)), char(0x80 | (c & 0x3F)) };
-            else
-                out += { char(0xF0 | c >> 18), char(0x80 | (c >> 12 & 0x3F)), char(0x80 | (c >> 6 & 0x3F)),
-                         char(0x80 | (c & 0x3F)) };
+            AppendUtf8(out, c);
         }
         text.swap(out);
         return std::string();

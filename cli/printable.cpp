@@ -24,7 +24,15 @@ void Append(std::string& out, uint32_t c)
     }
     else if ( c == '\\' )
         out += "\\\\";
-    else if ( c < 0x80 )
+    else
+        AppendUtf8(out, c);
+}
+
+} // namespace
+
+void AppendUtf8(std::string& out, uint32_t c)
+{
+    if ( c < 0x80 )
         out += char(c);
     else if ( c < 0x800 )
         out += { char(0xC0 | c >> 6), char(0x80 | (c & 0x3F)) };
@@ -34,8 +42,6 @@ void Append(std::string& out, uint32_t c)
         out += { char(0xF0 | c >> 18), char(0x80 | (c >> 12 & 0x3F)), char(0x80 | (c >> 6 & 0x3F)),
                  char(0x80 | (c & 0x3F)) };
 }
-
-} // namespace
 
 std::string Printable(const wxString& text)
 {

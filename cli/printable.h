@@ -5,6 +5,7 @@
 
 #include <wx/string.h>
 
+#include <cstdint>
 #include <string>
 
 // The text in UTF-8, every character that would act on a terminal or change what it shows written
@@ -15,6 +16,9 @@
 // (U+200B-200D, U+2060, U+FEFF) and the line and paragraph separators (U+2028-2029). A backslash
 // is doubled, so that "\u0007" cannot stand for a written one.
 std::string Printable(const wxString& text);
+
+// Appends the character `c` (a code point) to `out` in UTF-8.
+void AppendUtf8(std::string& out, uint32_t c);
 
 // The same for text that is UTF-8 already: a byte that is not part of a UTF-8 character counts as
 // a lone surrogate, U+DC00 plus the byte.
