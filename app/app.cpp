@@ -1,21 +1,15 @@
 #include "app.h"
 
-#include "configfile.h"
-#ifdef __WXGTK__
 #include "displayloss.h"
-#endif
 #include "language.h"
 #include "mainframe.h"
-#include "platform.h"
+#include "session.h"
 
 #include <wx/dialog.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
 #include <wx/translation.h>
-
-#include <csignal>
-#include <cstdio>
 
 wxBEGIN_EVENT_TABLE(RevIdevedApp, wxApp)
     EVT_END_SESSION(RevIdevedApp::OnEndSession)
@@ -44,25 +38,13 @@ bool RevIdevedApp::OnInit()
         translations->AddStdCatalog();
     }
 
-#ifndef __WINDOWS__
-    // Windows asks for administrator rights through the manifest. Elsewhere a user without them
-    // would edit for nothing: every change is lost when the window closes and the save fails.
-    if ( !platform::DirectoryWritable(platform::ConfigDirectory()) )
-    {
-        const wxString line = wxString::Format(
-            _(L"Die Konfigurationsdatei %s kann nicht ersetzt werden: starten Sie das Programm mit „pkexec revideved“ oder als root."),
-            ConfigFilePath());
-        std::fprintf(stderr, "%s\n", static_cast<const char*>(line.mb_str(wxConvWhateverWorks)));
+    // A user without the rights to save would edit for nothing.
+    if ( !session::MayEdit() )
         return false;
-    }
-#endif
 
-#ifndef __WINDOWS__
     // Logging out, shutting down, a closed terminal, Ctrl+C: each ends the editor as its window's
-    // close does, saving first. The toolkit runs these handlers from its event loop.
-    for ( const int signal : { SIGTERM, SIGHUP, SIGINT } )
-        SetSignalHandler(signal, &RevIdevedApp::OnEndSignal);
-#endif
+    // close does, saving first.
+    session::EndOnSignals(*this, &RevIdevedApp::OnEndSignal);
 
     m_frame = new MainFrame([this](bool saved) {
         if ( !saved )
@@ -71,11 +53,9 @@ bool RevIdevedApp::OnInit()
     });
     SetTopWindow(m_frame);
 
-#ifdef __WXGTK__
     // A logout takes the X server away, and the toolkit would then end the program at once: it
     // saves first. After the toolkit's start, whose handler for a lost display this replaces.
     EndOnDisplayLoss(&RevIdevedApp::SaveAtDisplayLoss);
-#endif
     return true;
 }
 

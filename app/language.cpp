@@ -20,13 +20,7 @@ wxMsgCatalog* CatalogsBeside::LoadCatalog(const wxString& domain, const wxString
     const wxString path = m_folder + sep + language + sep + "LC_MESSAGES" + sep + domain + ".mo";
     if ( wxFileName::FileExists(path) )
         return wxMsgCatalog::CreateFromFile(path, domain);
-#ifdef __WINDOWS__
-    // Windows has no catalogs of the toolkit's anywhere else: an English start would search every
-    // folder the toolkit knows for the toolkit's English one, which does not exist.
-    return nullptr;
-#else
-    return m_everywhere.LoadCatalog(domain, lang);
-#endif
+    return LoadElsewhere(domain, lang);
 }
 
 wxArrayString CatalogsBeside::GetAvailableTranslations(const wxString& domain) const

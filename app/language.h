@@ -23,6 +23,10 @@ public:
     wxArrayString GetAvailableTranslations(const wxString& domain) const override;
 
 private:
+    // A catalog that is not beside the program: from the system's folders on POSIX (Debian's
+    // wxstd-3.2), none on Windows, which has no catalogs of the toolkit's anywhere else.
+    wxMsgCatalog* LoadElsewhere(const wxString& domain, const wxString& lang);
+
     wxString m_folder;
     wxFileTranslationsLoader m_everywhere;
 };

@@ -2,6 +2,7 @@
 
 #include "configfile.h"
 #include "configjson.h"
+#include "console.h"
 #include "platform.h"
 #include "printable.h"
 
@@ -16,10 +17,6 @@
 #include <cstring>
 #include <iostream>
 #include <set>
-
-#ifdef _WIN32
-#include <winerror.h>
-#endif
 
 #ifndef REVIDEVED_VERSION
 #define REVIDEVED_VERSION "0"
@@ -197,16 +194,6 @@ int Export(const std::string& path, std::ostream& out, std::ostream& err)
     return kExitOk;
 }
 
-std::FILE* OpenForReading(const std::string& path)
-{
-#ifdef _WIN32
-    // The C library's fopen takes the ANSI code page's names, which need not hold the path.
-    return _wfopen(wxString::FromUTF8(path).wc_str(), L"rb");
-#else
-    return std::fopen(path.c_str(), "rb");
-#endif
-}
-
 // No export of a file that the reader takes comes near this: each byte of a file becomes at most
 // twelve characters (an empty incoming number: its indentation, quotes, comma and line break).
 // In UTF-16 each of those characters takes two bytes.
@@ -242,7 +229,7 @@ bool ReadDocument(const std::string& source, std::istream& in, std::string& text
         }
         return true;
     }
-    std::FILE* f = OpenForReading(source);
+    std::FILE* f = console::OpenForReading(source);
     if ( !f )
     {
         err << kName << ": cannot open " << source << ": " << std::strerror(errno) << "\n";
@@ -281,17 +268,10 @@ bool MayReplace(const std::string& path, std::ostream& err)
     if ( platform::DirectoryWritable(folder.utf8_string(), &code) )
         return true;
     err << kName << ": " << path << " cannot be replaced: ";
-#ifdef _WIN32
-    // The Windows side says why as GetLastError does.
-    const bool missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_DIRECTORY ||
-                         code == ERROR_INVALID_NAME;
-    const bool denied = code == ERROR_ACCESS_DENIED || code == ERROR_PRIVILEGE_NOT_HELD;
-    const char* elevate = "run the command as administrator (in an elevated PowerShell or Command Prompt)";
-#else
-    const bool missing = code == ENOENT || code == ENOTDIR;
-    const bool denied = code == EACCES || code == EPERM;
-    const std::string elevate = std::string("run the command as root (sudo ") + kName + " import ...)";
-#endif
+    const console::WriteRefusal refusal = console::ClassifyWriteRefusal(code);
+    const bool missing = refusal == console::WriteRefusal::Missing;
+    const bool denied = refusal == console::WriteRefusal::Denied;
+    const std::string elevate = console::HowToElevate(kName);
     if ( missing )
         err << "there is no folder " << folder.utf8_string();
     else if ( denied && !platform::IsAdministrator() )

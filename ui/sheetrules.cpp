@@ -6,9 +6,12 @@
 
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/propgrid/propgrid.h>
 #include <wx/propgrid/property.h>
 #include <wx/textentry.h>
 #include <wx/variant.h>
+
+const int kValidationFailure = wxPG_VFB_STAY_IN_PROPERTY | wxPG_VFB_BEEP;
 
 wxDEFINE_EVENT(EVT_VALUE_REFUSED, wxCommandEvent);
 

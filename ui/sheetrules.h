@@ -34,6 +34,9 @@ public:
     bool TransferFromWindow() override { return true; }
 };
 
+// A refused value beeps and keeps the editor open; no message box, no marked cell.
+extern const int kValidationFailure;
+
 // Why the sheet refuses a value, for the words that say so.
 struct Refusal
 {

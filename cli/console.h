@@ -1,0 +1,49 @@
+#ifndef REVIDEVED_CLI_CONSOLE_H
+#define REVIDEVED_CLI_CONSOLE_H
+
+// What the tool needs of its system around the portable commands: console_posix.cpp and
+// console_win.cpp.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace console
+{
+
+// The standard streams for the length of the run.
+// POSIX: as they are. Windows: standard input in binary; std::cout and std::cerr take UTF-8 and
+// show it through the console's wide-character function, or write it in the console's code page
+// when redirected. On leaving, both are flushed and given back, and the log target is removed
+// before them, so that nothing logs into streams that are gone.
+class Streams
+{
+public:
+    Streams();
+    ~Streams();
+    Streams(const Streams&) = delete;
+    Streams& operator=(const Streams&) = delete;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// The arguments, in UTF-8 like every path inside. POSIX: main's own. Windows: from the wide
+// command line, since main's own are in the ANSI code page.
+std::vector<std::string> Arguments(int argc, char** argv);
+
+// Opens a file for reading bytes, its name in UTF-8. Windows: through the wide name.
+std::FILE* OpenForReading(const std::string& path);
+
+// What a system error from the check whether a folder may be written to means.
+enum class WriteRefusal { Missing, Denied, Other };
+// POSIX: errno's codes. Windows: GetLastError's.
+WriteRefusal ClassifyWriteRefusal(int code);
+// How to get the right to replace the file: as root on POSIX, as administrator on Windows.
+std::string HowToElevate(const char* tool);
+
+} // namespace console
+
+#endif

@@ -1,0 +1,27 @@
+// The code page on POSIX systems: ISO-8859-1, one byte a code point.
+#include "codepage.h"
+#include "codepage_platform.h"
+
+#include <wx/strconv.h>
+
+size_t EncodeCharAt(const wchar_t* units, size_t, size_t i, size_t& taken, char* buf, size_t)
+{
+    taken = 1;
+    if ( static_cast<unsigned long>(units[i]) > 0xFF )
+        return 0;
+    buf[0] = static_cast<char>(units[i]);
+    return 1;
+}
+
+wxString DecodeNumber(const unsigned char* bytes, size_t count)
+{
+    // ISO-8859-1 bytes are the first 256 code points: widened directly, without the general
+    // conversion machinery, which costs more than the rest of reading a record. A stored number
+    // has at most 255 bytes.
+    wchar_t wide[kMaxNumberBytes];
+    if ( count > kMaxNumberBytes )
+        return wxString(reinterpret_cast<const char*>(bytes), wxConvISO8859_1, count);
+    for ( size_t i = 0; i < count; ++i )
+        wide[i] = bytes[i];
+    return wxString(wide, count);
+}

@@ -1,0 +1,156 @@
+// The list's commands, and what the edits they make do to the list, made and undone alike.
+#include "mainframe.h"
+
+#include "access.h"
+#include "grouplistctrl.h"
+
+#include <wx/intl.h>
+#include <wx/propgrid/propgrid.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <vector>
+
+// Every command first stores a value still being typed, as its own edit: an undo takes that back
+// first. A refused one is dropped, as a selection drops it.
+void MainFrame::OnAdd(wxCommandEvent&)
+{
+    m_grid->CommitChangesFromEditor();
+    if ( Submit(GroupsEdit::Insert(this, m_list->GetItemCount(), LineGroup(), _(L"Eintrag hinzufügen"))) )
+        SayCurrentGroup();
+}
+
+void MainFrame::OnDelete(wxCommandEvent&)
+{
+    if ( !CurrentGroup() )
+        return;
+    m_grid->CommitChangesFromEditor();
+    if ( Submit(GroupsEdit::Remove(this, m_current, *CurrentGroup(), _(L"Eintrag löschen"))) )
+        SayCurrentGroup();
+}
+
+void MainFrame::OnUp(wxCommandEvent&)
+{
+    if ( m_current < 1 || m_current >= m_list->GetItemCount() )
+        return;
+    m_grid->CommitChangesFromEditor();
+    if ( Submit(GroupsEdit::Move(this, m_current, m_current - 1, _("Nach oben"))) )
+        SayCurrentGroup();
+}
+
+void MainFrame::OnDown(wxCommandEvent&)
+{
+    if ( m_current < 0 || m_current >= m_list->GetItemCount() - 1 )
+        return;
+    m_grid->CommitChangesFromEditor();
+    if ( Submit(GroupsEdit::Move(this, m_current, m_current + 1, _("Nach unten"))) )
+        SayCurrentGroup();
+}
+
+void MainFrame::OnDuplicate(wxCommandEvent&)
+{
+    if ( !CurrentGroup() )
+    {
+        wxBell();
+        return;
+    }
+    m_grid->CommitChangesFromEditor();
+    if ( Submit(GroupsEdit::Insert(this, m_current + 1, *CurrentGroup(), _("Duplizieren"))) )
+        SayCurrentGroup();
+}
+
+// With the focus in the list, a reader hears the current row as it changes; from a button or the
+// sheet, it is told.
+void MainFrame::SayCurrentGroup()
+{
+    wxWindow* focus = FindFocus();
+    if ( focus && (focus == m_list || m_list->IsDescendant(focus)) )
+        return;
+    screenreader::Say(m_list, CurrentGroup() ? wxString::Format(_("Aktuelle Gruppe: %s."), m_list->GetItemText(m_current))
+                                             : wxString(_("Die Liste ist leer.")));
+}
+
+// What the edits do, made and undone alike. Each makes the row it concerns current, so that the
+// sheet shows what changed; a value set in the sheet itself is shown there already.
+void MainFrame::SetGroupValue(long row, const wxString& property, const wxVariant& value, bool show)
+{
+    Changed();
+    m_list->Freeze();
+    StoreValue(GroupAt(row), property, value);
+    if ( show )
+        MakeCurrent(row);
+    Relabel();
+}
+
+void MainFrame::InsertGroup(long row, const LineGroup& group)
+{
+    Changed();
+    m_list->Freeze();
+    row = m_list->InsertItem(row, wxString());
+    m_list->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(new LineGroup(group)));
+    screenreader::RowsReplaced(m_list, row);
+    SelectRow(row);
+    Relabel();
+    if ( m_list->GetItemCount() == 1 )
+        ShowSheet(true);
+}
+
+// Row `then` becomes current, or else the group that takes the row's place, or else the one above.
+void MainFrame::RemoveGroup(long row, long then)
+{
+    Changed();
+    m_list->Freeze();
+    LineGroup* group = GroupAt(row);
+    m_list->DeleteItem(row);
+    delete group;
+    screenreader::RowsReplaced(m_list, row);
+
+    const int count = m_list->GetItemCount();
+    m_current = -1;
+    if ( count > 0 )
+        MakeCurrent(then >= 0 && then < count ? then : std::min(row, long(count - 1)));
+    Relabel();
+
+    if ( count == 0 )
+        ShowEmptyList();
+}
+
+void MainFrame::MoveGroup(long from, long to)
+{
+    Changed();
+    m_list->Freeze();
+    SwapGroups(from, to);
+    screenreader::RowsReplaced(m_list, std::min(from, to));
+    MakeCurrent(to);
+    Relabel();
+}
+
+void MainFrame::ReplaceGroups(const std::vector<LineGroup>& groups, long current)
+{
+    Changed();
+    m_list->Freeze();
+    for ( long row = 0; row < m_list->GetItemCount(); ++row )
+        delete GroupAt(row);
+    m_list->DeleteAllItems();
+    screenreader::RowsReplaced(m_list, 0);
+    m_current = -1;
+    int64_t first = 0;
+    for ( const LineGroup& group : groups )
+    {
+        wxListItem row;
+        row.SetId(m_list->GetItemCount());
+        row.SetText(GroupLabel(first, group.lines));
+        first += group.lines;
+        row.SetData(new LineGroup(group));
+        m_list->InsertItem(row);
+    }
+    const long count = m_list->GetItemCount();
+    if ( count > 0 )
+    {
+        ShowSheet(true);
+        MakeCurrent(std::clamp(current, 0L, count - 1));
+    }
+    Relabel();
+    if ( count == 0 )
+        ShowEmptyList();
+}

@@ -1,0 +1,111 @@
+// Undo, redo, and discarding every change back to the file as it was opened.
+#include "mainframe.h"
+
+#include "access.h"
+#include "configfile.h"
+#include "grouplistctrl.h"
+
+#include <wx/intl.h>
+#include <wx/utils.h>
+
+#include <vector>
+
+bool MainFrame::Submit(GroupsEdit* edit)
+{
+    if ( m_applying )
+    {
+        delete edit;
+        return false;
+    }
+    m_applying = true;
+    const bool done = m_history.Submit(edit);
+    m_applying = false;
+    return done;
+}
+
+std::vector<LineGroup> MainFrame::HeldGroups() const
+{
+    std::vector<LineGroup> groups;
+    groups.reserve(size_t(m_list->GetItemCount()));
+    for ( long row = 0; row < m_list->GetItemCount(); ++row )
+        groups.push_back(*GroupAt(row));
+    return groups;
+}
+
+// Read again from the bytes read at the start, rather than kept as a copy that most sessions
+// never need: of a damaged file, the groups before the damage, as the window showed them.
+std::vector<LineGroup> MainFrame::OpenedGroups() const
+{
+    GroupList read;
+    ParseGroups(reinterpret_cast<const unsigned char*>(m_seen.bytes.data()), m_seen.bytes.size(), &read);
+    std::vector<LineGroup> groups;
+    groups.reserve(read.size());
+    for ( const auto& group : read )
+        groups.push_back(*group);
+    return groups;
+}
+
+bool MainFrame::DiffersFromOpened() const
+{
+    const std::vector<LineGroup> opened = OpenedGroups();
+    if ( long(opened.size()) != m_list->GetItemCount() )
+        return true;
+    for ( long row = 0; row < m_list->GetItemCount(); ++row )
+    {
+        const LineGroup& a = opened[size_t(row)];
+        const LineGroup* b = GroupAt(row);
+        if ( a.ctrl != b->ctrl || a.lines != b->lines || a.clip != b->clip || a.outbound != b->outbound ||
+             a.inbound != b->inbound )
+            return true;
+    }
+    return false;
+}
+
+void MainFrame::OnDiscard(wxCommandEvent&)
+{
+    SettleEditor();
+    if ( !DiffersFromOpened() )
+    {
+        wxBell();
+        return;
+    }
+    if ( Submit(GroupsEdit::Replace(this, HeldGroups(), m_current, OpenedGroups(), m_current,
+                                    _(L"Alle Änderungen verwerfen"))) )
+        SayCurrentGroup();
+}
+
+void MainFrame::OnUndo(wxCommandEvent&)
+{
+    UndoOrRedo(false);
+}
+
+void MainFrame::OnRedo(wxCommandEvent&)
+{
+    UndoOrRedo(true);
+}
+
+// A value still being typed is stored first if the sheet takes it, as its own edit, which the undo
+// then takes back; one it refuses is put back.
+void MainFrame::UndoOrRedo(bool redo)
+{
+    SettleEditor();
+    wxCommand* edit = redo ? m_history.NextCommand() : m_history.GetCurrentCommand();
+    if ( !edit )
+    {
+        wxBell();
+        return;
+    }
+    const wxString name = edit->GetName();
+    m_applying = true;
+    if ( redo )
+        m_history.Redo();
+    else
+        m_history.Undo();
+    m_applying = false;
+    const wxString done = redo ? wxString::Format(_("Wiederholt: %s."), name)
+                               : wxString::Format(_(L"Rückgängig gemacht: %s."), name);
+    const LineGroup* group = CurrentGroup();
+    screenreader::Say(m_list, done + " " +
+                                  (group ? wxString::Format(_("Aktuelle Gruppe: %s."), m_list->GetItemText(m_current))
+                                         : wxString(_("Die Liste ist leer."))));
+}
