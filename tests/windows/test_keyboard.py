@@ -51,14 +51,8 @@ class Keyboard(wine.WineTestCase):
                 wine.xdo(self.editor.env, "type", "--delay", "40", key[5:])
             else:
                 self.editor.key(key)
-            last = wait_for(lambda: (lambda now: now if now != before else None)(shot()), 10,
-                            "the effect of " + key)
-            while True:
-                time.sleep(0.1)
-                now = shot()
-                if now == last:
-                    break
-                last = now
+            wait_for(lambda: shot() != before, 10, "the effect of " + key)
+            wine.settled_pixels(self.editor.env, dialog)
         self.editor.key(keys[-1])
         wait_for(lambda: self.dialog() is None, 10, "the dialog to close")
 

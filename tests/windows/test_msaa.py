@@ -6,7 +6,6 @@ import json
 import os
 import subprocess
 import threading
-import time
 import unittest
 
 import wine
@@ -184,9 +183,11 @@ class Msaa(unittest.TestCase):
         title = "Eingehende Rufnummern"
         with self.running(lang) as editor:
             editor.click_and_key("Tab", x=40, y=150)                 # into the sheet: Controller
-            for key in ("Down", "Down", "Down", "Down", "F4"):      # the incoming numbers' dialog
+            for key in ("Down", "Down", "Down", "Down"):            # to the incoming numbers
+                before = editor.pixels()
                 editor.key(key)
-                time.sleep(0.3)
+                wait_for(lambda: editor.pixels() != before, 10, "the sheet to choose the next setting")
+            editor.key("F4")                                         # their dialog
             dialog = lambda: wine.wine(self.xserver, CLIENT, "--title", title, LANG=lang, LOCPATH=self.locpath)
             wait_for(lambda: dialog().returncode == 0, 30, "the dialog")
             objects = self.ask("--title", title, lang=lang)

@@ -149,6 +149,20 @@ def send_delete_window(display, window):
     x11.XCloseDisplay(dpy)
 
 
+def settled_pixels(env, window, timeout=30.0):
+    """A window's pixels once two looks in a row find them the same."""
+    last = [Screen(env, window).pixels]
+
+    def same():
+        time.sleep(0.2)
+        now = Screen(env, window).pixels
+        if now == last[0]:
+            return now
+        last[0] = now
+        return None
+    return wait_for(same, timeout, "the window to stop changing")
+
+
 class WineProgram:
     """A Windows program with a window, started under Wine on the test's X server."""
 
@@ -178,13 +192,7 @@ class WineProgram:
 
     def settled(self):
         """The window's pixels once they have stopped changing."""
-        last = self.pixels()
-        while True:
-            time.sleep(0.2)
-            now = self.pixels()
-            if now == last:
-                return now
-            last = now
+        return settled_pixels(self.env, self.window)
 
     def click_and_key(self, *keys, x=40, y=200):
         """Clicks into the window (Wine gives it the keyboard then, as Windows does), then presses the
