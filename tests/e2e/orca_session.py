@@ -11,7 +11,8 @@ import re
 import subprocess
 import sys
 import tempfile
-import time
+
+from harness import wait_for
 
 PROGRAM, STEPS = sys.argv[1], json.loads(sys.argv[2])
 # The text, then the voice that speaks it.
@@ -44,17 +45,6 @@ def read(log):
         return ""
 
 
-def wait_for(condition, what, timeout=30.0):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise SystemExit("timed out waiting for " + what)
-        time.sleep(0.1)
-
-
 def press(key):
     if key.startswith("type:"):
         subprocess.run(["xdotool", "type", "--delay", "30", key[5:]], check=True,
@@ -78,14 +68,14 @@ def main():
     report = {}
     try:
         # Without a speech server Orca says nothing as it starts: it is ready once it listens.
-        wait_for(lambda: "activating script" in read(log), "Orca to listen")
+        wait_for(lambda: "activating script" in read(log), 30, "Orca to listen")
         program = subprocess.Popen([PROGRAM], env=env)
         for name, keys, awaited in STEPS:
             start = len(utterances(log))
             for key in keys:
                 press(key)
             try:
-                wait_for(lambda: any(awaited in u for u in utterances(log)[start:]), repr(awaited), 20)
+                wait_for(lambda: any(awaited in u for u in utterances(log)[start:]), 20, repr(awaited))
             finally:
                 report[name] = utterances(log)[start:]
     finally:
