@@ -1,5 +1,6 @@
 #include "codepage.h"
 #include "configfile.h"
+#include "platform.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -406,5 +407,35 @@ TEST(ConfigFile, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile)
 }
 
 #endif
+
+// ---------------------------------------------------------------------------------------------
+// Our writers take turns. A lock held elsewhere (here by the test, on a handle of its own, as
+// another process would) makes a save wait, give up when it lasts, and change nothing.
+
+TEST(SaveTakesTurns, ASaveThatFindsTheLockHeldGivesUpAndSaysSo)
+{
+    ConfigDir dir;
+    const std::string stored = Bytes((std::string("01 00 00 00 ") + kGood).c_str());
+    WriteFileBytes(dir.file(), stored);
+    StoredFile seen;
+    GroupList groups = LoadGroups(&seen);
+    ASSERT_EQ(groups.size(), 1u);
+    groups[0]->ctrl = 9;
+    {
+        platform::SaveLock other;
+        platform::SysError err;
+        ASSERT_EQ(other.Acquire(dir.file(), 0, err), platform::LockStatus::Held);
+        LogCapture log;
+        EXPECT_EQ(int(SaveGroups({ groups[0].get() }, &seen, 50).problem), int(SaveProblem::Busy));
+        EXPECT_EQ(ReadFileBytes(dir.file()), stored);
+        ASSERT_EQ(log.messages.size(), 1u) << log.joined();
+        EXPECT_TRUE(Contains(log.joined(), "another program is saving it")) << log.joined();
+        EXPECT_EQ(ListSaved(dir), std::vector<std::string>{ "ostrelfsp.conf" });
+    }
+    // Free again once its holder is gone.
+    LogCapture log;
+    EXPECT_TRUE(SaveGroups({ groups[0].get() }, &seen, 0).ok()) << log.joined();
+    EXPECT_NE(ReadFileBytes(dir.file()), stored);
+}
 
 } // namespace

@@ -199,34 +199,18 @@ TEST(SaveKeepsOthersWork, TheDamagedOriginalIsNamedWhenItIsKept)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Our writers take turns. A lock held elsewhere (here by the test, on a descriptor of its own, as
-// another process would) makes a save wait, and give up when it lasts.
+// Our writers take turns (a save that finds the lock held: config_test.cpp). On POSIX the lock is
+// the folder's that the file is in once links are followed, and dies with its holder.
 
-TEST(SaveTakesTurns, ASaveThatFindsTheLockHeldGivesUpAndSaysSo)
+TEST(SaveTakesTurns, ThroughALinkTheLockIsTheOneOfTheFolderItReaches)
 {
-    ConfigDir dir;
+    ConfigDir dir, other;
     WriteFileBytes(dir.file(), Bytes(kOne));
-    StoredFile seen;
-    GroupList groups = LoadGroups(&seen);
-    groups[0]->ctrl = 9;
-
-    platform::SaveLock other;
+    ASSERT_EQ(symlink(dir.file().c_str(), other.file().c_str()), 0);
+    platform::SaveLock first, second;
     platform::SysError err;
-    ASSERT_EQ(other.Acquire(dir.file(), 0, err), platform::LockStatus::Held);
-    {
-        LogCapture log;
-        const SaveResult saved = SaveGroups(Pointers(groups), &seen, 50);
-        EXPECT_EQ(saved.problem, SaveProblem::Busy);
-        EXPECT_EQ(ReadFileBytes(dir.file()), Bytes(kOne));
-        ASSERT_EQ(log.messages.size(), 1u) << log.joined();
-        EXPECT_TRUE(Contains(log.joined(), "another program is saving it")) << log.joined();
-        EXPECT_EQ(ListDirectory(dir.path()).size(), 1u);
-    }
-    // Through a link to the same folder, the lock is the same.
-    ConfigDir other2;
-    ASSERT_EQ(symlink(dir.file().c_str(), other2.file().c_str()), 0);
-    platform::SaveLock second;
-    EXPECT_EQ(second.Acquire(other2.file(), 0, err), platform::LockStatus::Busy);
+    ASSERT_EQ(first.Acquire(dir.file(), 0, err), platform::LockStatus::Held);
+    EXPECT_EQ(second.Acquire(other.file(), 0, err), platform::LockStatus::Busy);
 }
 
 TEST(SaveTakesTurns, ALockIsFreeAgainOnceItsHolderIsGone)

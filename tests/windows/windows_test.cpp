@@ -677,26 +677,15 @@ struct Child
     }
 };
 
-TEST(TakingTurns, ASaveThatFindsTheLockHeldGivesUpAndSaysSo)
+// The lock is a file beside the configuration, which stays once a save has made it.
+TEST(TakingTurns, TheLockFileStaysBesideTheFile)
 {
     ConfigDir dir;
     WriteFileBytes(dir.file(), Bytes(kOld));
     StoredFile seen;
     GroupList groups = LoadGroups(&seen);
-    groups[0]->ctrl = 9;
-    {
-        platform::SaveLock other;
-        platform::SysError err;
-        ASSERT_EQ(other.Acquire(dir.file(), 0, err), platform::LockStatus::Held);
-        LogCapture log;
-        EXPECT_EQ(int(SaveGroups(Pointers(groups), &seen, 50).problem), int(SaveProblem::Busy));
-        EXPECT_EQ(ReadFileBytes(dir.file()), Bytes(kOld));
-        ASSERT_EQ(log.messages.size(), 1u) << log.joined();
-        EXPECT_TRUE(Contains(log.joined(), "another program is saving it")) << log.joined();
-    }
-    // Free again once its handle is closed; the lock file stays, and only it.
     LogCapture log;
-    EXPECT_TRUE(SaveGroups(Pointers(groups), &seen, 0).ok()) << log.joined();
+    EXPECT_TRUE(SaveGroups(Pointers(groups), &seen).ok()) << log.joined();
     EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{ "ostrelfsp.conf", "ostrelfsp.conf.lock" }));
 }
 
