@@ -14,12 +14,17 @@
 namespace
 {
 
-// A button that shows only a picture: Windows' own object would have no name for it. Its name is
-// the text the tooltip shows, or a fixed one for a button without a tooltip of ours.
-class ButtonAccessible : public wxAccessible
+// A control that Windows' own object names wrongly or not at all: a button that shows only a
+// picture, or the numbers dialog's list and entry, whose role Wine's own object gives only as
+// "client". Its name is the one given, or the text its tooltip shows; everything else comes from
+// Windows' own object for the control.
+class NamedAccessible : public wxAccessible
 {
 public:
-    ButtonAccessible(wxWindow* button, const wxString& name) : wxAccessible(button), m_name(name) {}
+    NamedAccessible(wxWindow* control, const wxString& name, wxAccRole role)
+        : wxAccessible(control), m_name(name), m_role(role)
+    {
+    }
 
     wxAccStatus GetName(int childId, wxString* name) override
     {
@@ -31,46 +36,15 @@ public:
 
     wxAccStatus GetRole(int childId, wxAccRole* role) override
     {
-        if ( childId != wxACC_SELF )
+        if ( childId != wxACC_SELF || m_role == wxROLE_NONE )
             return wxACC_NOT_IMPLEMENTED;
-        *role = wxROLE_SYSTEM_PUSHBUTTON;
+        *role = m_role;
         return wxACC_OK;
     }
 
 private:
     wxString m_name;
-};
-
-// Everything but the name, and the role, from Windows' own object for the control. The role is the
-// one Windows gives a list box or an edit field; Wine's own object says only "client".
-class NamedAccessible : public wxAccessible
-{
-public:
-    NamedAccessible(wxWindow* control, const wxString& name) : wxAccessible(control), m_name(name) {}
-
-    wxAccStatus GetName(int childId, wxString* name) override
-    {
-        if ( childId != wxACC_SELF )
-            return wxACC_NOT_IMPLEMENTED;
-        *name = m_name;
-        return wxACC_OK;
-    }
-
-    wxAccStatus GetRole(int childId, wxAccRole* role) override
-    {
-        if ( childId != wxACC_SELF )
-            return wxACC_NOT_IMPLEMENTED;
-        if ( dynamic_cast<wxListBox*>(GetWindow()) )
-            *role = wxROLE_SYSTEM_LIST;
-        else if ( dynamic_cast<wxTextCtrl*>(GetWindow()) )
-            *role = wxROLE_SYSTEM_TEXT;
-        else
-            return wxACC_NOT_IMPLEMENTED;
-        return wxACC_OK;
-    }
-
-private:
-    wxString m_name;
+    wxAccRole m_role;
 };
 
 // The sheet draws its rows itself, so Windows sees one blank window. This tells a screen reader
@@ -423,12 +397,16 @@ namespace screenreader
 
 void NameButton(wxWindow* button, const wxString& name)
 {
-    button->SetAccessible(new ButtonAccessible(button, name));
+    button->SetAccessible(new NamedAccessible(button, name, wxROLE_SYSTEM_PUSHBUTTON));
 }
 
 void NameControl(wxWindow* control, const wxString& name)
 {
-    control->SetAccessible(new NamedAccessible(control, name));
+    // The role Windows gives a list box or an edit field.
+    const wxAccRole role = dynamic_cast<wxListBox*>(control)    ? wxROLE_SYSTEM_LIST
+                           : dynamic_cast<wxTextCtrl*>(control) ? wxROLE_SYSTEM_TEXT
+                                                                : wxROLE_NONE;
+    control->SetAccessible(new NamedAccessible(control, name, role));
 }
 
 // The list is the system's own list view, which Windows describes itself.
@@ -462,7 +440,7 @@ void ExposeNotice(wxWindow* bar, const wxString& closeName)
 {
     if ( auto* info = dynamic_cast<wxInfoBar*>(bar) )
         if ( wxWindow* close = CloseButtonOf(info) )
-            close->SetAccessible(new ButtonAccessible(close, closeName));
+            close->SetAccessible(new NamedAccessible(close, closeName, wxROLE_SYSTEM_PUSHBUTTON));
 }
 
 void ListChanged(wxListCtrl*) {}
