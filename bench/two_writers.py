@@ -8,8 +8,7 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from conffile import file, record  # noqa: E402
+from testkit.conffile import file, record
 
 cli = sys.argv[1]
 pairs = int(sys.argv[2]) if len(sys.argv) > 2 else 60

@@ -4,7 +4,7 @@ without debug information: Wine reads all of a program's image, and the debug in
 of a build's. The editor is the one the installers hold, with its catalogs. The two take turns, so
 that a busy moment of the machine falls on both; a Wine session is kept running, as on a desktop,
 where the first program of a session does not pay for starting it.
-Usage: python3 bench/wine_start.py LINUX_BUILD WINDOWS_BUILD   (on an X server: tests/with-xserver)"""
+Usage: PYTHONPATH=tests python3 bench/wine_start.py LINUX_BUILD WINDOWS_BUILD   (on an X server: tests/with-xserver)"""
 import os
 import statistics
 import subprocess
@@ -16,10 +16,9 @@ linux, windows = (os.path.abspath(p) for p in sys.argv[1:3])
 os.environ.setdefault("REVIDEVED_BUILD", windows)
 os.environ.setdefault("REVIDEVED_WINE_RUN", os.path.join(source, "tests", "windows", "wine-run"))
 os.environ.setdefault("REVIDEVED_WINEPREFIX", os.path.join(windows, "wine-bench"))
-sys.path.insert(0, os.path.join(source, "tests", "windows"))
-import wine  # noqa: E402
-from harness import XServer  # noqa: E402
-from conffile import file, record  # noqa: E402
+from testkit import wine
+from testkit.harness import XServer
+from testkit.conffile import file, record
 
 RUNS = 11
 x = XServer()

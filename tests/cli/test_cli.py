@@ -10,15 +10,13 @@ import shutil
 import stat
 import struct
 import subprocess
-import sys
 import tempfile
 import threading
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from harness import make_locales  # noqa: E402
-from conffile import file, record  # noqa: E402
+from testkit.harness import make_locales
+from testkit.conffile import file, record
 
 CLI = os.environ["REVIDEVED_CLI_BIN"]
 WINE_RUN = os.environ.get("REVIDEVED_CLI_WINE")

@@ -12,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-from harness import wait_for
+from testkit.harness import wait_for
 
 PROGRAM, STEPS = sys.argv[1], json.loads(sys.argv[2])
 # The text, then the voice that speaks it.

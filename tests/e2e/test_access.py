@@ -11,8 +11,8 @@ import shutil
 import subprocess
 import unittest
 
-from conffile import THREE_GROUPS, file, record
-from harness import BUILD, XTestCase, locales
+from testkit.conffile import THREE_GROUPS, file, record
+from testkit.harness import BUILD, XTestCase, locales
 
 PROGRAM = os.path.join(BUILD, "revideved-e2e")
 WM_CLOSE = os.path.join(BUILD, "tests", "wm_close")

@@ -7,8 +7,8 @@ import subprocess
 import time
 import unittest
 
-from conffile import THREE_GROUPS, file, record
-from harness import BUILD, Editor, Screen, XTestCase, wait_for
+from testkit.conffile import THREE_GROUPS, file, record
+from testkit.harness import BUILD, Editor, Screen, XTestCase, wait_for
 
 PROGRAM = os.path.join(BUILD, "revideved-e2e")
 CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")

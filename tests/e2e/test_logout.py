@@ -5,8 +5,8 @@ import re
 import shutil
 import unittest
 
-from conffile import file, record
-from harness import BUILD, Editor, XServer, locales
+from testkit.conffile import file, record
+from testkit.harness import BUILD, Editor, XServer, locales
 
 PROGRAM = os.path.join(BUILD, "revideved-e2e")
 CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")  # the folder that this build of the program uses

@@ -5,8 +5,8 @@ import shutil
 import subprocess
 import unittest
 
-from conffile import THREE_GROUPS, file, record
-from harness import BUILD, Editor, XTestCase, locales
+from testkit.conffile import THREE_GROUPS, file, record
+from testkit.harness import BUILD, Editor, XTestCase, locales
 
 PROGRAM = os.path.join(BUILD, "revideved-e2e")
 CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")  # the folder that this build of the program uses

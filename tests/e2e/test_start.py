@@ -5,8 +5,8 @@ import shutil
 import subprocess
 import unittest
 
-import conffile
-from harness import BUILD, XTestCase, locales
+from testkit import conffile
+from testkit.harness import BUILD, XTestCase, locales
 
 GERMAN = ["tooltip: Eintrag hinzufügen (Einfg, Strg+N)", "tooltip: Eintrag löschen (Entf)",
           "tooltip: Nach oben (Alt+Pfeil nach oben)", "tooltip: Nach unten (Alt+Pfeil nach unten)",

@@ -4,9 +4,8 @@ import os
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-import conffile  # noqa: E402
-from harness import wait_for  # noqa: E402
+from testkit import conffile
+from testkit.harness import wait_for
 
 deb, work = sys.argv[1], sys.argv[2]
 

@@ -7,8 +7,7 @@ import subprocess
 import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from harness import BUILD, XTestCase  # noqa: E402
+from testkit.harness import BUILD, XTestCase
 
 INSIDE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "inside_namespace.py")
 

@@ -9,10 +9,10 @@ import shutil
 import tempfile
 import unittest
 
-import wine
-from wine import BUILD, CONF, ODD_BYTES, PREFIX
+from testkit import wine
+from testkit.wine import BUILD, CONF, ODD_BYTES, PREFIX
 
-import conffile
+from testkit import conffile
 
 CLI = os.path.join(BUILD, "revideved-cli.exe")
 DEFAULT = r"C:\windows\ostrelfsp.conf"

@@ -4,10 +4,10 @@ import glob
 import os
 import unittest
 
-import wine
-from wine import BUILD, CONF, PREFIX
+from testkit import wine
+from testkit.wine import BUILD, CONF, PREFIX
 
-import conffile
+from testkit import conffile
 
 INSTALLED = os.path.join(PREFIX, "drive_c", "Program Files", "revideved")
 SHORTCUT = os.path.join(PREFIX, "drive_c", "ProgramData", "Microsoft", "Windows", "Start Menu",

@@ -8,11 +8,11 @@ import subprocess
 import time
 import unittest
 
-import wine
-from harness import Screen
-from wine import BUILD, CONF, WineProgram, wait_for
+from testkit import wine
+from testkit.harness import Screen
+from testkit.wine import BUILD, CONF, WineProgram, wait_for
 
-import conffile  # noqa: E402, from the end-to-end harness that wine puts on the path
+from testkit import conffile
 
 PROGRAM = os.path.join(BUILD, "revideved.exe")
 

@@ -8,10 +8,10 @@ import subprocess
 import threading
 import unittest
 
-import wine
-from wine import BUILD, CONF, WineProgram, XServer, wait_for
+from testkit import wine
+from testkit.wine import BUILD, CONF, WineProgram, XServer, wait_for
 
-import conffile
+from testkit import conffile
 
 PROGRAM = os.path.join(BUILD, "revideved.exe")
 CLIENT = os.path.join(BUILD, "tests", "windows", "msaa_client.exe")

@@ -9,10 +9,10 @@ import subprocess
 import tempfile
 import unittest
 
-import wine
-from wine import BUILD, CONF, PREFIX
+from testkit import wine
+from testkit.wine import BUILD, CONF, PREFIX
 
-import conffile
+from testkit import conffile
 
 INSTALLED = os.path.join(PREFIX, "drive_c", "Program Files", "revideved")
 # Windows Installer puts a per-machine package's Start-menu entry in the common Start menu; Wine's

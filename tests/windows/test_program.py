@@ -7,10 +7,10 @@ import tempfile
 import time
 import unittest
 
-import wine
-from wine import BUILD, CONF, ODD_BYTES, WineProgram, XServer
+from testkit import wine
+from testkit.wine import BUILD, CONF, ODD_BYTES, WineProgram, XServer
 
-import conffile
+from testkit import conffile
 
 PROGRAM = os.path.join(BUILD, "revideved.exe")
 PROBE = os.path.join(BUILD, "tests", "windows", "start_probe.exe")

@@ -6,10 +6,10 @@ import os
 import time
 import unittest
 
-import wine
-from wine import BUILD, CONF, WineProgram, wait_for
+from testkit import wine
+from testkit.wine import BUILD, CONF, WineProgram, wait_for
 
-import conffile
+from testkit import conffile
 
 PROGRAM = os.path.join(BUILD, "revideved.exe")
 ONE = conffile.file(conffile.record(1, 1, False, b"0301234", (b"11",)))

@@ -7,13 +7,11 @@ import resource
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from conffile import file, record  # noqa: E402
+from testkit.conffile import file, record
 
 SAVE_TOOL = os.environ["SAVE_TOOL"]
 FAULTSHIM = os.environ["FAULTSHIM"]

@@ -4,15 +4,13 @@ import ctypes
 import os
 import struct
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from harness import Screen, XServer, make_locales, wait_for, xdo  # noqa: E402
+from testkit.harness import Screen, XServer, make_locales, wait_for, xdo
 
-import conffile  # noqa: E402
+from testkit import conffile
 
 BUILD = os.path.abspath(os.environ["REVIDEVED_BUILD"])
 WINE_RUN = os.environ["REVIDEVED_WINE_RUN"]

@@ -5,13 +5,11 @@ replaced unseen: it is the file, or a backup beside it."""
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from conffile import THREE_GROUPS, file, record  # noqa: E402
-from harness import BUILD, Editor, XTestCase, locales, wait_for  # noqa: E402
+from testkit.conffile import THREE_GROUPS, file, record
+from testkit.harness import BUILD, Editor, XTestCase, locales, wait_for
 
 CLI = os.environ["REVIDEVED_CLI_BIN"]
 FAULTSHIM = os.environ["FAULTSHIM"]
