@@ -24,7 +24,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(wxWidgets_CONFIG_EXECUTABLE "${REVIDEVED_WINDOWS_TOOLKIT}/prefix/bin/wx-config")
 
 # Nothing but system DLLs beside the program: the C and C++ runtimes and winpthread go inside.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Address space layout randomization (with 64-bit addresses) and data execution prevention, said
+# explicitly rather than left to the linker's version's defaults: administrators' checkers read them
+# from the programs' headers.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat")
 
 # The tests' Windows programs run under Wine, in a Wine folder of their own.
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine-run")
