@@ -1,0 +1,230 @@
+"""The Windows programs as the installers hold them (the build's stage folder), read as administrators'
+tools read them: the version resource, the linker's address randomization and data execution
+prevention, the manifest's DPI awareness; and the editor's pictures under Wine, drawn for the
+screen's scale."""
+import math
+import os
+import struct
+import subprocess
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+from testkit import wine
+from testkit.wine import CONF, WineProgram, XServer
+
+from testkit import conffile
+
+STAGE = os.environ["REVIDEVED_STAGE"]
+VERSION = os.environ["REVIDEVED_VERSION"]
+COPYRIGHT_FILE = os.path.join(os.path.dirname(__file__), "..", "..", "packaging", "copyright")
+# Each program with the description that Task Manager and Explorer show for it.
+PROGRAMS = {
+    "revideved.exe": "Ostrel Fax Provider",
+    "revideved-cli.exe": "Ostrel Fax Provider command-line tool",
+}
+
+
+def version_numbers(text):
+    """The four numbers of a version, as Windows compares them: 1.0 is 1.0.0.0."""
+    numbers = [int(part) for part in text.split(".")]
+    return numbers + [0] * (4 - len(numbers))
+
+
+def resource(program, kind, name):
+    """The bytes of a resource (type `kind`, numbered `name`, its first language) from the .rsrc
+    section of a PE file, as Windows' FindResource finds it."""
+    with open(program, "rb") as f:
+        data = f.read()
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    if data[pe:pe + 4] != b"PE\0\0":
+        raise AssertionError("not a PE file: " + program)
+    sections, optional_size = struct.unpack_from("<H12xH", data, pe + 6)
+    table = pe + 24 + optional_size
+    for i in range(sections):
+        section, _, rva, _, raw = struct.unpack_from("<8sIIII", data, table + 40 * i)
+        if section.rstrip(b"\0") == b".rsrc":
+            break
+    else:
+        raise AssertionError("no resources in " + program)
+
+    def child(offset, wanted):
+        named, numbered = struct.unpack_from("<12xHH", data, raw + offset)
+        for k in range(named + numbered):
+            ident, target = struct.unpack_from("<II", data, raw + offset + 16 + 8 * k)
+            if wanted is None or ident == wanted:
+                return target & 0x7FFFFFFF
+        raise AssertionError("no resource %r in %s" % (wanted, program))
+
+    entry = child(child(child(0, kind), name), None)
+    data_rva, size = struct.unpack_from("<II", data, raw + entry)
+    start = raw + data_rva - rva
+    return data[start:start + size]
+
+
+def version_info(program):
+    """The version resource (RT_VERSION 16, VS_VERSION_INFO 1) as VerQueryValue reads it: the fixed
+    part's file and product versions, each string table's strings by its language key, and the
+    translations that VarFileInfo names."""
+    data = resource(program, 16, 1)
+
+    def align(offset):
+        return (offset + 3) & ~3
+
+    def node(offset):
+        length, value_length, text = struct.unpack_from("<HHH", data, offset)
+        end = data.index(b"\0\0", offset + 6)
+        while (end - offset) % 2:  # a UTF-16 NUL starts at an even offset
+            end = data.index(b"\0\0", end + 1)
+        key = data[offset + 6:end].decode("utf-16-le")
+        position = align(end + 2)
+        size = value_length * 2 if text else value_length
+        value = data[position:position + size]
+        if text:
+            value = value.decode("utf-16-le").rstrip("\0")
+        position = align(position + size)
+        children = []
+        while position < offset + length:
+            children.append(node(position))
+            position = align(position + children[-1][3])
+        return key, value, children, length
+
+    key, fixed, children, _ = node(0)
+    if key != "VS_VERSION_INFO":
+        raise AssertionError("the version resource is %r" % key)
+    signature, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<6I", fixed)
+    if signature != 0xFEEF04BD:
+        raise AssertionError("no VS_FIXEDFILEINFO in " + program)
+
+    def numbers(ms, ls):
+        return [ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF]
+
+    tables, translations = {}, []
+    for block, _, entries, _ in children:
+        if block == "StringFileInfo":
+            for language, _, strings, _ in entries:
+                tables[language] = {name: value for name, value, _, _ in strings}
+        elif block == "VarFileInfo":
+            for name, value, _, _ in entries:
+                if name == "Translation":
+                    translations += ["%04X%04X" % pair for pair in struct.iter_unpack("<HH", value)]
+    return numbers(file_ms, file_ls), numbers(product_ms, product_ls), tables, translations
+
+
+def copyright_line():
+    with open(COPYRIGHT_FILE, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("Copyright: "):
+                return line[len("Copyright: "):].strip()
+    raise AssertionError("no Copyright line in " + COPYRIGHT_FILE)
+
+
+class Files(unittest.TestCase):
+    def test_both_programs_carry_the_projects_version_and_names(self):
+        for name, description in PROGRAMS.items():
+            with self.subTest(name):
+                file_version, product_version, tables, translations = version_info(os.path.join(STAGE, name))
+                self.assertEqual(file_version, version_numbers(VERSION))
+                self.assertEqual(product_version, version_numbers(VERSION))
+                # Explorer looks up the strings under the language and code page that VarFileInfo names.
+                self.assertEqual(list(tables), translations)
+                self.assertEqual(tables[translations[0]], {
+                    "CompanyName": "Ostrel",
+                    "ProductName": "Ostrel Fax Provider",
+                    "FileDescription": description,
+                    "FileVersion": VERSION,
+                    "ProductVersion": VERSION,
+                    "InternalName": name,
+                    "OriginalFilename": name,
+                    "LegalCopyright": "Copyright " + copyright_line(),
+                })
+
+    def test_both_programs_are_built_for_address_randomization_and_without_executable_data(self):
+        for name in PROGRAMS:
+            with self.subTest(name):
+                dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", os.path.join(STAGE, name)],
+                                      capture_output=True, text=True, check=True).stdout
+                lines = dump.splitlines()
+                start = next(i for i, line in enumerate(lines) if line.startswith("DllCharacteristics"))
+                flags = set()
+                for line in lines[start + 1:]:
+                    if not line.startswith("\t\t"):
+                        break
+                    flags.add(line.strip())
+                self.assertLessEqual({"DYNAMIC_BASE", "HIGH_ENTROPY_VA", "NX_COMPAT"}, flags, lines[start])
+
+    def test_the_editors_manifest_says_it_draws_for_each_monitors_scale(self):
+        text = wine.manifest(os.path.join(STAGE, "revideved.exe"))
+        root = ElementTree.fromstring(text)
+        settings = "{urn:schemas-microsoft-com:asm.v3}"
+        found = {element.tag: element.text for element in
+                 root.iterfind("%sapplication/%swindowsSettings/*" % (settings, settings))}
+        self.assertEqual(found, {
+            "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}dpiAware": "true/pm",
+            "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}dpiAwareness": "PerMonitorV2,PerMonitor",
+        })
+        identity = root.find("{urn:schemas-microsoft-com:asm.v1}assemblyIdentity")
+        self.assertEqual(identity.get("version"), ".".join(map(str, version_numbers(VERSION))))
+
+
+# The Add picture's badge, a plus of 20 square units on the pictures' grid of 16 (ui/icons.cpp), in
+# the light theme's green; the face's colour cuts it out of the page around it.
+GREEN = (0x1A, 0x7F, 0x4B)
+BADGE_AREA = 20
+
+
+def badge_area(screen):
+    """The Add badge's area in pixels: each pixel counted by how much green it holds, from the face
+    to the green, so that the edges a scale of 1.5 smooths count by half."""
+    exact = screen.box(lambda r, g, b: max(abs(r - GREEN[0]), abs(g - GREEN[1]), abs(b - GREEN[2])) <= 2)
+    if exact is None:
+        return None
+    left, top, right, bottom = exact
+    face = screen.at(right + 2, (top + bottom) // 2)
+    towards = [g - f for g, f in zip(GREEN, face)]
+    norm = sum(d * d for d in towards)
+    area = 0.0
+    for y in range(top - 2, bottom + 3):
+        for x in range(left - 2, right + 3):
+            offset = [c - f for c, f in zip(screen.at(x, y), face)]
+            share = sum(o * d for o, d in zip(offset, towards)) / norm
+            off_line = math.sqrt(sum((o - share * d) ** 2 for o, d in zip(offset, towards)))
+            if off_line <= 24:  # neither the page's ink nor its paper
+                area += min(max(share, 0.0), 1.0)
+    return area
+
+
+class Scale(unittest.TestCase):
+    """The editor in a Wine folder of this suite's own, whose screen's DPI each case sets as Windows'
+    display settings do: HKCU\\Control Panel\\Desktop, LogPixels."""
+
+    def setUp(self):
+        self.xserver = XServer()
+        self.addCleanup(self.xserver.stop)
+        wine.prepare(self.xserver)
+        self.addCleanup(wine.end_wine)
+        with open(CONF, "wb") as f:
+            f.write(conffile.THREE_GROUPS)
+
+    def test_the_button_pictures_are_drawn_for_the_screens_scale(self):
+        for dpi in (96, 144, 192):
+            with self.subTest(dpi=dpi):
+                result = wine.wine(self.xserver, "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                                   "/t", "REG_DWORD", "/d", str(dpi), "/f")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                wine.end_wine()  # a new session reads the DPI anew
+                editor = WineProgram(self.xserver, os.path.join(STAGE, "revideved.exe"), LANG="de_DE.UTF-8",
+                                     LOCPATH=wine.locales())
+                self.addCleanup(editor.kill)
+                editor.settled()
+                area = badge_area(wine.Screen(editor.env, editor.window))
+                self.assertIsNotNone(area, "no Add picture")
+                print("Add badge at %d DPI: %.1f pixels" % (dpi, area))
+                # A picture drawn at its 16 pixels whatever the scale keeps the area it has at 96 DPI.
+                self.assertAlmostEqual(math.sqrt(area / BADGE_AREA), dpi / 96, delta=0.08)
+                self.assertEqual(editor.close(), 0, editor.stderr())
+                with open(CONF, "rb") as f:
+                    self.assertEqual(f.read(), conffile.THREE_GROUPS)
+
+
+if __name__ == "__main__":
+    unittest.main()
