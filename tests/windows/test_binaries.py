@@ -102,7 +102,8 @@ def version_info(program):
     for block, _, entries, _ in children:
         if block == "StringFileInfo":
             for language, _, strings, _ in entries:
-                tables[language] = {name: value for name, value, _, _ in strings}
+                # Looked up without regard to case: NSIS writes 000004b0, windres 040904B0.
+                tables[language.upper()] = {name: value for name, value, _, _ in strings}
         elif block == "VarFileInfo":
             for name, value, _, _ in entries:
                 if name == "Translation":
@@ -119,24 +120,23 @@ def copyright_line():
 
 
 class Files(unittest.TestCase):
-    def test_both_programs_carry_the_projects_version_and_names(self):
-        for name, description in PROGRAMS.items():
-            with self.subTest(name):
-                file_version, product_version, tables, translations = version_info(os.path.join(STAGE, name))
+    def test_both_programs_and_the_installer_carry_the_projects_version_and_names(self):
+        common = {"CompanyName": "Ostrel", "ProductName": "Ostrel Fax Provider", "FileVersion": VERSION,
+                  "ProductVersion": VERSION, "LegalCopyright": "Copyright " + copyright_line()}
+        files = {os.path.join(STAGE, name): dict(common, FileDescription=description, InternalName=name,
+                                                 OriginalFilename=name)
+                 for name, description in PROGRAMS.items()}
+        setup = os.path.join(os.environ["REVIDEVED_BUILD"], "revideved-%s-setup.exe" % VERSION)
+        if os.path.exists(setup):  # made where makensis is installed
+            files[setup] = dict(common, FileDescription="Ostrel Fax Provider setup")
+        for path, strings in files.items():
+            with self.subTest(os.path.basename(path)):
+                file_version, product_version, tables, translations = version_info(path)
                 self.assertEqual(file_version, version_numbers(VERSION))
                 self.assertEqual(product_version, version_numbers(VERSION))
                 # Explorer looks up the strings under the language and code page that VarFileInfo names.
                 self.assertEqual(list(tables), translations)
-                self.assertEqual(tables[translations[0]], {
-                    "CompanyName": "Ostrel",
-                    "ProductName": "Ostrel Fax Provider",
-                    "FileDescription": description,
-                    "FileVersion": VERSION,
-                    "ProductVersion": VERSION,
-                    "InternalName": name,
-                    "OriginalFilename": name,
-                    "LegalCopyright": "Copyright " + copyright_line(),
-                })
+                self.assertEqual(tables[translations[0]], strings)
 
     def test_both_programs_are_built_for_address_randomization_and_without_executable_data(self):
         for name in PROGRAMS:

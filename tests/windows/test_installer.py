@@ -10,12 +10,34 @@ from testkit.wine import BUILD, CONF, PREFIX
 from testkit import conffile
 
 INSTALLED = os.path.join(PREFIX, "drive_c", "Program Files", "revideved")
+VERSION = os.environ["REVIDEVED_VERSION"]
 SHORTCUT = os.path.join(PREFIX, "drive_c", "ProgramData", "Microsoft", "Windows", "Start Menu",
                         "Programs", "Ostrel", "Ostrel Fax Provider.lnk")
 KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\revideved"
 FILES = ["revideved.exe", "revideved-cli.exe", "uninstall.exe",
          os.path.join("de", "LC_MESSAGES", "revideved.mo"), os.path.join("de", "LC_MESSAGES", "wxstd-3.2.mo"),
          os.path.join("en", "LC_MESSAGES", "revideved.mo")]
+
+
+def registry_values(xserver, key):
+    """A registry key's values as `reg query` lists them: name -> (type, data)."""
+    result = wine.wine(xserver, "reg", "query", key)
+    if result.returncode != 0:
+        raise AssertionError("no key %s: %s" % (key, result.stderr))
+    values = {}
+    for line in result.stdout.splitlines():
+        if line.startswith("    "):
+            name, kind, *data = line[4:].split("    ", 2)
+            values[name] = (kind, data[0] if data else "")
+    return values
+
+
+def unix_path(path):
+    """The file in the Wine folder that a path on its drive C: names."""
+    drive, rest = path[:3], path[3:]
+    if drive.upper() != "C:\\":
+        raise AssertionError("not on drive C: " + path)
+    return os.path.join(PREFIX, "drive_c", *[part for part in rest.split("\\") if part])
 
 
 class Installer(wine.WineTestCase):
@@ -33,8 +55,28 @@ class Installer(wine.WineTestCase):
         with open(os.path.join(BUILD, "revideved.exe"), "rb") as f:
             built = f.read()
         self.assertTrue(os.path.isfile(SHORTCUT))
-        listed = wine.wine(self.xserver, "reg", "query", KEY, "/v", "UninstallString")
-        self.assertIn(r"C:\Program Files\revideved\uninstall.exe", listed.stdout, listed.stderr)
+        # Windows' list of installed programs: its name, version, publisher and icon, where it is,
+        # how to remove it, and nothing to change or repair.
+        folder = r"C:\Program Files\revideved"
+        listed = registry_values(self.xserver, KEY)
+        self.assertEqual(listed, {
+            "DisplayName": ("REG_SZ", "Ostrel Fax Provider"),
+            "DisplayVersion": ("REG_SZ", VERSION),
+            "Publisher": ("REG_SZ", "Ostrel"),
+            "DisplayIcon": ("REG_SZ", folder + r"\revideved.exe,0"),
+            "InstallLocation": ("REG_SZ", folder),
+            "UninstallString": ("REG_SZ", '"%s\\uninstall.exe"' % folder),
+            "QuietUninstallString": ("REG_SZ", '"%s\\uninstall.exe" /S' % folder),
+            "NoModify": ("REG_DWORD", "0x1"),
+            "NoRepair": ("REG_DWORD", "0x1"),
+        })
+        # Those paths are the installed files: the icon's is the editor the installer holds.
+        self.assertEqual(unix_path(listed["InstallLocation"][1]), INSTALLED)
+        with open(os.path.join(os.environ["REVIDEVED_STAGE"], "revideved.exe"), "rb") as f:
+            staged = f.read()
+        with open(unix_path(listed["DisplayIcon"][1].rsplit(",", 1)[0]), "rb") as f:
+            self.assertEqual(f.read(), staged)
+        self.assertTrue(os.path.isfile(unix_path(listed["UninstallString"][1].strip('"'))))
 
         # The installed program, as the Start menu starts it.
         self.assert_installed_editor_keeps(conffile.THREE_GROUPS)

@@ -13,14 +13,28 @@ from testkit import wine
 from testkit.wine import BUILD, CONF, PREFIX
 
 from testkit import conffile
+from test_installer import registry_values, unix_path
 
 INSTALLED = os.path.join(PREFIX, "drive_c", "Program Files", "revideved")
-# Windows Installer puts a per-machine package's Start-menu entry in the common Start menu; Wine's
-# takes the user's Start menu for it whatever ALLUSERS says.
-SHORTCUTS = [os.path.join(PREFIX, "drive_c", folder, "Microsoft", "Windows", "Start Menu", "Programs", "Ostrel",
-                          "Ostrel Fax Provider.lnk")
-             for folder in ("ProgramData", os.path.join("users", getpass.getuser(), "AppData", "Roaming"))]
+ICON = os.path.join(os.path.dirname(__file__), "..", "..", "app", "revideved.ico")
+# Windows Installer puts the Start-menu entry of a package with ALLUSERS=1 in the common Start menu
+# (ProgramData), as the NSIS installer puts its own under this Wine. Wine's msi gives ProgramMenuFolder
+# the user's Start menu whatever ALLUSERS says (dlls/msi/package.c, set_installer_properties: "FIXME:
+# set to AllUsers profile path if ALLUSERS is set"), so here the entry lands there. Should a Wine
+# take ALLUSERS into account, the common one is right.
+COMMON_SHORTCUT, USER_SHORTCUT = SHORTCUTS = [
+    os.path.join(PREFIX, "drive_c", folder, "Microsoft", "Windows", "Start Menu", "Programs", "Ostrel",
+                 "Ostrel Fax Provider.lnk")
+    for folder in ("ProgramData", os.path.join("users", getpass.getuser(), "AppData", "Roaming"))]
 UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+
+
+def packed(guid):
+    """A product code as Windows Installer's own keys spell it: each of the first three groups
+    reversed, and each byte of the rest with its two hex digits swapped."""
+    groups = guid.strip("{}").split("-")
+    rest = "".join(groups[3:])
+    return "".join(group[::-1] for group in groups[:3]) + "".join(rest[i + 1] + rest[i] for i in range(0, len(rest), 2))
 FILES = ["revideved.exe", "revideved-cli.exe", os.path.join("de", "LC_MESSAGES", "revideved.mo"),
          os.path.join("de", "LC_MESSAGES", "wxstd-3.2.mo"), os.path.join("en", "LC_MESSAGES", "revideved.mo")]
 
@@ -57,7 +71,8 @@ class Msi(wine.WineTestCase):
                        capture_output=True)
         upgraded = properties(newer)
         self.assertEqual(upgraded["UpgradeCode"], built["UpgradeCode"])
-        self.assertEqual(built["ALLUSERS"], "1")
+        self.assertEqual(built["ALLUSERS"], "1")  # per machine
+        self.assertEqual(built["ARPPRODUCTICON"], "revideved.ico")
         with open(CONF, "wb") as f:
             f.write(conffile.THREE_GROUPS)
 
@@ -65,8 +80,32 @@ class Msi(wine.WineTestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         for name in FILES:
             self.assertTrue(os.path.isfile(os.path.join(INSTALLED, name)), name)
-        self.assertEqual(len([s for s in SHORTCUTS if os.path.isfile(s)]), 1, SHORTCUTS)
+        self.assertEqual([s for s in SHORTCUTS if os.path.isfile(s)], [USER_SHORTCUT])
         self.assertTrue(self.listed(built["ProductCode"]))
+
+        # Windows' list of installed programs: name, version, publisher, where it is installed, how
+        # to remove it, and neither a change nor a repair.
+        listed = registry_values(self.xserver, UNINSTALL + "\\" + built["ProductCode"])
+        expected = {
+            "DisplayName": ("REG_SZ", "Ostrel Fax Provider"),
+            "DisplayVersion": ("REG_SZ", built["ProductVersion"]),
+            "Publisher": ("REG_SZ", "Ostrel"),
+            "InstallLocation": ("REG_SZ", "C:\\Program Files\\revideved\\"),
+            "NoModify": ("REG_DWORD", "0x1"),
+            "NoRepair": ("REG_DWORD", "0x1"),
+        }
+        self.assertEqual({name: listed.get(name) for name in expected}, expected)
+        self.assertIn("/X" + built["ProductCode"], listed["UninstallString"][1])
+        self.assertEqual(unix_path(listed["InstallLocation"][1]), INSTALLED)
+        # Its icon: the list takes a package's from the product's own key, a copy that Windows
+        # Installer keeps of the package's icon.
+        product = registry_values(self.xserver, r"HKLM\Software\Classes\Installer\Products" + "\\" +
+                                  packed(built["ProductCode"]))
+        self.assertEqual(product["ProductName"], ("REG_SZ", "Ostrel Fax Provider"))
+        with open(ICON, "rb") as f:
+            icon = f.read()
+        with open(unix_path(product["ProductIcon"][1]), "rb") as f:
+            self.assertEqual(f.read(), icon)
 
         # The installed editor comes up, as the Start menu starts it, and leaves the file as it was.
         self.assert_installed_editor_keeps(conffile.THREE_GROUPS)
