@@ -17,6 +17,7 @@ from testkit import conffile
 STAGE = os.environ["REVIDEVED_STAGE"]
 VERSION = os.environ["REVIDEVED_VERSION"]
 COPYRIGHT_FILE = os.path.join(os.path.dirname(__file__), "..", "..", "packaging", "copyright")
+ICON_FILE = os.path.join(os.path.dirname(__file__), "..", "..", "app", "revideved.ico")
 # Each program with the description that Task Manager and Explorer show for it.
 PROGRAMS = {
     "revideved.exe": "Ostrel Fax Provider",
@@ -30,9 +31,10 @@ def version_numbers(text):
     return numbers + [0] * (4 - len(numbers))
 
 
-def resource(program, kind, name):
-    """The bytes of a resource (type `kind`, numbered `name`, its first language) from the .rsrc
-    section of a PE file, as Windows' FindResource finds it."""
+def resource(program, kind, name=None):
+    """The name and bytes of a resource (type `kind`, numbered `name`, or else the first, its
+    first language) from the .rsrc section of a PE file, as Windows' FindResource finds it. A name
+    that is text comes back as text, upper case as resource compilers store it."""
     with open(program, "rb") as f:
         data = f.read()
     pe = struct.unpack_from("<I", data, 0x3C)[0]
@@ -48,24 +50,30 @@ def resource(program, kind, name):
         raise AssertionError("no resources in " + program)
 
     def child(offset, wanted):
+        """The first entry of a directory that is `wanted`: named entries come first, in order."""
         named, numbered = struct.unpack_from("<12xHH", data, raw + offset)
         for k in range(named + numbered):
             ident, target = struct.unpack_from("<II", data, raw + offset + 16 + 8 * k)
             if wanted is None or ident == wanted:
-                return target & 0x7FFFFFFF
+                if ident & 0x80000000:
+                    at = raw + (ident & 0x7FFFFFFF)
+                    length = struct.unpack_from("<H", data, at)[0]
+                    ident = data[at + 2:at + 2 + 2 * length].decode("utf-16-le")
+                return ident, target & 0x7FFFFFFF
         raise AssertionError("no resource %r in %s" % (wanted, program))
 
-    entry = child(child(child(0, kind), name), None)
+    found, names = child(child(0, kind)[1], name)
+    _, entry = child(names, None)
     data_rva, size = struct.unpack_from("<II", data, raw + entry)
     start = raw + data_rva - rva
-    return data[start:start + size]
+    return found, data[start:start + size]
 
 
 def version_info(program):
     """The version resource (RT_VERSION 16, VS_VERSION_INFO 1) as VerQueryValue reads it: the fixed
     part's file and product versions, each string table's strings by its language key, and the
     translations that VarFileInfo names."""
-    data = resource(program, 16, 1)
+    _, data = resource(program, 16, 1)
 
     def align(offset):
         return (offset + 3) & ~3
@@ -151,6 +159,20 @@ class Files(unittest.TestCase):
                         break
                     flags.add(line.strip())
                 self.assertLessEqual({"DYNAMIC_BASE", "HIGH_ENTROPY_VA", "NX_COMPAT"}, flags, lines[start])
+
+    def test_the_editors_first_icon_is_the_programs_own(self):
+        # The one that Explorer and the installers' entries ("revideved.exe,0") show: the first
+        # icon group, which holds the images of app/revideved.ico.
+        name, group = resource(os.path.join(STAGE, "revideved.exe"), 14)
+        self.assertEqual(name, "REVIDEVED")
+        with open(ICON_FILE, "rb") as f:
+            icon = f.read()
+        self.assertEqual(group[:6], icon[:6])  # the same kind and number of images
+        count = struct.unpack_from("<H", icon, 4)[0]
+        # Each image's size, colours and bit depth; the file gives the image's place where the
+        # group gives its resource's number.
+        self.assertEqual([group[6 + 14 * i:6 + 14 * i + 12] for i in range(count)],
+                         [icon[6 + 16 * i:6 + 16 * i + 12] for i in range(count)])
 
     def test_the_editors_manifest_says_it_draws_for_each_monitors_scale(self):
         text = wine.manifest(os.path.join(STAGE, "revideved.exe"))
