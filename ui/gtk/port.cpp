@@ -2,6 +2,7 @@
 #include "port.h"
 
 #include "grouplistctrl.h"
+#include "icons.h"
 #include "noticebar.h"
 
 #include <wx/dcclient.h>
@@ -34,14 +35,6 @@ bool RowsHaveFocus(const wxWindow* rows)
     return focus && (focus == rows || focus == rows->GetParent());
 }
 
-wxColour Mix(const wxColour& a, const wxColour& b, double share)
-{
-    auto channel = [share](unsigned char x, unsigned char y) {
-        return static_cast<unsigned char>(x * share + y * (1 - share) + 0.5);
-    };
-    return wxColour(channel(a.Red(), b.Red()), channel(a.Green(), b.Green()), channel(a.Blue(), b.Blue()));
-}
-
 // The toolkit's list draws its current row with the full highlight and a focus ring whether or not
 // it has the focus, and the theme draws focused and unfocused selections alike: the window then
 // looks as if the list had the focus while the sheet has it. Unfocused, the row is drawn as list
@@ -56,8 +49,8 @@ public:
         if ( (flags & wxCONTROL_SELECTED) && IsGroupRows(win) && !RowsHaveFocus(win) )
         {
             dc.SetPen(*wxTRANSPARENT_PEN);
-            dc.SetBrush(Mix(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT),
-                            wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX), 0.3));
+            dc.SetBrush(Mix(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX),
+                            wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT), 0.3));
             dc.DrawRectangle(rect);
             // The list has chosen the highlight's text colour already and draws the text next.
             dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT));
