@@ -19,9 +19,6 @@ public:
 
 private:
     void OnSize(wxSizeEvent& event);
-#ifndef __WXMSW__
-    void OnRowsPaint(wxPaintEvent& event);
-#endif
 
     wxDECLARE_EVENT_TABLE();
 };

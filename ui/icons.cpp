@@ -50,16 +50,6 @@ double Luminance(const wxColour& c)
     return 0.2126 * Linear(c.Red()) + 0.7152 * Linear(c.Green()) + 0.0722 * Linear(c.Blue());
 }
 
-// `amount` of the way from `from` to `to`.
-wxColour Mix(const wxColour& from, const wxColour& to, double amount)
-{
-    auto channel = [amount](unsigned char a, unsigned char b) {
-        return static_cast<unsigned char>(std::lround(a + (b - a) * amount));
-    };
-    return wxColour(channel(from.Red(), to.Red()), channel(from.Green(), to.Green()),
-                    channel(from.Blue(), to.Blue()));
-}
-
 wxString Css(const wxColour& c) { return c.GetAsString(wxC2S_HTML_SYNTAX); }
 
 // The end-to-end tests find the Add button by the light theme's green.
@@ -97,6 +87,15 @@ const char* Shapes(ButtonIcon which)
 }
 
 } // namespace
+
+wxColour Mix(const wxColour& from, const wxColour& to, double toShare)
+{
+    auto channel = [toShare](unsigned char a, unsigned char b) {
+        return static_cast<unsigned char>(std::lround(a * (1 - toShare) + b * toShare));
+    };
+    return wxColour(channel(from.Red(), to.Red()), channel(from.Green(), to.Green()),
+                    channel(from.Blue(), to.Blue()));
+}
 
 PictureColours ThemePictureColours()
 {

@@ -23,6 +23,9 @@ struct PictureColours
 // The current theme's.
 PictureColours ThemePictureColours();
 
+// `from` with `toShare` of it given over to `to`: `from` itself at 0, `to` at 1.
+wxColour Mix(const wxColour& from, const wxColour& to, double toShare);
+
 // A button's picture, in the current theme or in the colours given. The disabled one is grey and
 // faint, the enabled one coloured and clearly set off from the face.
 wxBitmapBundle ButtonPicture(ButtonIcon which, bool disabled);

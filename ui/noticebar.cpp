@@ -1,5 +1,7 @@
 #include "noticebar.h"
 
+#include "port.h"
+
 #include <wx/intl.h>
 #include <wx/textwrapper.h>
 
@@ -31,11 +33,7 @@ private:
 NoticeBar::NoticeBar(wxWindow* parent, std::function<void()> onResized)
     : wxInfoBar(parent), m_onResized(std::move(onResized))
 {
-#ifdef __WXGTK__
-    // Next to a message that asks to close the window again, a button called "Close" reads as if it
-    // closed the window.
-    AddButton(wxID_CLOSE, HideLabel());
-#endif
+    port::AddHideButton(this);
     Bind(wxEVT_SIZE, &NoticeBar::OnSize, this);
     // The toolkit's own bar hides itself without a word to anyone.
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {

@@ -148,6 +148,23 @@ TEST(ButtonPictures, AreDrawnAnewAtTwiceTheSize)
         }
 }
 
+// The colours that the pictures and the list's quiet tint are mixed from: the share given is the
+// second colour's, whichever the first is.
+TEST(ColourMix, GivesTheSecondColourTheShareGiven)
+{
+    const struct { wxColour from, to; double toShare; wxColour mixed; } cases[] = {
+        { wxColour(200, 100, 0), wxColour(0, 100, 200), 0, wxColour(200, 100, 0) },
+        { wxColour(200, 100, 0), wxColour(0, 100, 200), 1, wxColour(0, 100, 200) },
+        { wxColour(200, 100, 0), wxColour(0, 100, 200), 0.25, wxColour(150, 100, 50) },
+        { wxColour(0, 100, 200), wxColour(200, 100, 0), 0.25, wxColour(50, 100, 150) },
+        { *wxBLACK, wxColour(255, 128, 10), 0.2, wxColour(51, 26, 2) },
+    };
+    for ( const auto& c : cases )
+        EXPECT_EQ(Mix(c.from, c.to, c.toShare), c.mixed) << c.from.GetAsString().ToStdString() << " to "
+                                                          << c.to.GetAsString().ToStdString() << " by "
+                                                          << c.toShare;
+}
+
 // In the window, against the face of the theme it runs in (the test command runs this in a dark
 // theme too).
 TEST_F(WindowTest, ButtonPicturesStandOutFromTheThemesFaceAndDisabledOnesAreFainter)

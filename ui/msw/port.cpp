@@ -1,0 +1,14 @@
+// The Windows side of port.h.
+#include "port.h"
+
+namespace port
+{
+
+// The list is the system's list view: it draws the focus, and an empty list, as Windows does.
+void DrawGroupList(GroupListCtrl*) {}
+
+// The bar's own button is a picture of a cross, with no word that could be read as closing the
+// window.
+void AddHideButton(NoticeBar*) {}
+
+} // namespace port
