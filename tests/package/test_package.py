@@ -78,12 +78,15 @@ class Package(XTestCase):
                     if other != package:
                         for path in paths:
                             self.assertNotIn(path, names)
-                # Its changelog names it, at the version of the package.
+                # Its changelog names it in every entry, the first at the version of the package.
                 folder = self.make_dir()
                 subprocess.run(["dpkg-deb", "-x", deb, folder], check=True)
                 changelog = os.path.join(folder, "usr/share/doc", package, "changelog.gz")
                 with gzip.open(changelog, "rt") as f:
-                    self.assertTrue(f.readline().startswith("%s (%s) " % (package, self.version)))
+                    entries = [line for line in f if line.strip() and not line[0].isspace()]
+                self.assertTrue(entries[0].startswith("%s (%s) " % (package, self.version)), entries)
+                for entry in entries:
+                    self.assertTrue(entry.startswith(package + " ("), entry)
 
     def test_the_tool_needs_no_desktop_and_the_editor_needs_the_tool_of_its_version(self):
         tool = relations(self.debs["revideved-cli"], "Depends")
