@@ -5,6 +5,7 @@ one scenario with the two packages.
   upgrade-editor-first   the 1.0 package, which held both programs, upgraded with dpkg -i given
                          both new packages at once, the editor first
   upgrade-tool-first     the same, the tool first: the command given twice
+  upgrade-tool-first-deconfiguring   the tool first, with --auto-deconfigure
   upgrade-apt            the same with apt-get, the tool first
 Usage: inside_namespace.py SCENARIO WORK-FOLDER EDITOR-DEB TOOL-DEB"""
 import os
@@ -145,7 +146,7 @@ if scenario == "fresh":
     expect_files(["/etc/ostrelfsp.conf", "/etc/ostrelfsp.conf.bak", "/etc/ostrelfsp.conf.bak.1"])
     print("installed, used and removed")
 
-elif scenario in ("upgrade-editor-first", "upgrade-tool-first", "upgrade-apt"):
+elif scenario.startswith("upgrade-"):
     run("dpkg", "-i", old_package())
     if run("revideved-cli").strip() != "revideved-cli 1.0":
         sys.exit("the 1.0 package's tool is not the one installed")
@@ -158,6 +159,10 @@ elif scenario in ("upgrade-editor-first", "upgrade-tool-first", "upgrade-apt"):
         if first.returncode == 0 or "revideved-cli breaks revideved (<< 1.1)" not in first.stderr:
             sys.exit("dpkg -i took the tool first: %d\n%s" % (first.returncode, first.stderr))
         run("dpkg", "-i", tool_deb, editor_deb)
+    elif scenario == "upgrade-tool-first-deconfiguring":
+        # Allowed to set the editor of 1.0 aside, dpkg unpacks the tool over the files that
+        # package still holds, which only the tool's Replaces permits.
+        run("dpkg", "--auto-deconfigure", "-i", tool_deb, editor_deb)
     else:
         run("apt-get", "install", "-y", tool_deb, editor_deb)
     for package in ("revideved", "revideved-cli"):

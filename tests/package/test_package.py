@@ -120,7 +120,8 @@ class Package(XTestCase):
         self.inside("fresh")
 
     def test_an_upgrade_from_the_package_of_both_programs_keeps_them(self):
-        for order in ("upgrade-editor-first", "upgrade-tool-first", "upgrade-apt"):
+        for order in ("upgrade-editor-first", "upgrade-tool-first", "upgrade-tool-first-deconfiguring",
+                      "upgrade-apt"):
             with self.subTest(order=order):
                 self.inside(order)
 
