@@ -1,0 +1,58 @@
+# Completion for revideved-cli in bash, loaded by bash-completion when the command is first completed:
+# the commands, each command's options, and files where a file is asked for.
+
+_revideved_cli()
+{
+    local cur prev words cword split
+    _init_completion -s || return
+
+    # The command is the first word that is not an option: the tool's options before it take no value.
+    local command="" at=0 i
+    for ((i = 1; i < cword; i++)); do
+        if [[ ${words[i]} != -* ]]; then
+            command=${words[i]} at=$i
+            break
+        fi
+    done
+
+    if [[ -z $command ]]; then
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W '--help -h --version' -- "$cur"))
+        else
+            COMPREPLY=($(compgen -W 'show check export import' -- "$cur"))
+        fi
+        return
+    fi
+    case $command in
+        show | check | export | import) ;;
+        *) return ;;
+    esac
+
+    case $prev in
+        --file | -f)
+            _filedir
+            return
+            ;;
+    esac
+    $split && return
+
+    local options='--file -f --help -h'
+    [[ $command == import ]] && options+=' --keep-out-of-range --dry-run'
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        return
+    fi
+
+    # import takes one document, a file or - for standard input; the other commands take none.
+    [[ $command == import ]] || return
+    for ((i = at + 1; i < cword; i++)); do
+        case ${words[i]} in
+            --file | -f) ((i++)) ;;
+            -) return ;;
+            -*) ;;
+            *) return ;;
+        esac
+    done
+    _filedir
+} &&
+    complete -F _revideved_cli revideved-cli
