@@ -386,7 +386,7 @@ TEST_F(CliTest, WhatCannotBeDoneSaysSoWithItsOwnStatus)
     const Result help = Cli({ "--help" });
     EXPECT_EQ(help.status, kExitOk);
     EXPECT_TRUE(Contains(help.out, "Exit status")) << help.out;
-    EXPECT_EQ(Cli({ "--version" }).out, "revideved-cli 1.0\n");
+    EXPECT_EQ(Cli({ "--version" }).out, "revideved-cli " REVIDEVED_VERSION "\n");
 
     const Result missing = Cli({ "show" });
     EXPECT_EQ(missing.status, kExitFile);
