@@ -146,25 +146,26 @@ int Import(const std::string& source, const std::string& path, const JsonOptions
     // What is there now counts as read, before the document (which may take long to parse): if
     // someone replaces the file meanwhile, theirs is kept as a backup.
     StoredFile seen;
-    platform::SysError e;
-    switch ( platform::ReadWholeFile(path, seen.bytes, e) )
+    const ReadOutcome read = ReadConfigFile(path, seen.bytes, nullptr);
+    switch ( read.end )
     {
-        case platform::ReadStatus::Missing:
+        case ReadEnd::Absent:
             break;
-        case platform::ReadStatus::Failed:
+        case ReadEnd::Unreadable:
             err << kName << ": "
                 << wxString::Format(_("%s kann nicht gelesen werden und wird daher nicht ersetzt: %s"),
-                                    wxString::FromUTF8(path), DescribeFailure(e)).utf8_string()
+                                    wxString::FromUTF8(path), DescribeFailure(read.error)).utf8_string()
                 << "\n";
             return kExitFile;
-        case platform::ReadStatus::TooLarge:
+        case ReadEnd::TooLarge:
             err << kName << ": " << path << " is larger than " << (platform::kMaxFileBytes >> 20)
                 << " MiB, far more than any configuration; it is not replaced\n";
             return kExitFile;
-        case platform::ReadStatus::Ok:
-            seen.present = true;
+        case ReadEnd::Whole:
+        case ReadEnd::Damaged:
             break;
     }
+    seen.present = read.present();
 
     std::string text;
     if ( !ReadDocument(source, in, text, err) )

@@ -19,28 +19,29 @@ const char kName[] = "revideved-cli";
 
 bool Read(const std::string& path, ReadFile& file, std::ostream& err)
 {
-    platform::SysError e;
-    switch ( platform::ReadWholeFile(path, file.bytes, e) )
+    const ReadOutcome read = ReadConfigFile(path, file.bytes, &file.groups);
+    switch ( read.end )
     {
-        case platform::ReadStatus::Missing:
+        case ReadEnd::Absent:
             err << kName << ": there is no configuration file " << path << "\n";
             return false;
-        case platform::ReadStatus::Failed:
+        case ReadEnd::Unreadable:
             // Around the library's words, in their language.
             err << kName << ": "
                 << wxString::Format(_("%s kann nicht gelesen werden: %s"), wxString::FromUTF8(path),
-                                    DescribeFailure(e)).utf8_string()
+                                    DescribeFailure(read.error)).utf8_string()
                 << "\n";
             return false;
-        case platform::ReadStatus::TooLarge:
+        case ReadEnd::TooLarge:
             err << kName << ": " << path << " is larger than " << (platform::kMaxFileBytes >> 20)
                 << " MiB, far more than any configuration; it is not read\n";
             return false;
-        case platform::ReadStatus::Ok:
+        case ReadEnd::Whole:
+        case ReadEnd::Damaged:
             break;
     }
-    file.whole = ParseGroups(reinterpret_cast<const unsigned char*>(file.bytes.data()), file.bytes.size(),
-                             &file.groups, &file.end);
+    file.whole = read.end == ReadEnd::Whole;
+    file.end = read.stop;
     return true;
 }
 

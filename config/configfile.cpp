@@ -256,38 +256,59 @@ std::string SerializeGroups(const std::vector<const LineGroup*>& groups)
     return out;
 }
 
+ReadOutcome ReadConfigFile(const std::string& path, std::string& bytes, GroupList* groups)
+{
+    ReadOutcome read;
+    switch ( platform::ReadWholeFile(path, bytes, read.error) )
+    {
+        case platform::ReadStatus::Missing:
+            read.end = ReadEnd::Absent;
+            break;
+        case platform::ReadStatus::Failed:
+            read.end = ReadEnd::Unreadable;
+            break;
+        case platform::ReadStatus::TooLarge:
+            read.end = ReadEnd::TooLarge;
+            break;
+        case platform::ReadStatus::Ok:
+            read.end = ParseGroups(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), groups, &read.stop)
+                           ? ReadEnd::Whole
+                           : ReadEnd::Damaged;
+            break;
+    }
+    return read;
+}
+
 GroupList LoadGroups(StoredFile* seen)
 {
     GroupList groups;
     const wxString path = ConfigFilePath();
     std::string data;
-    platform::SysError err;
-    switch ( platform::ReadWholeFile(path.utf8_string(), data, err) )
+    const ReadOutcome read = ReadConfigFile(path.utf8_string(), data, &groups);
+    switch ( read.end )
     {
-        case platform::ReadStatus::Missing:
+        case ReadEnd::Whole:
+        case ReadEnd::Absent:
             break;
-        case platform::ReadStatus::Failed:
+        case ReadEnd::Damaged:
+            wxLogWarning(_(L"die Konfigurationsdatei „%s“ ist beschädigt: die %zu Leitungsgruppen vor der beschädigten Stelle wurden gelesen; ihr ursprünglicher Inhalt wird beim nächsten Speichern daneben aufbewahrt"),
+                         path, groups.size());
+            break;
+        case ReadEnd::Unreadable:
             wxLogError(_(L"die Konfigurationsdatei „%s“ wird nicht gelesen und nicht ersetzt: %s"), path,
-                       DescribeFailure(err));
-            if ( seen )
-                seen->unreadable = true;
+                       DescribeFailure(read.error));
             break;
-        case platform::ReadStatus::TooLarge:
+        case ReadEnd::TooLarge:
             wxLogError(_(L"die Konfigurationsdatei „%s“ wird nicht gelesen und nicht ersetzt: sie ist größer als %llu MiB, weit mehr als jede Konfiguration"),
                        path, MaxMiB());
-            if ( seen )
-                seen->unreadable = true;
             break;
-        case platform::ReadStatus::Ok:
-            if ( !ParseGroups(reinterpret_cast<const unsigned char*>(data.data()), data.size(), &groups) )
-                wxLogWarning(_(L"die Konfigurationsdatei „%s“ ist beschädigt: die %zu Leitungsgruppen vor der beschädigten Stelle wurden gelesen; ihr ursprünglicher Inhalt wird beim nächsten Speichern daneben aufbewahrt"),
-                             path, groups.size());
-            if ( seen )
-            {
-                seen->present = true;
-                seen->bytes = std::move(data);
-            }
-            break;
+    }
+    if ( seen && !read.editable() )
+        seen->unreadable = true;
+    if ( seen && read.present() )
+    {
+        seen->present = true;
+        seen->bytes = std::move(data);
     }
     return groups;
 }
@@ -386,30 +407,30 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
     // it was read, is kept beside it first; a file that cannot even be read is left alone rather than
     // replaced by what it may not have held.
     std::string old;
-    const platform::ReadStatus status = platform::ReadWholeFile(file, old, err);
-    switch ( status )
+    const ReadOutcome read = ReadConfigFile(file, old, nullptr);
+    switch ( read.end )
     {
-        case platform::ReadStatus::Missing:
+        case ReadEnd::Absent:
             if ( seen && seen->present )
                 wxLogWarning(_(L"die Konfigurationsdatei „%s“ wurde seit dem Lesen von jemand anderem entfernt; sie wird neu geschrieben"),
                              path);
             break;
-        case platform::ReadStatus::Failed:
-            wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: %s"), path, DescribeFailure(err));
-            return Failed(SaveProblem::Unreadable, err.code);
-        case platform::ReadStatus::TooLarge:
+        case ReadEnd::Unreadable:
+            wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: %s"), path, DescribeFailure(read.error));
+            return Failed(SaveProblem::Unreadable, read.error.code);
+        case ReadEnd::TooLarge:
             wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: sie ist größer als %llu MiB, weit mehr als jede Konfiguration, und bleibt, wie sie ist"),
                        path, MaxMiB());
             return Failed(SaveProblem::TooLarge, 0);
-        case platform::ReadStatus::Ok:
+        case ReadEnd::Whole:
+        case ReadEnd::Damaged:
             break;
     }
 
     SaveResult done;
-    if ( status == platform::ReadStatus::Ok )
+    if ( read.present() )
     {
-        const bool damaged =
-            !ParseGroups(reinterpret_cast<const unsigned char*>(old.data()), old.size(), nullptr);
+        const bool damaged = read.end == ReadEnd::Damaged;
         const bool changed = seen && (!seen->present || seen->bytes != old) && old != bytes;
         if ( damaged || changed )
         {
