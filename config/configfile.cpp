@@ -2,6 +2,7 @@
 
 #include "bytes.h"
 #include "codepage.h"
+#include "failure.h"
 #include "platform.h"
 
 #include <wx/log.h>
@@ -14,95 +15,6 @@ const char kFileName[] = "ostrelfsp.conf";
 
 // A record is at least its four integers, out_len and in_count, padded: five words.
 constexpr size_t kMinRecordBytes = 18;
-
-wxString SystemReason(int code)
-{
-    return wxString::Format(_("Fehler %d: %s"), code, wxSysErrorMsgStr(code));
-}
-
-// What the platform names a file that is not a regular one, in the language of the messages.
-wxString KindOfFile(const wxString& kind)
-{
-    static const struct { const char* named; const char* shown; } kinds[] = {
-        { "a named pipe", wxTRANSLATE("eine benannte Pipe") },
-        { "a character device", wxTRANSLATE("ein zeichenorientiertes Gerät") },
-        { "a block device", wxTRANSLATE("ein blockorientiertes Gerät") },
-        { "a socket", wxTRANSLATE("ein Socket") },
-        { "not a regular file", wxTRANSLATE("keine gewöhnliche Datei") },
-    };
-    for ( const auto& k : kinds )
-        if ( kind == k.named )
-            return wxGetTranslation(wxString::FromUTF8(k.shown));
-    return kind;
-}
-
-wxString Name(const platform::SysError& err, size_t i)
-{
-    return wxString::FromUTF8(err.names[i]);
-}
-
-// Why a link is not followed, from the platform's parts; its own sentence for what it does not
-// name.
-wxString LinkNotFollowed(const platform::SysError& err)
-{
-    const size_t n = err.names.size();
-    wxString why;
-    if ( err.reason == "folder owner" && n == 3 )
-        why = wxString::Format(_(L"der Ordner „%s“ dem Benutzer „%s“ gehört"), Name(err, 1), Name(err, 2));
-    else if ( err.reason == "shared entry owner" && n == 4 )
-        why = wxString::Format(_(L"„%s“ dem Benutzer „%s“ im gemeinsamen Ordner „%s“ gehört"), Name(err, 1),
-                               Name(err, 2), Name(err, 3));
-    else if ( err.reason == "everyone" && n == 2 )
-        why = wxString::Format(_(L"jeder in den Ordner „%s“ schreiben darf"), Name(err, 1));
-    else if ( err.reason == "group" && n == 3 )
-        why = wxString::Format(_(L"die Gruppe „%s“ in den Ordner „%s“ schreiben darf"), Name(err, 1), Name(err, 2));
-    else
-        return wxString::FromUTF8(err.detail);
-    return wxString::Format(_(L"dem Verweis „%s“ wird nicht gefolgt, da %s"), Name(err, 0), why);
-}
-
-// What a replacement that failed left behind, from the platform's parts.
-wxString ReplacementLeft(const platform::SysError& err)
-{
-    if ( err.reason == "folder in place" )
-        return _("ein Ordner steht an ihrer Stelle");
-    if ( err.reason == "both kept" && err.names.size() == 2 )
-        return wxString::Format(_("die alte Datei ist %s, die neue %s"), Name(err, 0), Name(err, 1));
-    return wxString::FromUTF8(err.detail);
-}
-
-} // namespace
-
-wxString DescribeFailure(const platform::SysError& err)
-{
-    const wxString file = wxString::FromUTF8(err.path);
-    const wxString detail = wxString::FromUTF8(err.detail);
-    if ( err.step == "link" )
-        return LinkNotFollowed(err);
-    if ( err.step == "type" )
-        return wxString::Format(_(L"„%s“ ist %s; nur eine gewöhnliche Datei wird gelesen oder ersetzt"), file,
-                                KindOfFile(detail));
-    const wxString why = SystemReason(err.code);
-    if ( err.step == "open" )
-        return wxString::Format(_(L"die Datei „%s“ kann nicht geöffnet werden (%s)"), file, why);
-    if ( err.step == "read" )
-        return wxString::Format(_(L"aus der Datei „%s“ kann nicht gelesen werden (%s)"), file, why);
-    if ( err.step == "create" )
-        return wxString::Format(_(L"neben „%s“ kann keine neue Datei angelegt werden (%s)"), file, why);
-    if ( err.step == "write" )
-        return wxString::Format(_(L"in die neue Datei neben „%s“ kann nicht geschrieben werden (%s)"), file, why);
-    if ( err.step == "flush" )
-        return wxString::Format(_(L"die neue Datei neben „%s“ kann nicht auf den Datenträger geschrieben werden (%s)"), file, why);
-    if ( err.step == "close" )
-        return wxString::Format(_(L"die neue Datei neben „%s“ kann nicht geschlossen werden (%s)"), file, why);
-    if ( detail.empty() )
-        return wxString::Format(_(L"die Datei „%s“ kann nicht ersetzt werden (%s)"), file, why);
-    return wxString::Format(_(L"die Datei „%s“ kann nicht ersetzt werden (%s; %s)"), file, why,
-                            ReplacementLeft(err));
-}
-
-namespace
-{
 
 // Reads one record that starts at `pos` and lies within [pos, size). Returns its length, or 0 when
 // the record is damaged: it runs past the data, or its content runs past its own length.
@@ -163,27 +75,6 @@ void AppendNumber(std::string& out, const wxString& number, size_t record, const
 unsigned long long MaxMiB()
 {
     return static_cast<unsigned long long>(platform::kMaxFileBytes >> 20);
-}
-
-// What a replacement could not take over from the file it replaced; the save itself went ahead.
-void LogLost(const std::vector<platform::SysError>& lost)
-{
-    for ( const platform::SysError& e : lost )
-    {
-        const wxString file = wxString::FromUTF8(e.path);
-        if ( e.step == "owner" )
-            wxLogWarning(_(L"die Datei „%s“ konnte ihren Eigentümer und ihre Gruppe nicht behalten (Fehler %d: %s)"),
-                         file, e.code, wxSysErrorMsgStr(e.code));
-        else if ( e.step == "attributes" )
-            wxLogWarning(_(L"die Datei „%s“ konnte ihre Attribute (schreibgeschützt, versteckt, System, Archiv) nicht behalten (Fehler %d: %s)"),
-                         file, e.code, wxSysErrorMsgStr(e.code));
-        else if ( e.step == "security" )
-            wxLogWarning(_(L"die Datei „%s“ wurde mit den Sicherheitseinstellungen ihres Ordners statt ihrer eigenen gespeichert (Fehler %d: %s)"),
-                         file, e.code, wxSysErrorMsgStr(e.code));
-        else
-            wxLogWarning(_(L"die Datei „%s“ konnte ihr erweitertes Attribut „%s“ nicht behalten (Fehler %d: %s)"),
-                         file, wxString::FromUTF8(e.detail), e.code, wxSysErrorMsgStr(e.code));
-    }
 }
 
 } // namespace
@@ -351,7 +242,7 @@ std::string KeepAside(const std::string& file, const std::string& content, platf
         if ( !platform::IsExistsError(err.code) )
             return std::string(); // a folder or another writer took the name meanwhile otherwise
     }
-    err.step = "create";
+    err.step = platform::Step::Create;
     err.path = file + ".bak." + std::to_string(kMaxBackups);
     err.code = 0;
     return std::string();

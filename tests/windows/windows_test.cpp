@@ -344,8 +344,8 @@ TEST(Replacing, ANewFileTakesItsModelsAttributes)
 
         platform::SysError err;
         std::vector<platform::SysError> lost;
-        ASSERT_TRUE(platform::ReplaceFileContents(dir.backup(), "kept", dir.file(), err, lost)) << err.step;
-        EXPECT_TRUE(lost.empty()) << lost[0].step;
+        ASSERT_TRUE(platform::ReplaceFileContents(dir.backup(), "kept", dir.file(), err, lost)) << int(err.step);
+        EXPECT_TRUE(lost.empty()) << int(lost[0].step);
         EXPECT_EQ(ReadFileBytes(dir.backup()), "kept");
         EXPECT_EQ(GetFileAttributesW(Wide(dir.backup()).c_str()) & kept, model & kept);
         EXPECT_EQ(StrayFiles(dir), std::vector<std::string>{});
