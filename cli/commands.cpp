@@ -44,9 +44,9 @@ int Show(const std::string& path, std::ostream& out, std::ostream& err)
     {
         std::string incoming;
         for ( const wxString& n : g->inbound )
-            incoming += (incoming.empty() ? "" : ", ") + Printable(n);
+            incoming += (incoming.empty() ? "" : ", ") + TerminalSafe(n);
         rows.push_back({ Utf8(GroupLabel(first, g->lines)), std::to_string(g->ctrl), std::to_string(g->lines),
-                         g->clip ? "yes" : "no", Printable(g->outbound), incoming });
+                         g->clip ? "yes" : "no", TerminalSafe(g->outbound), incoming });
         first += g->lines;
     }
     std::vector<size_t> widths(rows[0].size(), 0);
@@ -96,7 +96,7 @@ int Check(const std::string& path, std::ostream& out, std::ostream& err)
         };
         for ( const auto& v : values )
         {
-            if ( v.value >= v.range.min && v.value <= v.range.max )
+            if ( v.range.Holds(v.value) )
                 continue;
             if ( findings.size() >= kListedProblems )
             {

@@ -206,7 +206,7 @@ public:
             if ( cut != std::string::npos )
                 what = what.substr(cut);
         }
-        m_problems.listed.assign(1, { LineAndColumn(m_text, m_raw.Original(at)), PrintableUtf8(what) });
+        m_problems.listed.assign(1, { LineAndColumn(m_text, m_raw.Original(at)), TerminalSafeUtf8(what) });
         m_problems.unlisted = 0;
         m_groups.clear();
         return false;
@@ -283,7 +283,7 @@ private:
                     end = size_t(m_open[k].count);
                     break;
                 }
-            p += "/" + Printable(m_raw.Text(PointerToken(m_names[end - 1])));
+            p += "/" + TerminalSafe(m_raw.Text(PointerToken(m_names[end - 1])));
         }
         return p;
     }
@@ -292,7 +292,7 @@ private:
     std::string Quoted(const std::string& name) const
     {
         std::string quoted;
-        for ( const char c : Printable(m_raw.Text(name)) )
+        for ( const char c : TerminalSafe(m_raw.Text(name)) )
             quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
         return quoted;
     }
@@ -361,15 +361,16 @@ private:
         if ( value.is_number_float() && std::trunc(value.get<double>()) != value.get<double>() )
             return Problem(here, nullptr, "must be a whole number");
         const double asDouble = value.get<double>();
-        const bool fitsFile = value.is_number_unsigned()
+        // The file's fields are signed 32-bit.
+        const bool fitsInt32 = value.is_number_unsigned()
             ? value.get<uint64_t>() <= uint64_t(INT32_MAX)
             : value.is_number_integer() ? value.get<int64_t>() >= INT32_MIN && value.get<int64_t>() <= INT32_MAX
                                         : asDouble >= INT32_MIN && asDouble <= INT32_MAX;
-        if ( !fitsFile )
+        if ( !fitsInt32 )
             return Problem(here, nullptr, value.dump() + " is outside " + std::to_string(range.min) + "-" +
                                               std::to_string(range.max) + ", and beyond what the file can hold");
         const int32_t v = value.is_number_float() ? int32_t(asDouble) : int32_t(value.get<int64_t>());
-        if ( (v < range.min || v > range.max) && !m_options.keepOutOfRange )
+        if ( !range.Holds(v) && !m_options.keepOutOfRange )
             return Problem(here, nullptr, std::to_string(v) + " is outside " + std::to_string(range.min) + "-" +
                                               std::to_string(range.max) + " (--keep-out-of-range takes it as it is)");
         out = v;
@@ -385,7 +386,7 @@ private:
         if ( out.length() > kMaxNumberBytes )
             Problem(here, nullptr, "is " + std::to_string(out.length()) + " characters long; the file holds at most " +
                                        std::to_string(kMaxNumberBytes));
-        else if ( !NumberStoresExactly(out, bytes) )
+        else if ( !NumberStorableAsRead(out, bytes) )
             Problem(here, nullptr, "holds a character that the file's code page cannot store");
         else if ( bytes > kMaxNumberBytes )
             Problem(here, nullptr, "takes " + std::to_string(bytes) + " bytes in the file's code page; the file holds "

@@ -35,7 +35,7 @@ bool RangeValidator::Validate(wxWindow*)
         return false;
     // Also what does not fit a long at all, which the property would otherwise drop in silence.
     long value = 0;
-    if ( text->GetValue().ToLong(&value) && value >= m_range.min && value <= m_range.max )
+    if ( text->GetValue().ToLong(&value) && m_range.Holds(value) )
         return true;
     TellRefused(GetWindow());
     return false;
@@ -71,7 +71,7 @@ Refusal RangeRefusal(const wxVariant& value, const ValueRange& range)
     // long, which no range of ours holds.
     if ( value.IsNull() )
         refusal.why = Refusal::NotANumber;
-    else if ( value.GetType() != "long" || value.GetLong() < range.min || value.GetLong() > range.max )
+    else if ( value.GetType() != "long" || !range.Holds(value.GetLong()) )
         refusal.why = Refusal::OutOfRange;
     return refusal;
 }
@@ -117,11 +117,6 @@ Refusal NumberRefusal(const wxString& number, bool inList)
             break;
     }
     return refusal;
-}
-
-bool NumberFits(const wxString& number)
-{
-    return NumberRefusal(number, false).why == Refusal::None;
 }
 
 Refusal SheetValueRefusal(const wxString& property, const wxVariant& value)
@@ -212,7 +207,7 @@ wxString DescribeRefusal(const wxString& property, const Refusal& refusal)
     return wxString();
 }
 
-wxString PrintableText(const wxString& text)
+wxString WithControlsEscaped(const wxString& text)
 {
     wxString shown;
     for ( wxUniChar c : text )
@@ -249,5 +244,5 @@ void LogDiscardedValue(const wxPGProperty& property, const wxString& text)
     if ( refusal.why == Refusal::None )
         return;
     wxLogWarning(_(L"%s: der eingegebene Wert „%s“ wurde verworfen: %s"), property.GetLabel(),
-                 PrintableText(text), DescribeRefusal(property.GetName(), refusal));
+                 WithControlsEscaped(text), DescribeRefusal(property.GetName(), refusal));
 }

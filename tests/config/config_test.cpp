@@ -283,7 +283,7 @@ TEST(FileLimits, WriterShortensWhatDoesNotFitAndSaysSo)
     EXPECT_EQ(log.messages.size(), 3u) << log.joined();
 }
 
-TEST(FileLimits, NumberFitsFile)
+TEST(FileLimits, NumberFitsFileAsTyped)
 {
     struct { const wchar_t* number; bool fits; } cases[] = {
         { L"", true },
@@ -296,9 +296,9 @@ TEST(FileLimits, NumberFitsFile)
         { L"\u4E2D", false },            // never one byte
     };
     for ( const auto& c : cases )
-        EXPECT_EQ(NumberFitsFile(c.number), c.fits) << wxString(c.number).utf8_string();
-    EXPECT_TRUE(NumberFitsFile(wxString('7', 255)));
-    EXPECT_FALSE(NumberFitsFile(wxString('7', 256)));
+        EXPECT_EQ(NumberFitsFileAsTyped(c.number), c.fits) << wxString(c.number).utf8_string();
+    EXPECT_TRUE(NumberFitsFileAsTyped(wxString('7', 255)));
+    EXPECT_FALSE(NumberFitsFileAsTyped(wxString('7', 256)));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -181,7 +181,7 @@ TEST(CodePages, TypedTextIsStoredInTheCodePage)
         const EncodeResult r = EncodeNumber(c.text, kMaxNumberBytes, out);
         EXPECT_EQ(Hex(out), Hex(Bytes(c.stored)));
         EXPECT_EQ(r.substituted, c.substituted);
-        EXPECT_EQ(NumberFitsFile(c.text), c.fits);
+        EXPECT_EQ(NumberFitsFileAsTyped(c.text), c.fits);
     }
 }
 
