@@ -28,6 +28,8 @@ bool Read(const std::string& path, ReadFile& file, std::ostream& err)
         case ReadEnd::Unreadable:
             // Around the library's words, in their language.
             err << kName << ": "
+                // TRANSLATORS: the command-line tool; %s is the file's path, the second %s why, a clause such
+                // as "die Datei „…“ kann nicht geöffnet werden (…)".
                 << wxString::Format(_("%s kann nicht gelesen werden: %s"), wxString::FromUTF8(path),
                                     DescribeFailure(read.error)).utf8_string()
                 << "\n";

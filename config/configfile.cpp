@@ -65,9 +65,13 @@ void AppendNumber(std::string& out, const wxString& number, size_t record, const
     const EncodeResult r = EncodeNumber(number, kMaxNumberBytes, out);
     out[lengthAt] = static_cast<char>(out.size() - lengthAt - 1);
     if ( r.truncated )
+        // TRANSLATORS: %zu is the group's place from 0; %s "abgehende Rufnummer" or "eingehende Rufnummer";
+        // „%s“ the number; the last %zu the most bytes a number may take.
         wxLogWarning(_(L"Leitungsgruppe %zu: %s „%s“ ist länger als %zu Bytes und wurde gekürzt"), record,
                      what, number, kMaxNumberBytes);
     if ( r.substituted )
+        // TRANSLATORS: %zu is the group's place from 0; %s "abgehende Rufnummer" or "eingehende Rufnummer";
+        // „%s“ the number.
         wxLogWarning(_(L"Leitungsgruppe %zu: %s „%s“ enthält Zeichen, die die Datei nicht speichern kann; sie wurden als „?“ geschrieben"),
                      record, what, number);
 }
@@ -127,16 +131,20 @@ std::string SerializeGroups(const std::vector<const LineGroup*>& groups)
         AppendU32LE(out, static_cast<uint32_t>(g.ctrl));
         AppendU32LE(out, static_cast<uint32_t>(g.lines));
         AppendU32LE(out, g.clip ? 1 : 0);
+        // TRANSLATORS: pasted as the second %s of "Leitungsgruppe %zu: %s „%s“ …", before the number itself.
         AppendNumber(out, g.outbound, i, _("abgehende Rufnummer"));
 
         size_t inCount = g.inbound.size();
         if ( inCount > kMaxInboundNumbers )
         {
+            // TRANSLATORS: %zu are the group's place from 0, how many numbers were written, and how many it
+            // has.
             wxLogWarning(_("Leitungsgruppe %zu: nur die ersten %zu ihrer %zu eingehenden Rufnummern wurden geschrieben"),
                          i, kMaxInboundNumbers, inCount);
             inCount = kMaxInboundNumbers;
         }
         out.push_back(static_cast<char>(inCount));
+        // TRANSLATORS: pasted as the second %s of "Leitungsgruppe %zu: %s „%s“ …", before the number itself.
         const wxString incoming = _("eingehende Rufnummer");
         for ( size_t k = 0; k < inCount; ++k )
             AppendNumber(out, g.inbound[k], i, incoming);
@@ -182,14 +190,18 @@ GroupList LoadGroups(StoredFile* seen)
         case ReadEnd::Absent:
             break;
         case ReadEnd::Damaged:
+            // TRANSLATORS: %s is the file's path; %zu how many line groups were read.
             wxLogWarning(_(L"die Konfigurationsdatei „%s“ ist beschädigt: die %zu Leitungsgruppen vor der beschädigten Stelle wurden gelesen; ihr ursprünglicher Inhalt wird beim nächsten Speichern daneben aufbewahrt"),
                          path, groups.size());
             break;
         case ReadEnd::Unreadable:
+            // TRANSLATORS: %s is the file's path; the second %s why, a clause such as "die Datei „…“ kann
+            // nicht geöffnet werden (…)".
             wxLogError(_(L"die Konfigurationsdatei „%s“ wird nicht gelesen und nicht ersetzt: %s"), path,
                        DescribeFailure(read.error));
             break;
         case ReadEnd::TooLarge:
+            // TRANSLATORS: %s is the file's path; %llu the most a configuration may have, in MiB.
             wxLogError(_(L"die Konfigurationsdatei „%s“ wird nicht gelesen und nicht ersetzt: sie ist größer als %llu MiB, weit mehr als jede Konfiguration"),
                        path, MaxMiB());
             break;
@@ -261,6 +273,7 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
     // shows is not what it replaces.
     if ( seen && seen->unreadable )
     {
+        // TRANSLATORS: %s is the file's path.
         wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: sie konnte beim Öffnen nicht gelesen werden, und was sie jetzt enthält, wurde nie angezeigt"),
                    path);
         return Failed(SaveProblem::UnreadableAtStart, 0);
@@ -270,6 +283,8 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
     const std::string bytes = SerializeGroups(groups);
     if ( bytes.size() > platform::kMaxFileBytes )
     {
+        // TRANSLATORS: %s is the file's path; %zu the bytes its groups would take; %llu the most a
+        // configuration may have, in MiB.
         wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: ihre Leitungsgruppen belegen %zu Bytes, mehr als die %llu MiB, die eine Konfigurationsdatei haben darf"),
                    path, bytes.size(), MaxMiB());
         return Failed(SaveProblem::TooLargeToWrite, 0);
@@ -284,11 +299,13 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
         case platform::LockStatus::Unreached:
             break;
         case platform::LockStatus::Busy:
+            // TRANSLATORS: %s is the file's path.
             wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: ein anderes Programm speichert sie gerade"),
                        path);
             return Failed(SaveProblem::Busy, 0);
         case platform::LockStatus::Unsupported:
-            // TRANSLATORS: the second %s is the folder (or lock file) that cannot be locked, the third the system's reason.
+            // TRANSLATORS: the second %s is the folder (or lock file) that cannot be locked, the third the
+            // system's reason.
             wxLogWarning(_(L"die Konfigurationsdatei „%s“ wird ohne Sperre gespeichert, da „%s“ nicht gesperrt werden kann (%s): ein anderes Programm, das sie ebenso speichert, könnte gleichzeitig schreiben"),
                          path, wxString::FromUTF8(err.path), SystemReason(err.code));
             break;
@@ -303,13 +320,17 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
     {
         case ReadEnd::Absent:
             if ( seen && seen->present )
+                // TRANSLATORS: %s is the file's path.
                 wxLogWarning(_(L"die Konfigurationsdatei „%s“ wurde seit dem Lesen von jemand anderem entfernt; sie wird neu geschrieben"),
                              path);
             break;
         case ReadEnd::Unreadable:
+            // TRANSLATORS: %s is the file's path; the second %s why, a clause such as "die Datei „…“ kann
+            // nicht ersetzt werden (…)".
             wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: %s"), path, DescribeFailure(read.error));
             return Failed(SaveProblem::Unreadable, read.error.code);
         case ReadEnd::TooLarge:
+            // TRANSLATORS: %s is the file's path; %llu the most a configuration may have, in MiB.
             wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: sie ist größer als %llu MiB, weit mehr als jede Konfiguration, und bleibt, wie sie ist"),
                        path, MaxMiB());
             return Failed(SaveProblem::TooLarge, 0);
@@ -328,6 +349,8 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
             const std::string backup = KeepAside(file, old, err, lost);
             if ( backup.empty() )
             {
+                // TRANSLATORS: %s is the file's path; the second %s why the copy failed, a clause such as
+                // "neben „…“ kann keine neue Datei angelegt werden (…)".
                 wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: ihr jetziger Inhalt konnte nicht zuerst neben ihr aufbewahrt werden: %s"),
                            path, DescribeFailure(err));
                 return Failed(SaveProblem::Backup, err.code);
@@ -336,9 +359,13 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
             lost.clear();
             const wxString kept = wxString::FromUTF8(backup);
             if ( changed )
+                // TRANSLATORS: %s is the file's path; „%s“ the name of the copy that keeps the other writer's
+                // version.
                 wxLogWarning(_(L"die Konfigurationsdatei „%s“ wurde seit dem Lesen von jemand anderem geschrieben; deren Fassung wird als „%s“ aufbewahrt"),
                              path, kept);
             else
+                // TRANSLATORS: %s is the file's path; „%s“ the name of the copy that keeps the damaged
+                // content.
                 wxLogWarning(_(L"die Konfigurationsdatei „%s“ war beschädigt; ihr ursprünglicher Inhalt wird als „%s“ aufbewahrt"),
                              path, kept);
             done.keptDamaged = !changed;

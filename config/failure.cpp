@@ -10,6 +10,8 @@ using platform::Step;
 
 wxString SystemReason(int code)
 {
+    // TRANSLATORS: the system's reason: %d its error code, %s its message; pasted into the parentheses of
+    // "die Datei „%s“ kann nicht geöffnet werden (%s)" and the like.
     return wxString::Format(_("Fehler %d: %s"), code, wxSysErrorMsgStr(code));
 }
 
@@ -20,10 +22,20 @@ namespace
 wxString KindOfFile(const wxString& kind)
 {
     static const struct { const char* named; const char* shown; } kinds[] = {
+        // TRANSLATORS: what stands where a regular file was expected, pasted as the second %s of "„%s“ ist
+        // %s; …".
         { "a named pipe", wxTRANSLATE("eine benannte Pipe") },
+        // TRANSLATORS: what stands where a regular file was expected, pasted as the second %s of "„%s“ ist
+        // %s; …".
         { "a character device", wxTRANSLATE("ein zeichenorientiertes Gerät") },
+        // TRANSLATORS: what stands where a regular file was expected, pasted as the second %s of "„%s“ ist
+        // %s; …".
         { "a block device", wxTRANSLATE("ein blockorientiertes Gerät") },
+        // TRANSLATORS: what stands where a regular file was expected, pasted as the second %s of "„%s“ ist
+        // %s; …".
         { "a socket", wxTRANSLATE("ein Socket") },
+        // TRANSLATORS: what stands where a regular file was expected, pasted as the second %s of "„%s“ ist
+        // %s; …".
         { "not a regular file", wxTRANSLATE("keine gewöhnliche Datei") },
     };
     for ( const auto& k : kinds )
@@ -48,22 +60,31 @@ wxString LinkNotFollowed(const platform::SysError& err)
         case Reason::FolderOwner:
             if ( n != 3 )
                 return wxString::FromUTF8(err.detail);
+            // TRANSLATORS: why a link is not followed, pasted after "da" in "dem Verweis „%s“ wird nicht
+            // gefolgt, da %s" (a clause, verb last); %s are a folder and a user name.
             why = wxString::Format(_(L"der Ordner „%s“ dem Benutzer „%s“ gehört"), Name(err, 1), Name(err, 2));
             break;
         case Reason::SharedEntryOwner:
             if ( n != 4 )
                 return wxString::FromUTF8(err.detail);
+            // TRANSLATORS: why a link is not followed, pasted after "da" in "dem Verweis „%s“ wird nicht
+            // gefolgt, da %s" (a clause, verb last); %s are a file, a user name, and the shared folder that
+            // holds it (as /tmp).
             why = wxString::Format(_(L"„%s“ dem Benutzer „%s“ im gemeinsamen Ordner „%s“ gehört"), Name(err, 1),
                                    Name(err, 2), Name(err, 3));
             break;
         case Reason::Everyone:
             if ( n != 2 )
                 return wxString::FromUTF8(err.detail);
+            // TRANSLATORS: why a link is not followed, pasted after "da" in "dem Verweis „%s“ wird nicht
+            // gefolgt, da %s" (a clause, verb last); %s is the folder.
             why = wxString::Format(_(L"jeder in den Ordner „%s“ schreiben darf"), Name(err, 1));
             break;
         case Reason::Group:
             if ( n != 3 )
                 return wxString::FromUTF8(err.detail);
+            // TRANSLATORS: why a link is not followed, pasted after "da" in "dem Verweis „%s“ wird nicht
+            // gefolgt, da %s" (a clause, verb last); %s are a group's name and the folder.
             why = wxString::Format(_(L"die Gruppe „%s“ in den Ordner „%s“ schreiben darf"), Name(err, 1), Name(err, 2));
             break;
         case Reason::None:
@@ -71,6 +92,8 @@ wxString LinkNotFollowed(const platform::SysError& err)
         case Reason::BothKept:
             return wxString::FromUTF8(err.detail);
     }
+    // TRANSLATORS: why a file is not read or replaced, pasted after a colon into another message; „%s“ is the
+    // link, the second %s one of the clauses "der Ordner „…“ dem Benutzer „…“ gehört" and the like.
     return wxString::Format(_(L"dem Verweis „%s“ wird nicht gefolgt, da %s"), Name(err, 0), why);
 }
 
@@ -80,9 +103,14 @@ wxString ReplacementLeft(const platform::SysError& err)
     switch ( err.reason )
     {
         case Reason::FolderInPlace:
+            // TRANSLATORS: what a replacement that failed left, pasted as the last %s of "die Datei „%s“ kann
+            // nicht ersetzt werden (%s; %s)"; "ihrer" is the file.
             return _("ein Ordner steht an ihrer Stelle");
         case Reason::BothKept:
             if ( err.names.size() == 2 )
+                // TRANSLATORS: what a replacement that failed left, pasted as the last %s of "die Datei „%s“
+                // kann nicht ersetzt werden (%s; %s)"; %s are the names under which the old and the new file
+                // are kept.
                 return wxString::Format(_("die alte Datei ist %s, die neue %s"), Name(err, 0), Name(err, 1));
             break;
         case Reason::None:
@@ -106,21 +134,35 @@ wxString DescribeFailure(const platform::SysError& err)
         case Step::Link:
             return LinkNotFollowed(err);
         case Step::Type:
+            // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path,
+            // the second %s what it is instead, as "eine benannte Pipe".
             return wxString::Format(_(L"„%s“ ist %s; nur eine gewöhnliche Datei wird gelesen oder ersetzt"), file,
                                     KindOfFile(detail));
         case Step::Open:
+            // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path,
+            // (%s) the system's reason, as "Fehler 13: Permission denied".
             return wxString::Format(_(L"die Datei „%s“ kann nicht geöffnet werden (%s)"), file, SystemReason(err.code));
         case Step::Read:
+            // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path,
+            // (%s) the system's reason, as "Fehler 13: Permission denied".
             return wxString::Format(_(L"aus der Datei „%s“ kann nicht gelesen werden (%s)"), file, SystemReason(err.code));
         case Step::Create:
+            // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path,
+            // (%s) the system's reason, as "Fehler 13: Permission denied".
             return wxString::Format(_(L"neben „%s“ kann keine neue Datei angelegt werden (%s)"), file, SystemReason(err.code));
         case Step::Write:
+            // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path,
+            // (%s) the system's reason, as "Fehler 13: Permission denied".
             return wxString::Format(_(L"in die neue Datei neben „%s“ kann nicht geschrieben werden (%s)"), file,
                                     SystemReason(err.code));
         case Step::Flush:
+            // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path,
+            // (%s) the system's reason, as "Fehler 13: Permission denied".
             return wxString::Format(_(L"die neue Datei neben „%s“ kann nicht auf den Datenträger geschrieben werden (%s)"),
                                     file, SystemReason(err.code));
         case Step::Close:
+            // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path,
+            // (%s) the system's reason, as "Fehler 13: Permission denied".
             return wxString::Format(_(L"die neue Datei neben „%s“ kann nicht geschlossen werden (%s)"), file,
                                     SystemReason(err.code));
         case Step::None:
@@ -133,7 +175,11 @@ wxString DescribeFailure(const platform::SysError& err)
             break;
     }
     if ( detail.empty() )
+        // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path, (%s)
+        // the system's reason, as "Fehler 13: Permission denied".
         return wxString::Format(_(L"die Datei „%s“ kann nicht ersetzt werden (%s)"), file, SystemReason(err.code));
+    // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path, (%s the
+    // system's reason; %s what was left, as "ein Ordner steht an ihrer Stelle").
     return wxString::Format(_(L"die Datei „%s“ kann nicht ersetzt werden (%s; %s)"), file, SystemReason(err.code),
                             ReplacementLeft(err));
 }
@@ -146,14 +192,20 @@ void LogLost(const std::vector<platform::SysError>& lost)
         switch ( e.step )
         {
             case Step::Owner:
+                // TRANSLATORS: a replacement that went ahead all the same; „%s“ is the file's path, %d and %s
+                // the system's error code and message.
                 wxLogWarning(_(L"die Datei „%s“ konnte ihren Eigentümer und ihre Gruppe nicht behalten (Fehler %d: %s)"),
                              file, e.code, wxSysErrorMsgStr(e.code));
                 break;
             case Step::Attributes:
+                // TRANSLATORS: a replacement that went ahead all the same; „%s“ is the file's path, %d and %s
+                // the system's error code and message.
                 wxLogWarning(_(L"die Datei „%s“ konnte ihre Attribute (schreibgeschützt, versteckt, System, Archiv) nicht behalten (Fehler %d: %s)"),
                              file, e.code, wxSysErrorMsgStr(e.code));
                 break;
             case Step::Security:
+                // TRANSLATORS: a replacement that went ahead all the same; „%s“ is the file's path, %d and %s
+                // the system's error code and message.
                 wxLogWarning(_(L"die Datei „%s“ wurde mit den Sicherheitseinstellungen ihres Ordners statt ihrer eigenen gespeichert (Fehler %d: %s)"),
                              file, e.code, wxSysErrorMsgStr(e.code));
                 break;
@@ -170,6 +222,9 @@ void LogLost(const std::vector<platform::SysError>& lost)
             case Step::Lock:
             case Step::Link:
             case Step::Type:
+                // TRANSLATORS: a replacement that went ahead all the same; the first „%s“ is the file's path,
+                // the second the attribute's name (as "user.comment"), %d and %s the system's error code and
+                // message.
                 wxLogWarning(_(L"die Datei „%s“ konnte ihr erweitertes Attribut „%s“ nicht behalten (Fehler %d: %s)"),
                              file, wxString::FromUTF8(e.detail), e.code, wxSysErrorMsgStr(e.code));
                 break;

@@ -176,9 +176,13 @@ wxString DescribeRefusal(const wxString& property, const Refusal& refusal)
         case Refusal::None:
             break;
         case Refusal::NotANumber:
+            // TRANSLATORS: a reason after "Der eingegebene Wert für „%s“ wurde nicht übernommen: "; "er" is
+            // the value.
             return _("er ist keine ganze Zahl");
         case Refusal::OutOfRange:
             if ( const ValueRange* range = RangeOf(property) )
+                // TRANSLATORS: a reason after "Der eingegebene Wert für „%s“ wurde nicht übernommen: "; "er"
+                // is the value; %d–%d the range.
                 return wxString::Format(_(L"er liegt außerhalb des Bereichs %d–%d"), int(range->min),
                                         int(range->max));
             break;
@@ -187,21 +191,40 @@ wxString DescribeRefusal(const wxString& property, const Refusal& refusal)
             // It would act on a terminal, and shows as nothing in the window: its code instead.
             const wxString code =
                 wxString::Format("U+%04X", unsigned(refusal.character.empty() ? 0 : refusal.character[0].GetValue()));
+            // TRANSLATORS: a reason after "Der eingegebene Wert für „%s“ wurde nicht übernommen: ", of a list
+            // of numbers; %s the character's code, as U+0009.
             return wxString::Format(refusal.inList ? _(L"eine der Rufnummern enthält ein Steuerzeichen (%s)")
+                                                   // TRANSLATORS: a reason after "Der eingegebene Wert für „%s“
+                                                   // wurde nicht übernommen: "; "er" is the value; %s the code,
+                                                   // as U+0009.
                                                    : _(L"er enthält ein Steuerzeichen (%s)"),
                                     code);
         }
         case Refusal::NotStorable:
+            // TRANSLATORS: a reason after "Der eingegebene Wert für „%s“ wurde nicht übernommen: ", of a list
+            // of numbers; „%s“ the character.
             return wxString::Format(refusal.inList ? _(L"eine der Rufnummern enthält ein Zeichen, das die Datei nicht speichern kann: „%s“")
+                                                   // TRANSLATORS: a reason after "Der eingegebene Wert für „%s“
+                                                   // wurde nicht übernommen: "; "er" is the value; „%s“ the
+                                                   // character.
                                                    : _(L"er enthält ein Zeichen, das die Datei nicht speichern kann: „%s“"),
                                     refusal.character);
         case Refusal::TooLong:
+            // TRANSLATORS: a reason after "Der eingegebene Wert für „%s“ wurde nicht übernommen: ", of a list
+            // of numbers; %d the most characters of one.
             return wxString::Format(refusal.inList ? _(L"eine der Rufnummern ist länger als %d Zeichen")
+                                                   // TRANSLATORS: a reason after "Der eingegebene Wert für „%s“
+                                                   // wurde nicht übernommen: "; "er" is the value; %d the most
+                                                   // characters.
                                                    : _(L"er ist länger als %d Zeichen"),
                                     int(kMaxNumberBytes));
         case Refusal::TooManyNumbers:
+            // TRANSLATORS: a reason after "Der eingegebene Wert für „%s“ wurde nicht übernommen: "; "er" is
+            // the value; %d the most numbers a group holds.
             return wxString::Format(_(L"er enthält mehr als %d Rufnummern"), int(kMaxInboundNumbers));
         case Refusal::Unreadable:
+            // TRANSLATORS: a reason after "Der eingegebene Wert für „%s“ wurde nicht übernommen: "; "er" is
+            // the value.
             return _(L"er lässt sich nicht als Liste von Rufnummern lesen");
     }
     return wxString();
@@ -221,7 +244,10 @@ namespace
 wxString Sentence(const wxPGProperty& property, const Refusal& refusal)
 {
     return refusal.why == Refusal::None
+               // TRANSLATORS: „%s“ is the setting's label, as "Controller".
                ? wxString::Format(_(L"Der eingegebene Wert für „%s“ wurde nicht übernommen."), property.GetLabel())
+               // TRANSLATORS: „%s“ is a setting's label (or "Rufnummer"), %s why, a clause such as "er ist
+               // keine ganze Zahl".
                : wxString::Format(_(L"Der eingegebene Wert für „%s“ wurde nicht übernommen: %s."), property.GetLabel(),
                                   DescribeRefusal(property.GetName(), refusal));
 }
@@ -243,6 +269,8 @@ void LogDiscardedValue(const wxPGProperty& property, const wxString& text)
     const Refusal refusal = SheetTextRefusal(property, text);
     if ( refusal.why == Refusal::None )
         return;
+    // TRANSLATORS: a log line; %s the setting's label, „%s“ the text typed, the last %s why, as "er ist keine
+    // ganze Zahl".
     wxLogWarning(_(L"%s: der eingegebene Wert „%s“ wurde verworfen: %s"), property.GetLabel(),
                  WithControlsEscaped(text), DescribeRefusal(property.GetName(), refusal));
 }
