@@ -17,6 +17,7 @@ bool MayEdit()
     if ( platform::DirectoryWritable(platform::ConfigDirectory()) )
         return true;
     const wxString line = wxString::Format(
+        // TRANSLATORS: %s is the file's path.
         _(L"Die Konfigurationsdatei %s kann nicht ersetzt werden: starten Sie das Programm mit „pkexec revideved“ oder als root."),
         ConfigFilePath());
     std::fprintf(stderr, "%s\n", static_cast<const char*>(line.mb_str(wxConvWhateverWorks)));

@@ -26,7 +26,7 @@ extern const char kDocumentEncodings[];
 
 // One thing wrong with a document: where (a JSON pointer such as "/groups/2/ctrl", its names'
 // "~" and "/" written "~0" and "~1"; or "line L, column C" for text that is not JSON at all, or a
-// number beyond any that can be read) and what. Both are printable, as Printable makes text: a name
+// number beyond any that can be read) and what. Both are printable, as TerminalSafe makes text: a name
 // or a string from the document cannot act on the terminal, nor forge a line.
 struct JsonProblem
 {

@@ -36,6 +36,8 @@ protected:
             return;
         std::cerr << "revideved-cli: ";
         if ( level == wxLOG_Warning )
+            // TRANSLATORS: the command-line tool: before a warning of the library's, such as "die Datei „…“
+            // konnte ihren Eigentümer … nicht behalten".
             std::cerr << _("Warnung: ").utf8_string();
         std::cerr << msg.utf8_string() << "\n";
     }

@@ -43,7 +43,7 @@ void AppendUtf8(std::string& out, uint32_t c)
                  char(0x80 | (c & 0x3F)) };
 }
 
-std::string Printable(const wxString& text)
+std::string TerminalSafe(const wxString& text)
 {
     std::string out;
     const wchar_t* units = text.wc_str();
@@ -63,7 +63,7 @@ std::string Printable(const wxString& text)
     return out;
 }
 
-std::string PrintableUtf8(const std::string& utf8)
+std::string TerminalSafeUtf8(const std::string& utf8)
 {
     std::string out;
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+// Escapes more than the window's WithControlsEscaped (sheetrules.h): text for a terminal and for
+// scripts that read it back, where a mark that reorders text or a lone backslash misleads too.
 // The text in UTF-8, every character that would act on a terminal or change what it shows written
 // as JSON writes it, \u and four hex digits: the C0 and C1 controls and DEL (an escape sequence can
 // set the title or clear the screen, a line break forge a line), a surrogate that stands alone (a
@@ -15,13 +17,13 @@
 // controls that reorder text (U+061C, U+200E-200F, U+202A-202E, U+2066-2069), those that hide it
 // (U+200B-200D, U+2060, U+FEFF) and the line and paragraph separators (U+2028-2029). A backslash
 // is doubled, so that "\u0007" cannot stand for a written one.
-std::string Printable(const wxString& text);
+std::string TerminalSafe(const wxString& text);
 
 // Appends the character `c` (a code point) to `out` in UTF-8.
 void AppendUtf8(std::string& out, uint32_t c);
 
 // The same for text that is UTF-8 already: a byte that is not part of a UTF-8 character counts as
 // a lone surrogate, U+DC00 plus the byte.
-std::string PrintableUtf8(const std::string& utf8);
+std::string TerminalSafeUtf8(const std::string& utf8);
 
 #endif

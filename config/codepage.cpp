@@ -46,12 +46,12 @@ NumberMisfit CheckNumberForFile(const wxString& number, wxString* character)
     return NumberMisfit::None;
 }
 
-bool NumberFitsFile(const wxString& number)
+bool NumberFitsFileAsTyped(const wxString& number)
 {
     return CheckNumberForFile(number) == NumberMisfit::None;
 }
 
-bool NumberStoresExactly(const wxString& number, size_t& bytes)
+bool NumberStorableAsRead(const wxString& number, size_t& bytes)
 {
     const wchar_t* units = number.wc_str();
     const size_t len = number.length();

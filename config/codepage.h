@@ -25,8 +25,9 @@ EncodeResult EncodeNumber(const wxString& number, size_t maxBytes, std::string& 
 
 wxString DecodeNumber(const unsigned char* bytes, size_t count);
 
-// True when the number is stored exactly as shown: every character one byte, within the limit.
-bool NumberFitsFile(const wxString& number);
+// True when the number is stored exactly as shown and as the editor takes it from the keyboard:
+// every character one byte of the code page, at most kMaxNumberBytes of them.
+bool NumberFitsFileAsTyped(const wxString& number);
 
 // Why a number is not stored exactly as shown, if it is not: longer than the limit, or (given in
 // `character`, when asked for) the first character that does not become one byte of the code page.
@@ -34,9 +35,10 @@ enum class NumberMisfit { None, TooLong, NotStorable };
 NumberMisfit CheckNumberForFile(const wxString& number, wxString* character = nullptr);
 
 // True when every character is stored as itself, a double-byte one too, and a byte kept raw as
-// that byte; `bytes` is then the stored length. What a number read from a file gives back: the
-// editor takes only one byte a character from the keyboard, but keeps whatever a file holds.
-bool NumberStoresExactly(const wxString& number, size_t& bytes);
+// that byte; `bytes` is then the stored length, which the caller compares with the limit. What a
+// number read from a file gives back: the editor takes only one byte a character from the
+// keyboard (NumberFitsFileAsTyped), but keeps whatever a file holds.
+bool NumberStorableAsRead(const wxString& number, size_t& bytes);
 
 #ifdef __WINDOWS__
 // The code page in use: the ANSI one (GetACP) unless a test has set another; 0 sets the ANSI one.

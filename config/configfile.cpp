@@ -2,6 +2,7 @@
 
 #include "bytes.h"
 #include "codepage.h"
+#include "failure.h"
 #include "platform.h"
 
 #include <wx/log.h>
@@ -14,95 +15,6 @@ const char kFileName[] = "ostrelfsp.conf";
 
 // A record is at least its four integers, out_len and in_count, padded: five words.
 constexpr size_t kMinRecordBytes = 18;
-
-wxString SystemReason(int code)
-{
-    return wxString::Format(_("Fehler %d: %s"), code, wxSysErrorMsgStr(code));
-}
-
-// What the platform names a file that is not a regular one, in the language of the messages.
-wxString KindOfFile(const wxString& kind)
-{
-    static const struct { const char* named; const char* shown; } kinds[] = {
-        { "a named pipe", wxTRANSLATE("eine benannte Pipe") },
-        { "a character device", wxTRANSLATE("ein zeichenorientiertes Gerät") },
-        { "a block device", wxTRANSLATE("ein blockorientiertes Gerät") },
-        { "a socket", wxTRANSLATE("ein Socket") },
-        { "not a regular file", wxTRANSLATE("keine gewöhnliche Datei") },
-    };
-    for ( const auto& k : kinds )
-        if ( kind == k.named )
-            return wxGetTranslation(wxString::FromUTF8(k.shown));
-    return kind;
-}
-
-wxString Name(const platform::SysError& err, size_t i)
-{
-    return wxString::FromUTF8(err.names[i]);
-}
-
-// Why a link is not followed, from the platform's parts; its own sentence for what it does not
-// name.
-wxString LinkNotFollowed(const platform::SysError& err)
-{
-    const size_t n = err.names.size();
-    wxString why;
-    if ( err.reason == "folder owner" && n == 3 )
-        why = wxString::Format(_(L"der Ordner „%s“ dem Benutzer „%s“ gehört"), Name(err, 1), Name(err, 2));
-    else if ( err.reason == "shared entry owner" && n == 4 )
-        why = wxString::Format(_(L"„%s“ dem Benutzer „%s“ im gemeinsamen Ordner „%s“ gehört"), Name(err, 1),
-                               Name(err, 2), Name(err, 3));
-    else if ( err.reason == "everyone" && n == 2 )
-        why = wxString::Format(_(L"jeder in den Ordner „%s“ schreiben darf"), Name(err, 1));
-    else if ( err.reason == "group" && n == 3 )
-        why = wxString::Format(_(L"die Gruppe „%s“ in den Ordner „%s“ schreiben darf"), Name(err, 1), Name(err, 2));
-    else
-        return wxString::FromUTF8(err.detail);
-    return wxString::Format(_(L"dem Verweis „%s“ wird nicht gefolgt, da %s"), Name(err, 0), why);
-}
-
-// What a replacement that failed left behind, from the platform's parts.
-wxString ReplacementLeft(const platform::SysError& err)
-{
-    if ( err.reason == "folder in place" )
-        return _("ein Ordner steht an ihrer Stelle");
-    if ( err.reason == "both kept" && err.names.size() == 2 )
-        return wxString::Format(_("die alte Datei ist %s, die neue %s"), Name(err, 0), Name(err, 1));
-    return wxString::FromUTF8(err.detail);
-}
-
-} // namespace
-
-wxString DescribeFailure(const platform::SysError& err)
-{
-    const wxString file = wxString::FromUTF8(err.path);
-    const wxString detail = wxString::FromUTF8(err.detail);
-    if ( err.step == "link" )
-        return LinkNotFollowed(err);
-    if ( err.step == "type" )
-        return wxString::Format(_(L"„%s“ ist %s; nur eine gewöhnliche Datei wird gelesen oder ersetzt"), file,
-                                KindOfFile(detail));
-    const wxString why = SystemReason(err.code);
-    if ( err.step == "open" )
-        return wxString::Format(_(L"die Datei „%s“ kann nicht geöffnet werden (%s)"), file, why);
-    if ( err.step == "read" )
-        return wxString::Format(_(L"aus der Datei „%s“ kann nicht gelesen werden (%s)"), file, why);
-    if ( err.step == "create" )
-        return wxString::Format(_(L"neben „%s“ kann keine neue Datei angelegt werden (%s)"), file, why);
-    if ( err.step == "write" )
-        return wxString::Format(_(L"in die neue Datei neben „%s“ kann nicht geschrieben werden (%s)"), file, why);
-    if ( err.step == "flush" )
-        return wxString::Format(_(L"die neue Datei neben „%s“ kann nicht auf den Datenträger geschrieben werden (%s)"), file, why);
-    if ( err.step == "close" )
-        return wxString::Format(_(L"die neue Datei neben „%s“ kann nicht geschlossen werden (%s)"), file, why);
-    if ( detail.empty() )
-        return wxString::Format(_(L"die Datei „%s“ kann nicht ersetzt werden (%s)"), file, why);
-    return wxString::Format(_(L"die Datei „%s“ kann nicht ersetzt werden (%s; %s)"), file, why,
-                            ReplacementLeft(err));
-}
-
-namespace
-{
 
 // Reads one record that starts at `pos` and lies within [pos, size). Returns its length, or 0 when
 // the record is damaged: it runs past the data, or its content runs past its own length.
@@ -153,9 +65,13 @@ void AppendNumber(std::string& out, const wxString& number, size_t record, const
     const EncodeResult r = EncodeNumber(number, kMaxNumberBytes, out);
     out[lengthAt] = static_cast<char>(out.size() - lengthAt - 1);
     if ( r.truncated )
+        // TRANSLATORS: %zu is the group's place from 0; %s "abgehende Rufnummer" or "eingehende Rufnummer";
+        // „%s“ the number; the last %zu the most bytes a number may take.
         wxLogWarning(_(L"Leitungsgruppe %zu: %s „%s“ ist länger als %zu Bytes und wurde gekürzt"), record,
                      what, number, kMaxNumberBytes);
     if ( r.substituted )
+        // TRANSLATORS: %zu is the group's place from 0; %s "abgehende Rufnummer" or "eingehende Rufnummer";
+        // „%s“ the number.
         wxLogWarning(_(L"Leitungsgruppe %zu: %s „%s“ enthält Zeichen, die die Datei nicht speichern kann; sie wurden als „?“ geschrieben"),
                      record, what, number);
 }
@@ -163,27 +79,6 @@ void AppendNumber(std::string& out, const wxString& number, size_t record, const
 unsigned long long MaxMiB()
 {
     return static_cast<unsigned long long>(platform::kMaxFileBytes >> 20);
-}
-
-// What a replacement could not take over from the file it replaced; the save itself went ahead.
-void LogLost(const std::vector<platform::SysError>& lost)
-{
-    for ( const platform::SysError& e : lost )
-    {
-        const wxString file = wxString::FromUTF8(e.path);
-        if ( e.step == "owner" )
-            wxLogWarning(_(L"die Datei „%s“ konnte ihren Eigentümer und ihre Gruppe nicht behalten (Fehler %d: %s)"),
-                         file, e.code, wxSysErrorMsgStr(e.code));
-        else if ( e.step == "attributes" )
-            wxLogWarning(_(L"die Datei „%s“ konnte ihre Attribute (schreibgeschützt, versteckt, System, Archiv) nicht behalten (Fehler %d: %s)"),
-                         file, e.code, wxSysErrorMsgStr(e.code));
-        else if ( e.step == "security" )
-            wxLogWarning(_(L"die Datei „%s“ wurde mit den Sicherheitseinstellungen ihres Ordners statt ihrer eigenen gespeichert (Fehler %d: %s)"),
-                         file, e.code, wxSysErrorMsgStr(e.code));
-        else
-            wxLogWarning(_(L"die Datei „%s“ konnte ihr erweitertes Attribut „%s“ nicht behalten (Fehler %d: %s)"),
-                         file, wxString::FromUTF8(e.detail), e.code, wxSysErrorMsgStr(e.code));
-    }
 }
 
 } // namespace
@@ -236,16 +131,20 @@ std::string SerializeGroups(const std::vector<const LineGroup*>& groups)
         AppendU32LE(out, static_cast<uint32_t>(g.ctrl));
         AppendU32LE(out, static_cast<uint32_t>(g.lines));
         AppendU32LE(out, g.clip ? 1 : 0);
+        // TRANSLATORS: pasted as the second %s of "Leitungsgruppe %zu: %s „%s“ …", before the number itself.
         AppendNumber(out, g.outbound, i, _("abgehende Rufnummer"));
 
         size_t inCount = g.inbound.size();
         if ( inCount > kMaxInboundNumbers )
         {
+            // TRANSLATORS: %zu are the group's place from 0, how many numbers were written, and how many it
+            // has.
             wxLogWarning(_("Leitungsgruppe %zu: nur die ersten %zu ihrer %zu eingehenden Rufnummern wurden geschrieben"),
                          i, kMaxInboundNumbers, inCount);
             inCount = kMaxInboundNumbers;
         }
         out.push_back(static_cast<char>(inCount));
+        // TRANSLATORS: pasted as the second %s of "Leitungsgruppe %zu: %s „%s“ …", before the number itself.
         const wxString incoming = _("eingehende Rufnummer");
         for ( size_t k = 0; k < inCount; ++k )
             AppendNumber(out, g.inbound[k], i, incoming);
@@ -256,38 +155,63 @@ std::string SerializeGroups(const std::vector<const LineGroup*>& groups)
     return out;
 }
 
+ReadOutcome ReadConfigFile(const std::string& path, std::string& bytes, GroupList* groups)
+{
+    ReadOutcome read;
+    switch ( platform::ReadWholeFile(path, bytes, read.error) )
+    {
+        case platform::ReadStatus::Missing:
+            read.end = ReadEnd::Absent;
+            break;
+        case platform::ReadStatus::Failed:
+            read.end = ReadEnd::Unreadable;
+            break;
+        case platform::ReadStatus::TooLarge:
+            read.end = ReadEnd::TooLarge;
+            break;
+        case platform::ReadStatus::Ok:
+            read.end = ParseGroups(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), groups, &read.stop)
+                           ? ReadEnd::Whole
+                           : ReadEnd::Damaged;
+            break;
+    }
+    return read;
+}
+
 GroupList LoadGroups(StoredFile* seen)
 {
     GroupList groups;
     const wxString path = ConfigFilePath();
     std::string data;
-    platform::SysError err;
-    switch ( platform::ReadWholeFile(path.utf8_string(), data, err) )
+    const ReadOutcome read = ReadConfigFile(path.utf8_string(), data, &groups);
+    switch ( read.end )
     {
-        case platform::ReadStatus::Missing:
+        case ReadEnd::Whole:
+        case ReadEnd::Absent:
             break;
-        case platform::ReadStatus::Failed:
+        case ReadEnd::Damaged:
+            // TRANSLATORS: %s is the file's path; %zu how many line groups were read.
+            wxLogWarning(_(L"die Konfigurationsdatei „%s“ ist beschädigt: die %zu Leitungsgruppen vor der beschädigten Stelle wurden gelesen; ihr ursprünglicher Inhalt wird beim nächsten Speichern daneben aufbewahrt"),
+                         path, groups.size());
+            break;
+        case ReadEnd::Unreadable:
+            // TRANSLATORS: %s is the file's path; the second %s why, a clause such as "die Datei „…“ kann
+            // nicht geöffnet werden (…)".
             wxLogError(_(L"die Konfigurationsdatei „%s“ wird nicht gelesen und nicht ersetzt: %s"), path,
-                       DescribeFailure(err));
-            if ( seen )
-                seen->unreadable = true;
+                       DescribeFailure(read.error));
             break;
-        case platform::ReadStatus::TooLarge:
+        case ReadEnd::TooLarge:
+            // TRANSLATORS: %s is the file's path; %llu the most a configuration may have, in MiB.
             wxLogError(_(L"die Konfigurationsdatei „%s“ wird nicht gelesen und nicht ersetzt: sie ist größer als %llu MiB, weit mehr als jede Konfiguration"),
                        path, MaxMiB());
-            if ( seen )
-                seen->unreadable = true;
             break;
-        case platform::ReadStatus::Ok:
-            if ( !ParseGroups(reinterpret_cast<const unsigned char*>(data.data()), data.size(), &groups) )
-                wxLogWarning(_(L"die Konfigurationsdatei „%s“ ist beschädigt: die %zu Leitungsgruppen vor der beschädigten Stelle wurden gelesen; ihr ursprünglicher Inhalt wird beim nächsten Speichern daneben aufbewahrt"),
-                             path, groups.size());
-            if ( seen )
-            {
-                seen->present = true;
-                seen->bytes = std::move(data);
-            }
-            break;
+    }
+    if ( seen && !read.editable() )
+        seen->unreadable = true;
+    if ( seen && read.present() )
+    {
+        seen->present = true;
+        seen->bytes = std::move(data);
     }
     return groups;
 }
@@ -330,7 +254,7 @@ std::string KeepAside(const std::string& file, const std::string& content, platf
         if ( !platform::IsExistsError(err.code) )
             return std::string(); // a folder or another writer took the name meanwhile otherwise
     }
-    err.step = "create";
+    err.step = platform::Step::Create;
     err.path = file + ".bak." + std::to_string(kMaxBackups);
     err.code = 0;
     return std::string();
@@ -349,6 +273,7 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
     // shows is not what it replaces.
     if ( seen && seen->unreadable )
     {
+        // TRANSLATORS: %s is the file's path.
         wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: sie konnte beim Öffnen nicht gelesen werden, und was sie jetzt enthält, wurde nie angezeigt"),
                    path);
         return Failed(SaveProblem::UnreadableAtStart, 0);
@@ -358,6 +283,8 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
     const std::string bytes = SerializeGroups(groups);
     if ( bytes.size() > platform::kMaxFileBytes )
     {
+        // TRANSLATORS: %s is the file's path; %zu the bytes its groups would take; %llu the most a
+        // configuration may have, in MiB.
         wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: ihre Leitungsgruppen belegen %zu Bytes, mehr als die %llu MiB, die eine Konfigurationsdatei haben darf"),
                    path, bytes.size(), MaxMiB());
         return Failed(SaveProblem::TooLargeToWrite, 0);
@@ -372,11 +299,13 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
         case platform::LockStatus::Unreached:
             break;
         case platform::LockStatus::Busy:
+            // TRANSLATORS: %s is the file's path.
             wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: ein anderes Programm speichert sie gerade"),
                        path);
             return Failed(SaveProblem::Busy, 0);
         case platform::LockStatus::Unsupported:
-            // TRANSLATORS: the second %s is the folder (or lock file) that cannot be locked, the third the system's reason.
+            // TRANSLATORS: the second %s is the folder (or lock file) that cannot be locked, the third the
+            // system's reason.
             wxLogWarning(_(L"die Konfigurationsdatei „%s“ wird ohne Sperre gespeichert, da „%s“ nicht gesperrt werden kann (%s): ein anderes Programm, das sie ebenso speichert, könnte gleichzeitig schreiben"),
                          path, wxString::FromUTF8(err.path), SystemReason(err.code));
             break;
@@ -386,36 +315,42 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
     // it was read, is kept beside it first; a file that cannot even be read is left alone rather than
     // replaced by what it may not have held.
     std::string old;
-    const platform::ReadStatus status = platform::ReadWholeFile(file, old, err);
-    switch ( status )
+    const ReadOutcome read = ReadConfigFile(file, old, nullptr);
+    switch ( read.end )
     {
-        case platform::ReadStatus::Missing:
+        case ReadEnd::Absent:
             if ( seen && seen->present )
+                // TRANSLATORS: %s is the file's path.
                 wxLogWarning(_(L"die Konfigurationsdatei „%s“ wurde seit dem Lesen von jemand anderem entfernt; sie wird neu geschrieben"),
                              path);
             break;
-        case platform::ReadStatus::Failed:
-            wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: %s"), path, DescribeFailure(err));
-            return Failed(SaveProblem::Unreadable, err.code);
-        case platform::ReadStatus::TooLarge:
+        case ReadEnd::Unreadable:
+            // TRANSLATORS: %s is the file's path; the second %s why, a clause such as "die Datei „…“ kann
+            // nicht ersetzt werden (…)".
+            wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: %s"), path, DescribeFailure(read.error));
+            return Failed(SaveProblem::Unreadable, read.error.code);
+        case ReadEnd::TooLarge:
+            // TRANSLATORS: %s is the file's path; %llu the most a configuration may have, in MiB.
             wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: sie ist größer als %llu MiB, weit mehr als jede Konfiguration, und bleibt, wie sie ist"),
                        path, MaxMiB());
             return Failed(SaveProblem::TooLarge, 0);
-        case platform::ReadStatus::Ok:
+        case ReadEnd::Whole:
+        case ReadEnd::Damaged:
             break;
     }
 
     SaveResult done;
-    if ( status == platform::ReadStatus::Ok )
+    if ( read.present() )
     {
-        const bool damaged =
-            !ParseGroups(reinterpret_cast<const unsigned char*>(old.data()), old.size(), nullptr);
+        const bool damaged = read.end == ReadEnd::Damaged;
         const bool changed = seen && (!seen->present || seen->bytes != old) && old != bytes;
         if ( damaged || changed )
         {
             const std::string backup = KeepAside(file, old, err, lost);
             if ( backup.empty() )
             {
+                // TRANSLATORS: %s is the file's path; the second %s why the copy failed, a clause such as
+                // "neben „…“ kann keine neue Datei angelegt werden (…)".
                 wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: ihr jetziger Inhalt konnte nicht zuerst neben ihr aufbewahrt werden: %s"),
                            path, DescribeFailure(err));
                 return Failed(SaveProblem::Backup, err.code);
@@ -424,9 +359,13 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
             lost.clear();
             const wxString kept = wxString::FromUTF8(backup);
             if ( changed )
+                // TRANSLATORS: %s is the file's path; „%s“ the name of the copy that keeps the other writer's
+                // version.
                 wxLogWarning(_(L"die Konfigurationsdatei „%s“ wurde seit dem Lesen von jemand anderem geschrieben; deren Fassung wird als „%s“ aufbewahrt"),
                              path, kept);
             else
+                // TRANSLATORS: %s is the file's path; „%s“ the name of the copy that keeps the damaged
+                // content.
                 wxLogWarning(_(L"die Konfigurationsdatei „%s“ war beschädigt; ihr ursprünglicher Inhalt wird als „%s“ aufbewahrt"),
                              path, kept);
             done.keptDamaged = !changed;

@@ -2,6 +2,7 @@
 #define REVIDEVED_CONFIG_CONFIGFILE_H
 
 #include "linegroup.h"
+#include "platform.h"
 
 #include <wx/string.h>
 
@@ -24,6 +25,32 @@ struct StoredFile
     // It was there but could not be read (or was far too large): nothing saved may replace it.
     bool unreadable = false;
 };
+
+// What a read of the configuration file came to; each program says it in its own words.
+enum class ReadEnd
+{
+    Whole,      // every byte of it taken
+    Damaged,    // taken up to a damaged record: the groups before it, nothing after it
+    Absent,     // there is no file: no groups, and a save writes a new one
+    Unreadable, // it is there but cannot be read (`error` says why)
+    TooLarge,   // it is far larger than any configuration, and not read
+};
+
+struct ReadOutcome
+{
+    ReadEnd end = ReadEnd::Absent;
+    platform::SysError error; // Unreadable: what failed
+    size_t stop = 0;          // Whole, Damaged: where reading stopped (the size, or where the damage starts)
+
+    // It is there and was read: what it holds must not be lost unseen.
+    bool present() const { return end == ReadEnd::Whole || end == ReadEnd::Damaged; }
+    // Its groups may be shown, edited and saved in its place: what it may hold was seen, or it is
+    // not there at all.
+    bool editable() const { return present() || end == ReadEnd::Absent; }
+};
+
+// Reads the configuration file at `path` into `bytes` and its groups (when given) into `groups`.
+ReadOutcome ReadConfigFile(const std::string& path, std::string& bytes, GroupList* groups);
 
 // The stored line groups, in file order; empty when there is no file. A damaged file gives the
 // groups before the damage and a warning in the log. `seen` (when given) receives what was read.
@@ -71,8 +98,6 @@ SaveResult SaveGroups(const std::vector<const LineGroup*>& groups, const StoredF
 // The same for a configuration file at another place.
 SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*>& groups,
                         const StoredFile* seen = nullptr, int lockWaitMs = kSaveLockWaitMs);
-
-namespace platform { struct SysError; }
 
 // What failed with a file, in one line that names it.
 wxString DescribeFailure(const platform::SysError& err);

@@ -21,6 +21,9 @@ struct ValueRange
 {
     int32_t min;
     int32_t max;
+
+    // Whether `value` lies within the range; taken wide, so that no long or 64-bit count is cut first.
+    constexpr bool Holds(int64_t value) const { return value >= min && value <= max; }
 };
 constexpr ValueRange kControllerRange{ 1, 32 };
 constexpr ValueRange kLinesRange{ 1, 30 };

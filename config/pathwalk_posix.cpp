@@ -82,7 +82,7 @@ static Exposure WhoElseCanChange(const std::string& folder, const struct stat& d
     if ( !Trusted(dir.st_uid) )
     {
         const std::string user = UserName(dir.st_uid);
-        return { "folder '" + folder + "' belongs to user '" + user + "'", "folder owner", { folder, user } };
+        return { "folder '" + folder + "' belongs to user '" + user + "'", Reason::FolderOwner, { folder, user } };
     }
     if ( !(dir.st_mode & (S_IWGRP | S_IWOTH)) )
         return {};
@@ -92,24 +92,24 @@ static Exposure WhoElseCanChange(const std::string& folder, const struct stat& d
             return {};
         const std::string path = Join(folder, name), user = UserName(entry->st_uid);
         return { "'" + path + "' belongs to user '" + user + "' in the shared folder '" + folder + "'",
-                 "shared entry owner", { path, user, folder } };
+                 Reason::SharedEntryOwner, { path, user, folder } };
     }
     if ( dir.st_mode & S_IWOTH )
-        return { "everyone may write to folder '" + folder + "'", "everyone", { folder } };
+        return { "everyone may write to folder '" + folder + "'", Reason::Everyone, { folder } };
     const std::string group = GroupName(dir.st_gid);
-    return { "group '" + group + "' may write to folder '" + folder + "'", "group", { group, folder } };
+    return { "group '" + group + "' may write to folder '" + folder + "'", Reason::Group, { group, folder } };
 }
 
 WalkEnd WalkTo(const std::string& path, Walk& w, SysError& err)
 {
     if ( path.empty() )
-        return Fail(err, "open", path, ENOENT), WalkEnd::NoFolder;
+        return Fail(err, Step::Open, path, ENOENT), WalkEnd::NoFolder;
     std::string absolute = path;
     if ( path[0] != '/' )
     {
         char cwd[PATH_MAX];
         if ( !getcwd(cwd, sizeof cwd) )
-            return Fail(err, "open", path), WalkEnd::Failed;
+            return Fail(err, Step::Open, path), WalkEnd::Failed;
         absolute = Join(cwd, path);
     }
     std::deque<std::string> names;
@@ -124,7 +124,7 @@ WalkEnd WalkTo(const std::string& path, Walk& w, SysError& err)
     openRoot();
     struct stat dir;
     if ( w.dirFd < 0 || fstat(w.dirFd, &dir) != 0 )
-        return Fail(err, "open", path), WalkEnd::Failed;
+        return Fail(err, Step::Open, path), WalkEnd::Failed;
 
     int hops = 0;
     while ( !names.empty() )
@@ -137,7 +137,7 @@ WalkEnd WalkTo(const std::string& path, Walk& w, SysError& err)
         {
             const int up = openat(w.dirFd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
             if ( up < 0 || fstat(up, &dir) != 0 )
-                return Fail(err, "open", path), WalkEnd::Failed;
+                return Fail(err, Step::Open, path), WalkEnd::Failed;
             close(w.dirFd);
             w.dirFd = up;
             w.dirPath = DirectoryOf(w.dirPath);
@@ -148,9 +148,9 @@ WalkEnd WalkTo(const std::string& path, Walk& w, SysError& err)
         if ( fstatat(w.dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 )
         {
             if ( !DoesNotExist(errno) )
-                return Fail(err, "open", path), WalkEnd::Failed;
+                return Fail(err, Step::Open, path), WalkEnd::Failed;
             if ( !last )
-                return Fail(err, "open", path), WalkEnd::NoFolder;
+                return Fail(err, Step::Open, path), WalkEnd::NoFolder;
             w.Note(WhoElseCanChange(w.dirPath, dir, name, nullptr));
             w.name = name;
             return WalkEnd::Ok;
@@ -160,13 +160,13 @@ WalkEnd WalkTo(const std::string& path, Walk& w, SysError& err)
         if ( S_ISLNK(st.st_mode) )
         {
             if ( ++hops > 40 )
-                return Fail(err, "open", path, ELOOP), WalkEnd::Failed;
+                return Fail(err, Step::Open, path, ELOOP), WalkEnd::Failed;
             char buf[PATH_MAX];
             const ssize_t n = readlinkat(w.dirFd, name.c_str(), buf, sizeof buf);
             if ( n < 0 )
-                return Fail(err, "open", path), WalkEnd::Failed;
+                return Fail(err, Step::Open, path), WalkEnd::Failed;
             if ( n == 0 || size_t(n) == sizeof buf )
-                return Fail(err, "open", path, n == 0 ? ENOENT : ENAMETOOLONG), WalkEnd::Failed;
+                return Fail(err, Step::Open, path, n == 0 ? ENOENT : ENAMETOOLONG), WalkEnd::Failed;
             const std::string target(buf, size_t(n));
             if ( w.link.empty() )
                 w.link = Join(w.dirPath, name);
@@ -175,7 +175,7 @@ WalkEnd WalkTo(const std::string& path, Walk& w, SysError& err)
             {
                 openRoot();
                 if ( w.dirFd < 0 || fstat(w.dirFd, &dir) != 0 )
-                    return Fail(err, "open", path), WalkEnd::Failed;
+                    return Fail(err, Step::Open, path), WalkEnd::Failed;
             }
             continue;
         }
@@ -187,7 +187,7 @@ WalkEnd WalkTo(const std::string& path, Walk& w, SysError& err)
             return WalkEnd::Ok;
         }
         if ( !S_ISDIR(st.st_mode) )
-            return Fail(err, "open", path, ENOTDIR), WalkEnd::NoFolder;
+            return Fail(err, Step::Open, path, ENOTDIR), WalkEnd::NoFolder;
 
         const int next = openat(w.dirFd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat now;
@@ -196,13 +196,13 @@ WalkEnd WalkTo(const std::string& path, Walk& w, SysError& err)
             const int code = errno;
             if ( next >= 0 )
                 close(next);
-            return Fail(err, "open", path, code), DoesNotExist(code) ? WalkEnd::NoFolder : WalkEnd::Failed;
+            return Fail(err, Step::Open, path, code), DoesNotExist(code) ? WalkEnd::NoFolder : WalkEnd::Failed;
         }
         // Replaced between the look and the opening: the look said nothing about this one.
         if ( now.st_dev != st.st_dev || now.st_ino != st.st_ino )
         {
             close(next);
-            return Fail(err, "open", path, EAGAIN), WalkEnd::Failed;
+            return Fail(err, Step::Open, path, EAGAIN), WalkEnd::Failed;
         }
         close(w.dirFd);
         w.dirFd = next;
@@ -221,7 +221,7 @@ bool RefuseExposedLink(const Walk& w, const std::string& path, SysError& err)
 {
     if ( w.link.empty() || w.exposed.empty() )
         return false;
-    Fail(err, "link", path, 0, "the link '" + w.link + "' is not followed, since " + w.exposed);
+    Fail(err, Step::Link, path, 0, "the link '" + w.link + "' is not followed, since " + w.exposed);
     err.reason = w.exposure.reason;
     err.names = w.exposure.names;
     err.names.insert(err.names.begin(), w.link);

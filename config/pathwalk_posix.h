@@ -16,14 +16,14 @@
 namespace platform
 {
 
-inline bool Fail(SysError& err, const char* step, const std::string& path, int code = errno,
+inline bool Fail(SysError& err, Step step, const std::string& path, int code = errno,
                  const std::string& detail = std::string())
 {
     err.step = step;
     err.code = code;
     err.path = path;
     err.detail = detail;
-    err.reason.clear();
+    err.reason = Reason::None;
     err.names.clear();
     return false;
 }
@@ -39,7 +39,7 @@ inline std::string Join(const std::string& folder, const std::string& name)
 struct Exposure
 {
     std::string text; // empty when nobody else can
-    std::string reason;
+    Reason reason = Reason::None;
     std::vector<std::string> names;
 };
 

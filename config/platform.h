@@ -13,22 +13,44 @@
 namespace platform
 {
 
-// What failed, for the caller's log: the step ("open", "read", "create", "write", "flush", "close",
-// "rename", "owner", "attribute", "attributes", "security", "lock"; "link" for a link that is not followed,
-// "type" for what is not a regular file), the system's error code (errno, or GetLastError on
-// Windows; 0 for "link" and "type"), the file concerned and, for an attribute, its name; for a
-// replacement that left files under other names, where they are; for "link", why it is not
-// followed; for "type", what is there instead.
+// The step that failed.
+enum class Step
+{
+    None,       // nothing has failed yet
+    Open, Read, Create, Write, Flush, Close, Rename,
+    Owner,      // the replacement could not keep the file's owner and group
+    Attribute,  // ... one of its extended attributes (`detail` names it)
+    Attributes, // ... its Windows attributes (read-only, hidden, system, archive)
+    Security,   // ... its own security descriptor
+    Lock,
+    Link,       // a link that is not followed
+    Type,       // what is not a regular file
+};
+
+// Where `detail` is a sentence, which one, for a caller that says it in words of its own.
+enum class Reason
+{
+    None,
+    FolderOwner,      // a link: a folder on its way belongs to another user (names: link, folder, user)
+    SharedEntryOwner, // ... in a shared folder, an entry on its way belongs to another user (names: link, entry, user, folder)
+    Everyone,         // ... everyone may write to a folder on its way (names: link, folder)
+    Group,            // ... a group may write to a folder on its way (names: link, group, folder)
+    FolderInPlace,    // a replacement: a folder stands in the file's place
+    BothKept,         // a replacement: neither file could take the name (names: old file, new file)
+};
+
+// What failed, for the caller's log: the step, the system's error code (errno, or GetLastError on
+// Windows; 0 for Link and Type), the file concerned and, for an attribute, its name; for a
+// replacement that left files under other names, where they are; for Link, why it is not
+// followed; for Type, what is there instead.
 struct SysError
 {
-    std::string step;
+    Step step = Step::None;
     int code = 0;
     std::string path;
     std::string detail;
-    // Where `detail` is a sentence, the same in parts, for a caller that says it in words of its
-    // own: which sentence ("folder owner", "shared entry owner", "everyone", "group" for a link;
-    // "folder in place", "both kept" for a replacement) and the names that go into it.
-    std::string reason;
+    // Where `detail` is a sentence, the same in parts: which sentence, and the names that go into it.
+    Reason reason = Reason::None;
     std::vector<std::string> names;
 };
 

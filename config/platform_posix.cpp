@@ -73,25 +73,25 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& e
         return ReadStatus::Missing;
     // A device or a pipe is never opened: opening one alone can block, or act.
     if ( !S_ISREG(w.st.st_mode) )
-        return Fail(err, "type", path, 0, KindOf(w.st.st_mode)), ReadStatus::Failed;
+        return Fail(err, Step::Type, path, 0, KindOf(w.st.st_mode)), ReadStatus::Failed;
 
     const int fd = openat(w.dirFd, w.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if ( fd < 0 )
-        return Fail(err, "open", path), ReadStatus::Failed;
+        return Fail(err, Step::Open, path), ReadStatus::Failed;
 
     // The size is only a hint: read to the end, whatever the file holds by now, but never more
     // than a configuration can be.
     struct stat st;
     if ( fstat(fd, &st) != 0 )
     {
-        Fail(err, "open", path);
+        Fail(err, Step::Open, path);
         close(fd);
         return ReadStatus::Failed;
     }
     if ( !S_ISREG(st.st_mode) )
     {
         close(fd);
-        return Fail(err, "type", path, 0, KindOf(st.st_mode)), ReadStatus::Failed;
+        return Fail(err, Step::Type, path, 0, KindOf(st.st_mode)), ReadStatus::Failed;
     }
     if ( uint64_t(st.st_size) > kMaxFileBytes )
     {
@@ -109,7 +109,7 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& e
         {
             if ( errno == EINTR )
                 continue;
-            Fail(err, "read", path);
+            Fail(err, Step::Read, path);
             close(fd);
             data.clear();
             return ReadStatus::Failed;
@@ -189,7 +189,7 @@ static int CreateTemporary(int dirFd, const std::string& name, std::string& tmp)
     return -1;
 }
 
-static void Lose(std::vector<SysError>& lost, const char* step, const std::string& path,
+static void Lose(std::vector<SysError>& lost, Step step, const std::string& path,
                  const std::string& detail = std::string())
 {
     SysError e;
@@ -210,7 +210,7 @@ static void CopyAttributes(const std::string& model, int fd, const std::string& 
     std::string names(size_t(size), '\0');
     size = llistxattr(model.c_str(), &names[0], names.size());
     if ( size < 0 )
-        return Lose(lost, "attribute", path);
+        return Lose(lost, Step::Attribute, path);
     names.resize(size_t(size));
     for ( size_t at = 0; at < names.size(); at += std::strlen(&names[at]) + 1 )
     {
@@ -219,7 +219,7 @@ static void CopyAttributes(const std::string& model, int fd, const std::string& 
         std::string value(n > 0 ? size_t(n) : 0, '\0');
         const ssize_t got = n < 0 ? n : lgetxattr(model.c_str(), name, &value[0], value.size());
         if ( got < 0 || fsetxattr(fd, name, value.data(), size_t(got), 0) != 0 )
-            Lose(lost, "attribute", path, name);
+            Lose(lost, Step::Attribute, path, name);
     }
 }
 
@@ -247,14 +247,14 @@ static bool WriteFileContents(const std::string& path, const std::string& data, 
     if ( end != WalkEnd::Failed && RefuseExposedLink(w, path, err) )
         return false;
     if ( end == WalkEnd::NoFolder )
-        return Fail(err, "create", path, err.code);
+        return Fail(err, Step::Create, path, err.code);
     if ( end == WalkEnd::Failed )
         return false;
     // A device or a pipe keeps its place: a regular file there would break what uses it.
     if ( w.exists && !S_ISREG(w.st.st_mode) && !S_ISDIR(w.st.st_mode) )
-        return Fail(err, "type", path, 0, KindOf(w.st.st_mode));
+        return Fail(err, Step::Type, path, 0, KindOf(w.st.st_mode));
     if ( w.exists && !replace )
-        return Fail(err, "create", path, EEXIST);
+        return Fail(err, Step::Create, path, EEXIST);
 
     // What the new file takes over: the model's mode, owner and attributes, when it is a file
     // reached the same careful way.
@@ -283,29 +283,29 @@ static bool WriteFileContents(const std::string& path, const std::string& data, 
     std::string tmp;
     const int fd = CreateTemporary(w.dirFd, w.name, tmp);
     if ( fd < 0 )
-        return Fail(err, "create", path);
+        return Fail(err, Step::Create, path);
 
     // The temporary file is 0600; give it what the model has, or what a new file gets.
-    const char* failed = nullptr;
+    Step failed = Step::None;
     if ( !modelFile.empty() )
     {
         // Only root may give a file away; anyone else's replacement stays theirs, and says so.
         if ( (modelSt.st_uid != geteuid() || modelSt.st_gid != getegid()) &&
              fchown(fd, modelSt.st_uid, modelSt.st_gid) != 0 )
-            Lose(lost, "owner", path);
+            Lose(lost, Step::Owner, path);
         if ( fchmod(fd, modelSt.st_mode & 07777) != 0 )
-            failed = "create";
+            failed = Step::Create;
         else
             CopyAttributes(modelFile, fd, path, lost);
     }
     else if ( fchmod(fd, 0666 & ~ProcessUmask()) != 0 )
-        failed = "create";
+        failed = Step::Create;
 
-    if ( !failed && !WriteAll(fd, data) )
-        failed = "write";
-    if ( !failed && fsync(fd) != 0 )
-        failed = "flush";
-    if ( failed )
+    if ( failed == Step::None && !WriteAll(fd, data) )
+        failed = Step::Write;
+    if ( failed == Step::None && fsync(fd) != 0 )
+        failed = Step::Flush;
+    if ( failed != Step::None )
     {
         Fail(err, failed, path);
         close(fd);
@@ -314,13 +314,13 @@ static bool WriteFileContents(const std::string& path, const std::string& data, 
     }
     if ( close(fd) != 0 )
     {
-        Fail(err, "close", path);
+        Fail(err, Step::Close, path);
         unlinkat(w.dirFd, tmp.c_str(), 0);
         return false;
     }
     if ( TakeName(w.dirFd, tmp, w.name, replace) != 0 )
     {
-        Fail(err, !replace && errno == EEXIST ? "create" : "rename", path);
+        Fail(err, !replace && errno == EEXIST ? Step::Create : Step::Rename, path);
         unlinkat(w.dirFd, tmp.c_str(), 0);
         return false;
     }
@@ -367,7 +367,7 @@ LockStatus SaveLock::Acquire(const std::string& path, int waitMs, SysError& err)
     // since a descriptor opened only as a path cannot hold a lock.
     const int fd = openat(w.dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if ( fd < 0 )
-        return Fail(err, "lock", w.dirPath), LockStatus::Unsupported;
+        return Fail(err, Step::Lock, w.dirPath), LockStatus::Unsupported;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for ( ;; )
     {
@@ -381,13 +381,13 @@ LockStatus SaveLock::Acquire(const std::string& path, int waitMs, SysError& err)
         if ( errno != EWOULDBLOCK )
         {
             // ENOLCK, EOPNOTSUPP: some network file systems, which lock nothing for anyone.
-            Fail(err, "lock", w.dirPath);
+            Fail(err, Step::Lock, w.dirPath);
             close(fd);
             return LockStatus::Unsupported;
         }
         if ( std::chrono::steady_clock::now() >= deadline )
         {
-            Fail(err, "lock", w.dirPath, EWOULDBLOCK);
+            Fail(err, Step::Lock, w.dirPath, EWOULDBLOCK);
             close(fd);
             return LockStatus::Busy;
         }

@@ -62,8 +62,8 @@ LockStatus SaveLock::Acquire(const std::string& path, int waitMs, SysError& err)
         const DWORD code = GetLastError();
         if ( code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND || code == ERROR_ACCESS_DENIED ||
              code == ERROR_INVALID_NAME || code == ERROR_DIRECTORY )
-            return Fail(err, "lock", lockPath), LockStatus::Unreached;
-        return Fail(err, "lock", lockPath), LockStatus::Unsupported;
+            return Fail(err, Step::Lock, lockPath), LockStatus::Unreached;
+        return Fail(err, Step::Lock, lockPath), LockStatus::Unsupported;
     }
     const ULONGLONG deadline = GetTickCount64() + ULONGLONG(waitMs > 0 ? waitMs : 0);
     for ( ;; )
@@ -77,14 +77,14 @@ LockStatus SaveLock::Acquire(const std::string& path, int waitMs, SysError& err)
         const DWORD code = GetLastError();
         if ( code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING )
         {
-            Fail(err, "lock", lockPath);
+            Fail(err, Step::Lock, lockPath);
             CloseHandle(h);
             return LockStatus::Unsupported;
         }
         if ( GetTickCount64() >= deadline )
         {
             SetLastError(ERROR_LOCK_VIOLATION);
-            Fail(err, "lock", lockPath);
+            Fail(err, Step::Lock, lockPath);
             CloseHandle(h);
             return LockStatus::Busy;
         }

@@ -32,13 +32,13 @@ inline std::string Utf8(const std::wstring& w)
     return s;
 }
 
-inline bool Fail(SysError& err, const char* step, const std::string& path)
+inline bool Fail(SysError& err, Step step, const std::string& path)
 {
     err.step = step;
     err.code = int(GetLastError());
     err.path = path;
     err.detail.clear();
-    err.reason.clear();
+    err.reason = Reason::None;
     err.names.clear();
     return false;
 }

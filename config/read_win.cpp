@@ -15,7 +15,7 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& e
         const DWORD code = GetLastError();
         if ( code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND )
             return ReadStatus::Missing;
-        return Fail(err, "open", path), ReadStatus::Failed;
+        return Fail(err, Step::Open, path), ReadStatus::Failed;
     }
     if ( attrs & FILE_ATTRIBUTE_DIRECTORY )
         return ReadStatus::Missing;
@@ -23,7 +23,7 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& e
     HANDLE h = CreateFileW(wpath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if ( h == INVALID_HANDLE_VALUE )
-        return Fail(err, "open", path), ReadStatus::Failed;
+        return Fail(err, Step::Open, path), ReadStatus::Failed;
 
     LARGE_INTEGER size;
     if ( GetFileSizeEx(h, &size) && uint64_t(size.QuadPart) > kMaxFileBytes )
@@ -37,7 +37,7 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& e
         DWORD got = 0;
         if ( !ReadFile(h, buf, sizeof buf, &got, nullptr) )
         {
-            Fail(err, "read", path);
+            Fail(err, Step::Read, path);
             CloseHandle(h);
             data.clear();
             return ReadStatus::Failed;

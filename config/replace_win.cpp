@@ -71,7 +71,7 @@ static void RemoveOldFile(const std::wstring& path)
     }
 }
 
-static void Lose(std::vector<SysError>& lost, const char* step, int code, const std::string& path)
+static void Lose(std::vector<SysError>& lost, Step step, int code, const std::string& path)
 {
     SysError e;
     e.step = step;
@@ -107,7 +107,7 @@ static void KeepAttributes(const std::wstring& target, const std::string& path, 
     if ( old == INVALID_FILE_ATTRIBUTES || now == INVALID_FILE_ATTRIBUTES || !WithKeptAttributes(now, old, wanted) )
         return;
     if ( !SetFileAttributesW(target.c_str(), wanted) )
-        Lose(lost, "attributes", int(GetLastError()), path);
+        Lose(lost, Step::Attributes, int(GetLastError()), path);
 }
 
 // The file's access list, as a self-relative descriptor; empty when it cannot be read.
@@ -129,7 +129,7 @@ static void KeepAccessList(const std::wstring& target, const std::string& path, 
     if ( old.empty() || AccessList(target) == old )
         return;
     if ( !SetFileSecurityW(target.c_str(), DACL_SECURITY_INFORMATION, const_cast<char*>(old.data())) )
-        Lose(lost, "security", int(GetLastError()), path);
+        Lose(lost, Step::Security, int(GetLastError()), path);
 }
 
 // A model's attributes and security descriptor, as a new file takes them.
@@ -189,14 +189,14 @@ static Model ReadModel(const std::wstring& path)
 static void TakeSecurity(HANDLE h, const Model& m, const std::string& path, std::vector<SysError>& lost)
 {
     if ( m.security.empty() )
-        return Lose(lost, "security", int(m.error), path);
+        return Lose(lost, Step::Security, int(m.error), path);
     PSECURITY_DESCRIPTOR sd = const_cast<char*>(m.security.data());
     if ( !SetKernelObjectSecurity(h, m.parts & (DACL_SECURITY_INFORMATION | SACL_SECURITY_INFORMATION), sd) )
-        Lose(lost, "security", int(GetLastError()), path);
+        Lose(lost, Step::Security, int(GetLastError()), path);
     // Giving a file to another owner takes the restore privilege; without it the group may still go.
     if ( !SetKernelObjectSecurity(h, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, sd) )
     {
-        Lose(lost, "owner", int(GetLastError()), path);
+        Lose(lost, Step::Owner, int(GetLastError()), path);
         SetKernelObjectSecurity(h, GROUP_SECURITY_INFORMATION, sd);
     }
 }
@@ -205,14 +205,14 @@ static void TakeAttributes(HANDLE h, DWORD model, const std::string& path, std::
 {
     FILE_BASIC_INFO info;
     if ( !GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info) )
-        return Lose(lost, "attributes", int(GetLastError()), path);
+        return Lose(lost, Step::Attributes, int(GetLastError()), path);
     DWORD wanted = 0;
     if ( !WithKeptAttributes(info.FileAttributes, model, wanted) )
         return;
     info = FILE_BASIC_INFO(); // zero times are left as they are
     info.FileAttributes = wanted;
     if ( !SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info) )
-        Lose(lost, "attributes", int(GetLastError()), path);
+        Lose(lost, Step::Attributes, int(GetLastError()), path);
 }
 
 static bool RenameByHandle(HANDLE h, const std::wstring& to)
@@ -226,7 +226,8 @@ static bool RenameByHandle(HANDLE h, const std::wstring& to)
     return SetFileInformationByHandle(h, FileRenameInfo, info, DWORD(buf.size()));
 }
 
-static const char* WriteAll(HANDLE h, const std::string& data)
+// The step that failed, or Step::None.
+static Step WriteAll(HANDLE h, const std::string& data)
 {
     const char* p = data.data();
     size_t left = data.size();
@@ -235,11 +236,11 @@ static const char* WriteAll(HANDLE h, const std::string& data)
         const DWORD chunk = left > 0x40000000 ? 0x40000000 : DWORD(left);
         DWORD written = 0;
         if ( !WriteFile(h, p, chunk, &written, nullptr) || written == 0 )
-            return "write";
+            return Step::Write;
         p += written;
         left -= written;
     }
-    return FlushFileBuffers(h) ? nullptr : "flush";
+    return FlushFileBuffers(h) ? Step::None : Step::Flush;
 }
 
 // A file that is not there yet. It takes its model's security descriptor before it has its name, so
@@ -258,15 +259,15 @@ static bool CreateWithContents(const std::wstring& target, const std::string& pa
     std::wstring tmp;
     HANDLE h = CreateUniqueFile(target, tmp, access);
     if ( h == INVALID_HANDLE_VALUE )
-        return Fail(err, "create", path);
+        return Fail(err, Step::Create, path);
 
     std::vector<SysError> taken;
-    const char* failed = WriteAll(h, data);
-    if ( !failed && m.present )
+    Step failed = WriteAll(h, data);
+    if ( failed == Step::None && m.present )
         TakeSecurity(h, m, path, taken);
-    if ( !failed && !RenameByHandle(h, target) )
-        failed = "rename";
-    if ( failed )
+    if ( failed == Step::None && !RenameByHandle(h, target) )
+        failed = Step::Rename;
+    if ( failed != Step::None )
     {
         Fail(err, failed, path);
         FILE_DISPOSITION_INFO gone = { TRUE };
@@ -294,9 +295,9 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, const
     if ( present != INVALID_FILE_ATTRIBUTES && (present & FILE_ATTRIBUTE_DIRECTORY) )
     {
         SetLastError(ERROR_ACCESS_DENIED);
-        Fail(err, "rename", path);
+        Fail(err, Step::Rename, path);
         err.detail = "a folder is in its place";
-        err.reason = "folder in place";
+        err.reason = Reason::FolderInPlace;
         return false;
     }
     if ( !Exists(target) )
@@ -305,8 +306,8 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, const
     std::wstring tmp;
     HANDLE h = CreateUniqueFile(target, tmp);
     if ( h == INVALID_HANDLE_VALUE )
-        return Fail(err, "create", path);
-    if ( const char* failed = WriteAll(h, data) )
+        return Fail(err, Step::Create, path);
+    if ( const Step failed = WriteAll(h, data); failed != Step::None )
     {
         Fail(err, failed, path);
         CloseHandle(h);
@@ -315,7 +316,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, const
     }
     if ( !CloseHandle(h) )
     {
-        Fail(err, "close", path);
+        Fail(err, Step::Close, path);
         DeleteFileW(tmp.c_str());
         return false;
     }
@@ -333,7 +334,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, const
         KeepAttributes(target, path, oldAttributes, lost);
         return true;
     }
-    Fail(err, "rename", path);
+    Fail(err, Step::Rename, path);
 
     if ( Exists(target) )
     {
@@ -362,12 +363,12 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, const
     if ( MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) )
     {
         RemoveOldFile(old);
-        Lose(lost, "security", err.code, path);
+        Lose(lost, Step::Security, err.code, path);
         return true;
     }
     // Neither file can take the name: both stay where they are, and the log says where.
     err.detail = "the old file is " + Utf8(old) + ", the new one " + Utf8(tmp);
-    err.reason = "both kept";
+    err.reason = Reason::BothKept;
     err.names = { Utf8(old), Utf8(tmp) };
     return false;
 }
@@ -379,7 +380,7 @@ bool CreateFileContents(const std::string& path, const std::string& data, const 
     if ( Exists(target) )
     {
         SetLastError(ERROR_FILE_EXISTS);
-        return Fail(err, "create", path);
+        return Fail(err, Step::Create, path);
     }
     // Its name is taken by a rename that never replaces: one made meanwhile stays as it is.
     return CreateWithContents(target, path, data, model, err, lost);

@@ -65,6 +65,8 @@ constexpr int kListMinHeight = 100;
 wxString KeyName(wxWindowID id)
 {
     if ( id == ID_ADD )
+        // TRANSLATORS: the keys that do what a button does, shown beside its name; as the keyboard labels
+        // them.
         return _("Einfg, Strg+N");
     if ( id == ID_DELETE )
         return _("Entf");

@@ -58,22 +58,34 @@ wxString MainFrame::SaveFailureMessage(const SaveResult& result) const
         case SaveProblem::None:
             break;
         case SaveProblem::Unreadable:
+            // TRANSLATORS: why the save failed, pasted as the second %s of "Die Konfigurationsdatei %s konnte
+            // nicht gespeichert werden: %s."; "ihr" and "sie" are the file.
             why = _("ihr jetziger Inhalt kann nicht gelesen werden");
             break;
         case SaveProblem::UnreadableAtStart:
+            // TRANSLATORS: why the save failed, pasted as the second %s of "Die Konfigurationsdatei %s konnte
+            // nicht gespeichert werden: %s."; "ihr" and "sie" are the file.
             why = _(L"sie konnte beim Öffnen des Fensters nicht gelesen werden, und was sie enthält, wurde nie angezeigt");
             break;
         case SaveProblem::TooLarge:
+            // TRANSLATORS: why the save failed, pasted as the second %s of "Die Konfigurationsdatei %s konnte
+            // nicht gespeichert werden: %s."; "ihr" and "sie" are the file.
             why = _(L"sie ist viel größer als jede Konfiguration");
             break;
         case SaveProblem::TooLargeToWrite:
+            // TRANSLATORS: why the save failed, pasted as the second %s of "Die Konfigurationsdatei %s konnte
+            // nicht gespeichert werden: %s."; %d is the most a configuration may have, in MiB.
             why = wxString::Format(_(L"die Leitungsgruppen ergäben eine Datei von mehr als %d MiB, die nicht mehr gelesen werden könnte"),
                                    int(platform::kMaxFileBytes >> 20));
             break;
         case SaveProblem::Busy:
+            // TRANSLATORS: why the save failed, pasted as the second %s of "Die Konfigurationsdatei %s konnte
+            // nicht gespeichert werden: %s."; "ihr" and "sie" are the file.
             why = _("ein anderes Programm speichert sie gerade");
             break;
         case SaveProblem::Backup:
+            // TRANSLATORS: why the save failed, pasted as the second %s of "Die Konfigurationsdatei %s konnte
+            // nicht gespeichert werden: %s."; "ihr" and "sie" are the file.
             why = _("ihr jetziger Inhalt konnte nicht zuerst neben ihr aufbewahrt werden");
             break;
         case SaveProblem::Write:
@@ -84,6 +96,8 @@ wxString MainFrame::SaveFailureMessage(const SaveResult& result) const
         const wxString system = wxSysErrorMsgStr(result.code);
         why = why.empty() ? system : why + " (" + system + ")";
     }
+    // TRANSLATORS: %s is the file's path; the second %s why, one of the clauses such as "ein anderes Programm
+    // speichert sie gerade", perhaps followed by the system's reason in parentheses.
     return wxString::Format(_("Die Konfigurationsdatei %s konnte nicht gespeichert werden: %s."),
                             ConfigFilePath(), why) +
            "\n" + _(L"Ihre Änderungen sind noch da. Schließen Sie das Fenster erneut, um es noch einmal zu versuchen; ohne weitere Änderung endet das Programm dann ohne zu speichern.");
@@ -114,6 +128,8 @@ void MainFrame::OnClose(wxCloseEvent& event)
                 wxBell(); // as the sheet does for what it refuses itself
             const wxString refused = property ? RefusedValueSentence(*property, text) : wxString();
             WarnAtClose(refused + "\n" +
+                        // TRANSLATORS: follows "Der eingegebene Wert für „%s“ wurde nicht übernommen…"; "ihn"
+                        // is that value.
                         _(L"Berichtigen Sie ihn, oder schließen Sie das Fenster erneut, um ihn zu verwerfen."));
             m_noticeIsRefusal = true;
             event.Veto();

@@ -16,6 +16,8 @@
 void MainFrame::OnAdd(wxCommandEvent&)
 {
     m_grid->CommitChangesFromEditor();
+    // TRANSLATORS: the name of an edit, also pasted into "Rückgängig: %s" and "Wiederholt: %s."; the button's
+    // or menu command's words.
     if ( Submit(GroupsEdit::Insert(this, m_list->GetItemCount(), LineGroup(), _(L"Eintrag hinzufügen"))) )
         SayCurrentGroup();
 }
@@ -25,6 +27,8 @@ void MainFrame::OnDelete(wxCommandEvent&)
     if ( !CurrentGroup() )
         return;
     m_grid->CommitChangesFromEditor();
+    // TRANSLATORS: the name of an edit, also pasted into "Rückgängig: %s" and "Wiederholt: %s."; the button's
+    // or menu command's words.
     if ( Submit(GroupsEdit::Remove(this, m_current, *CurrentGroup(), _(L"Eintrag löschen"))) )
         SayCurrentGroup();
 }
@@ -34,6 +38,8 @@ void MainFrame::OnUp(wxCommandEvent&)
     if ( m_current < 1 || m_current >= m_list->GetItemCount() )
         return;
     m_grid->CommitChangesFromEditor();
+    // TRANSLATORS: the name of an edit, also pasted into "Rückgängig: %s" and "Wiederholt: %s."; the button's
+    // or menu command's words.
     if ( Submit(GroupsEdit::Move(this, m_current, m_current - 1, _("Nach oben"))) )
         SayCurrentGroup();
 }
@@ -43,6 +49,8 @@ void MainFrame::OnDown(wxCommandEvent&)
     if ( m_current < 0 || m_current >= m_list->GetItemCount() - 1 )
         return;
     m_grid->CommitChangesFromEditor();
+    // TRANSLATORS: the name of an edit, also pasted into "Rückgängig: %s" and "Wiederholt: %s."; the button's
+    // or menu command's words.
     if ( Submit(GroupsEdit::Move(this, m_current, m_current + 1, _("Nach unten"))) )
         SayCurrentGroup();
 }
@@ -55,6 +63,8 @@ void MainFrame::OnDuplicate(wxCommandEvent&)
         return;
     }
     m_grid->CommitChangesFromEditor();
+    // TRANSLATORS: the name of an edit, also pasted into "Rückgängig: %s" and "Wiederholt: %s."; the button's
+    // or menu command's words.
     if ( Submit(GroupsEdit::Insert(this, m_current + 1, *CurrentGroup(), _("Duplizieren"))) )
         SayCurrentGroup();
 }

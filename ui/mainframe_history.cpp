@@ -70,6 +70,8 @@ void MainFrame::OnDiscard(wxCommandEvent&)
         return;
     }
     if ( Submit(GroupsEdit::Replace(this, HeldGroups(), m_current, OpenedGroups(), m_current,
+                                    // TRANSLATORS: the name of an edit, also pasted into "Rückgängig: %s" and
+                                    // "Wiederholt: %s."; the menu command's words.
                                     _(L"Alle Änderungen verwerfen"))) )
         SayCurrentGroup();
 }
@@ -102,10 +104,15 @@ void MainFrame::UndoOrRedo(bool redo)
     else
         m_history.Undo();
     m_applying = false;
+    // TRANSLATORS: said to a screen reader; %s is the edit's name, as "Eintrag löschen".
     const wxString done = redo ? wxString::Format(_("Wiederholt: %s."), name)
+                               // TRANSLATORS: said to a screen reader; %s is the edit's name, as "Eintrag
+                               // löschen".
                                : wxString::Format(_(L"Rückgängig gemacht: %s."), name);
     const LineGroup* group = CurrentGroup();
     screenreader::Say(m_list, done + " " +
+                                  // TRANSLATORS: said to a screen reader; %s is the row's label, as "Ostrel
+                                  // Fax 1 - 4".
                                   (group ? wxString::Format(_("Aktuelle Gruppe: %s."), m_list->GetItemText(m_current))
                                          : wxString(_("Die Liste ist leer."))));
 }

@@ -284,6 +284,8 @@ bool NumbersDialog::ConfirmEdit()
         const Refusal refusal = NumberRefusal(number);
         if ( refusal.why != Refusal::None )
         {
+            // TRANSLATORS: the entry's name, also pasted as the „%s“ of "Der eingegebene Wert für „%s“ wurde
+            // nicht übernommen: %s."
             Refuse(_("Rufnummer"), DescribeRefusal("inbound", refusal));
             return false;
         }

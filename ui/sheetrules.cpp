@@ -35,7 +35,7 @@ bool RangeValidator::Validate(wxWindow*)
         return false;
     // Also what does not fit a long at all, which the property would otherwise drop in silence.
     long value = 0;
-    if ( text->GetValue().ToLong(&value) && value >= m_range.min && value <= m_range.max )
+    if ( text->GetValue().ToLong(&value) && m_range.Holds(value) )
         return true;
     TellRefused(GetWindow());
     return false;
@@ -71,7 +71,7 @@ Refusal RangeRefusal(const wxVariant& value, const ValueRange& range)
     // long, which no range of ours holds.
     if ( value.IsNull() )
         refusal.why = Refusal::NotANumber;
-    else if ( value.GetType() != "long" || value.GetLong() < range.min || value.GetLong() > range.max )
+    else if ( value.GetType() != "long" || !range.Holds(value.GetLong()) )
         refusal.why = Refusal::OutOfRange;
     return refusal;
 }
@@ -117,11 +117,6 @@ Refusal NumberRefusal(const wxString& number, bool inList)
             break;
     }
     return refusal;
-}
-
-bool NumberFits(const wxString& number)
-{
-    return NumberRefusal(number, false).why == Refusal::None;
 }
 
 Refusal SheetValueRefusal(const wxString& property, const wxVariant& value)
@@ -181,9 +176,13 @@ wxString DescribeRefusal(const wxString& property, const Refusal& refusal)
         case Refusal::None:
             break;
         case Refusal::NotANumber:
+            // TRANSLATORS: a reason after "Der eingegebene Wert für „%s“ wurde nicht übernommen: "; "er" is
+            // the value.
             return _("er ist keine ganze Zahl");
         case Refusal::OutOfRange:
             if ( const ValueRange* range = RangeOf(property) )
+                // TRANSLATORS: a reason after "Der eingegebene Wert für „%s“ wurde nicht übernommen: "; "er"
+                // is the value; %d–%d the range.
                 return wxString::Format(_(L"er liegt außerhalb des Bereichs %d–%d"), int(range->min),
                                         int(range->max));
             break;
@@ -192,27 +191,46 @@ wxString DescribeRefusal(const wxString& property, const Refusal& refusal)
             // It would act on a terminal, and shows as nothing in the window: its code instead.
             const wxString code =
                 wxString::Format("U+%04X", unsigned(refusal.character.empty() ? 0 : refusal.character[0].GetValue()));
+            // TRANSLATORS: a reason after "Der eingegebene Wert für „%s“ wurde nicht übernommen: ", of a list
+            // of numbers; %s the character's code, as U+0009.
             return wxString::Format(refusal.inList ? _(L"eine der Rufnummern enthält ein Steuerzeichen (%s)")
+                                                   // TRANSLATORS: a reason after "Der eingegebene Wert für „%s“
+                                                   // wurde nicht übernommen: "; "er" is the value; %s the code,
+                                                   // as U+0009.
                                                    : _(L"er enthält ein Steuerzeichen (%s)"),
                                     code);
         }
         case Refusal::NotStorable:
+            // TRANSLATORS: a reason after "Der eingegebene Wert für „%s“ wurde nicht übernommen: ", of a list
+            // of numbers; „%s“ the character.
             return wxString::Format(refusal.inList ? _(L"eine der Rufnummern enthält ein Zeichen, das die Datei nicht speichern kann: „%s“")
+                                                   // TRANSLATORS: a reason after "Der eingegebene Wert für „%s“
+                                                   // wurde nicht übernommen: "; "er" is the value; „%s“ the
+                                                   // character.
                                                    : _(L"er enthält ein Zeichen, das die Datei nicht speichern kann: „%s“"),
                                     refusal.character);
         case Refusal::TooLong:
+            // TRANSLATORS: a reason after "Der eingegebene Wert für „%s“ wurde nicht übernommen: ", of a list
+            // of numbers; %d the most characters of one.
             return wxString::Format(refusal.inList ? _(L"eine der Rufnummern ist länger als %d Zeichen")
+                                                   // TRANSLATORS: a reason after "Der eingegebene Wert für „%s“
+                                                   // wurde nicht übernommen: "; "er" is the value; %d the most
+                                                   // characters.
                                                    : _(L"er ist länger als %d Zeichen"),
                                     int(kMaxNumberBytes));
         case Refusal::TooManyNumbers:
+            // TRANSLATORS: a reason after "Der eingegebene Wert für „%s“ wurde nicht übernommen: "; "er" is
+            // the value; %d the most numbers a group holds.
             return wxString::Format(_(L"er enthält mehr als %d Rufnummern"), int(kMaxInboundNumbers));
         case Refusal::Unreadable:
+            // TRANSLATORS: a reason after "Der eingegebene Wert für „%s“ wurde nicht übernommen: "; "er" is
+            // the value.
             return _(L"er lässt sich nicht als Liste von Rufnummern lesen");
     }
     return wxString();
 }
 
-wxString PrintableText(const wxString& text)
+wxString WithControlsEscaped(const wxString& text)
 {
     wxString shown;
     for ( wxUniChar c : text )
@@ -226,7 +244,10 @@ namespace
 wxString Sentence(const wxPGProperty& property, const Refusal& refusal)
 {
     return refusal.why == Refusal::None
+               // TRANSLATORS: „%s“ is the setting's label, as "Controller".
                ? wxString::Format(_(L"Der eingegebene Wert für „%s“ wurde nicht übernommen."), property.GetLabel())
+               // TRANSLATORS: „%s“ is a setting's label (or "Rufnummer"), %s why, a clause such as "er ist
+               // keine ganze Zahl".
                : wxString::Format(_(L"Der eingegebene Wert für „%s“ wurde nicht übernommen: %s."), property.GetLabel(),
                                   DescribeRefusal(property.GetName(), refusal));
 }
@@ -248,6 +269,8 @@ void LogDiscardedValue(const wxPGProperty& property, const wxString& text)
     const Refusal refusal = SheetTextRefusal(property, text);
     if ( refusal.why == Refusal::None )
         return;
+    // TRANSLATORS: a log line; %s the setting's label, „%s“ the text typed, the last %s why, as "er ist keine
+    // ganze Zahl".
     wxLogWarning(_(L"%s: der eingegebene Wert „%s“ wurde verworfen: %s"), property.GetLabel(),
-                 PrintableText(text), DescribeRefusal(property.GetName(), refusal));
+                 WithControlsEscaped(text), DescribeRefusal(property.GetName(), refusal));
 }

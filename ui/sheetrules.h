@@ -63,9 +63,6 @@ Refusal SheetValueRefusal(const wxString& property, const wxVariant& value);
 // words about one of the incoming numbers.
 Refusal NumberRefusal(const wxString& number, bool inList = false);
 
-// Whether one incoming or outgoing number may go into the file as it is.
-bool NumberFits(const wxString& number);
-
 // Whether a value that the sheet is about to store may go into the group and the file.
 bool SheetValueFits(const wxString& property, const wxVariant& value);
 
@@ -75,8 +72,10 @@ Refusal SheetTextRefusal(const wxPGProperty& property, const wxString& text);
 // The refusal in words, to end a sentence about the value: "er liegt außerhalb des Bereichs 1–32".
 wxString DescribeRefusal(const wxString& property, const Refusal& refusal);
 
-// Text as a terminal may show it: a control character would act, so it is written as JSON writes it.
-wxString PrintableText(const wxString& text);
+// Text for a log line: each control character (C0, DEL, C1) written as JSON writes it, since it
+// would act on a terminal; everything else as it is, a backslash too. (The tool's TerminalSafe
+// escapes more, and its output differs: the two are not one.)
+wxString WithControlsEscaped(const wxString& text);
 
 // Sent from the window where a value was refused, up to the window that says why. Where no window
 // does, a screen reader hears only that it was refused.

@@ -431,10 +431,10 @@ TEST(PrintableTest, EscapesWhatWouldActOrHideAndKeepsTheRest)
     for ( const auto& c : cases )
     {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Printable(wxString(c.text.data(), c.text.size())), c.shown);
+        EXPECT_EQ(TerminalSafe(wxString(c.text.data(), c.text.size())), c.shown);
     }
     // Beyond the Basic Multilingual Plane, a pair of UTF-16 units where wchar_t has 16 bits.
-    EXPECT_EQ(Printable(wxString::FromUTF8("\xf0\x9f\x92\x82")), "\xf0\x9f\x92\x82");
+    EXPECT_EQ(TerminalSafe(wxString::FromUTF8("\xf0\x9f\x92\x82")), "\xf0\x9f\x92\x82");
 }
 
 TEST(PrintableTest, TextInUtf8EscapesWhatIsNotUtf8AsRawBytes)
@@ -451,7 +451,7 @@ TEST(PrintableTest, TextInUtf8EscapesWhatIsNotUtf8AsRawBytes)
     for ( const auto& c : cases )
     {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(PrintableUtf8(c.utf8), c.shown);
+        EXPECT_EQ(TerminalSafeUtf8(c.utf8), c.shown);
     }
 }
 

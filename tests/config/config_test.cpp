@@ -181,7 +181,7 @@ TEST(GroupLabel, NumbersLinesFromTheFirst)
 struct DamageCase
 {
     const char* damage;
-    const char* bytes;
+    std::string bytes;
     size_t kept;
 };
 
@@ -190,39 +190,29 @@ const char kGood[] = "05 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 01 37 00 0
 TEST(DamagedFile, KeepsRecordsBeforeTheDamageAndBacksUpTheOriginal)
 {
     const std::string good = kGood;
-    const std::string cases_bytes[] = {
-        "",
-        "01 00 00",
-        "02 00 00 00 " + good,
-        "00 28 6B EE " + good + "00 00",  // count 4,000,000,000 in a 30-byte file
-        "01 00 00 00 05 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 03 31",
-        "02 00 00 00 " + good + "05 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 00 05 31 32 00 00",
-        "01 00 00 00 06 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 00 01 09 31 32 33",
-        "02 00 00 00 " + good + "09 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00",
-        "02 00 00 00 " + good + "00 00 00 00 " + good,
-        "01 00 00 00 04 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00",
-        "01 00 00 00 " + good + "00 00 00 00",
-        "01 00 00 00 05 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 00 00",
-    };
     const DamageCase cases[] = {
-        { "empty file", cases_bytes[0].c_str(), 0 },
-        { "shorter than the count", cases_bytes[1].c_str(), 0 },
-        { "count larger than the records present", cases_bytes[2].c_str(), 1 },
-        { "a count of four billion", cases_bytes[3].c_str(), 1 },
-        { "out_len past the end", cases_bytes[4].c_str(), 0 },
-        { "in_count past the record's end", cases_bytes[5].c_str(), 1 },
-        { "a number's length past the end", cases_bytes[6].c_str(), 0 },
-        { "size_words past the end of the data", cases_bytes[7].c_str(), 1 },
-        { "size_words 0", cases_bytes[8].c_str(), 1 },
-        { "size_words smaller than the content needs", cases_bytes[9].c_str(), 0 },
-        { "bytes after the last record", cases_bytes[10].c_str(), 1 },
-        { "record truncated mid-fill", cases_bytes[11].c_str(), 0 },
+        { "empty file", "", 0 },
+        { "shorter than the count", "01 00 00", 0 },
+        { "count larger than the records present", "02 00 00 00 " + good, 1 },
+        { "a count of four billion", "00 28 6B EE " + good + "00 00", 1 }, // in a 30-byte file
+        { "out_len past the end", "01 00 00 00 05 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 03 31", 0 },
+        { "in_count past the record's end",
+          "02 00 00 00 " + good + "05 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 00 05 31 32 00 00", 1 },
+        { "a number's length past the end",
+          "01 00 00 00 06 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 00 01 09 31 32 33", 0 },
+        { "size_words past the end of the data",
+          "02 00 00 00 " + good + "09 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00", 1 },
+        { "size_words 0", "02 00 00 00 " + good + "00 00 00 00 " + good, 1 },
+        { "size_words smaller than the content needs",
+          "01 00 00 00 04 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00", 0 },
+        { "bytes after the last record", "01 00 00 00 " + good + "00 00 00 00", 1 },
+        { "record truncated mid-fill", "01 00 00 00 05 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 00 00", 0 },
     };
     for ( const DamageCase& c : cases )
     {
         SCOPED_TRACE(c.damage);
         ConfigDir dir;
-        const std::string original = Bytes(c.bytes);
+        const std::string original = Bytes(c.bytes.c_str());
         WriteFileBytes(dir.file(), original);
 
         GroupList groups;
@@ -283,7 +273,7 @@ TEST(FileLimits, WriterShortensWhatDoesNotFitAndSaysSo)
     EXPECT_EQ(log.messages.size(), 3u) << log.joined();
 }
 
-TEST(FileLimits, NumberFitsFile)
+TEST(FileLimits, NumberFitsFileAsTyped)
 {
     struct { const wchar_t* number; bool fits; } cases[] = {
         { L"", true },
@@ -296,9 +286,9 @@ TEST(FileLimits, NumberFitsFile)
         { L"\u4E2D", false },            // never one byte
     };
     for ( const auto& c : cases )
-        EXPECT_EQ(NumberFitsFile(c.number), c.fits) << wxString(c.number).utf8_string();
-    EXPECT_TRUE(NumberFitsFile(wxString('7', 255)));
-    EXPECT_FALSE(NumberFitsFile(wxString('7', 256)));
+        EXPECT_EQ(NumberFitsFileAsTyped(c.number), c.fits) << wxString(c.number).utf8_string();
+    EXPECT_TRUE(NumberFitsFileAsTyped(wxString('7', 255)));
+    EXPECT_FALSE(NumberFitsFileAsTyped(wxString('7', 256)));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -181,7 +181,7 @@ TEST(CodePages, TypedTextIsStoredInTheCodePage)
         const EncodeResult r = EncodeNumber(c.text, kMaxNumberBytes, out);
         EXPECT_EQ(Hex(out), Hex(Bytes(c.stored)));
         EXPECT_EQ(r.substituted, c.substituted);
-        EXPECT_EQ(NumberFitsFile(c.text), c.fits);
+        EXPECT_EQ(NumberFitsFileAsTyped(c.text), c.fits);
     }
 }
 
@@ -344,8 +344,8 @@ TEST(Replacing, ANewFileTakesItsModelsAttributes)
 
         platform::SysError err;
         std::vector<platform::SysError> lost;
-        ASSERT_TRUE(platform::ReplaceFileContents(dir.backup(), "kept", dir.file(), err, lost)) << err.step;
-        EXPECT_TRUE(lost.empty()) << lost[0].step;
+        ASSERT_TRUE(platform::ReplaceFileContents(dir.backup(), "kept", dir.file(), err, lost)) << int(err.step);
+        EXPECT_TRUE(lost.empty()) << int(lost[0].step);
         EXPECT_EQ(ReadFileBytes(dir.backup()), "kept");
         EXPECT_EQ(GetFileAttributesW(Wide(dir.backup()).c_str()) & kept, model & kept);
         EXPECT_EQ(StrayFiles(dir), std::vector<std::string>{});

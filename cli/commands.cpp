@@ -1,0 +1,221 @@
+#include "commands.h"
+
+#include "cli.h"
+#include "configfile.h"
+#include "outcomes.h"
+#include "platform.h"
+#include "printable.h"
+
+#include <wx/intl.h>
+
+#include <algorithm>
+#include <iostream>
+
+namespace cli
+{
+
+namespace
+{
+
+std::string Utf8(const wxString& s)
+{
+    return s.utf8_string();
+}
+
+// Width on a terminal, in characters rather than bytes.
+size_t Width(const std::string& s)
+{
+    return size_t(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+} // namespace
+
+int Show(const std::string& path, std::ostream& out, std::ostream& err)
+{
+    ReadFile file;
+    if ( !Read(path, file, err) )
+        return kExitFile;
+
+    std::vector<std::vector<std::string>> rows = {
+        { "Row", "Controller", "Lines", "CLIP", "Outgoing", "Incoming" }
+    };
+    int64_t first = 0;
+    for ( const auto& g : file.groups )
+    {
+        std::string incoming;
+        for ( const wxString& n : g->inbound )
+            incoming += (incoming.empty() ? "" : ", ") + TerminalSafe(n);
+        rows.push_back({ Utf8(GroupLabel(first, g->lines)), std::to_string(g->ctrl), std::to_string(g->lines),
+                         g->clip ? "yes" : "no", TerminalSafe(g->outbound), incoming });
+        first += g->lines;
+    }
+    std::vector<size_t> widths(rows[0].size(), 0);
+    for ( const auto& row : rows )
+        for ( size_t c = 0; c < row.size(); ++c )
+            widths[c] = std::max(widths[c], Width(row[c]));
+    for ( const auto& row : rows )
+    {
+        std::string line;
+        for ( size_t c = 0; c < row.size(); ++c )
+        {
+            // Numbers stand right, as in a spreadsheet; the last column needs no padding.
+            const std::string pad(widths[c] - Width(row[c]), ' ');
+            const bool right = c == 1 || c == 2;
+            line += right ? pad + row[c] : c + 1 == row.size() ? row[c] : row[c] + pad;
+            if ( c + 1 < row.size() )
+                line += "  ";
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        out << line << "\n";
+    }
+    if ( file.groups.empty() )
+        out << "(no line groups)\n";
+    if ( !file.whole )
+    {
+        err << kName << ": " << Damage(path, file) << "\n";
+        return kExitFindings;
+    }
+    return kExitOk;
+}
+
+int Check(const std::string& path, std::ostream& out, std::ostream& err)
+{
+    ReadFile file;
+    if ( !Read(path, file, err) )
+        return kExitFile;
+
+    // The first findings by name, the rest by number: a large file can hold millions.
+    std::vector<std::string> findings;
+    uint64_t unlisted = 0;
+    int64_t first = 0;
+    for ( size_t i = 0; i < file.groups.size(); ++i )
+    {
+        const LineGroup& g = *file.groups[i];
+        const struct { const char* field; int32_t value; ValueRange range; } values[] = {
+            { "ctrl", g.ctrl, kControllerRange }, { "lines", g.lines, kLinesRange },
+        };
+        for ( const auto& v : values )
+        {
+            if ( v.range.Holds(v.value) )
+                continue;
+            if ( findings.size() >= kListedProblems )
+            {
+                ++unlisted;
+                continue;
+            }
+            // Named as import names them: "/groups/0/ctrl" is the first group, as in the JSON.
+            findings.push_back("/groups/" + std::to_string(i) + "/" + v.field + ": " + std::to_string(v.value) +
+                               " is outside " + std::to_string(v.range.min) + "-" + std::to_string(v.range.max) +
+                               " (row " + Utf8(GroupLabel(first, g.lines)) + ")");
+        }
+        first += g.lines;
+    }
+    for ( const std::string& f : findings )
+        out << path << ": " << f << "\n";
+    if ( unlisted > 0 )
+        out << kName << ": " << path << ": ... and " << unlisted << (unlisted == 1 ? " more value" : " more values")
+            << " outside the editor's ranges\n";
+    // Named whatever comes before it: there is at most one, and it means that groups are missing.
+    if ( !file.whole )
+        out << path << ": byte " << file.end << ": the file is damaged here; no line group after it can be read\n";
+    if ( !findings.empty() || !file.whole )
+        return kExitFindings;
+    out << path << ": " << Groups(file.groups.size()) << ", all whole and within the editor's ranges\n";
+    return kExitOk;
+}
+
+int Export(const std::string& path, std::ostream& out, std::ostream& err)
+{
+    ReadFile file;
+    if ( !Read(path, file, err) )
+        return kExitFile;
+    out << GroupsToJson(file.groups);
+    if ( !file.whole )
+    {
+        err << kName << ": " << Damage(path, file) << "\n";
+        return kExitFindings;
+    }
+    return kExitOk;
+}
+int Import(const std::string& source, const std::string& path, const JsonOptions& options,
+           std::istream& in, std::ostream& out, std::ostream& err)
+{
+    if ( !MayReplace(path, err) )
+        return kExitFile;
+
+    // What is there now counts as read, before the document (which may take long to parse): if
+    // someone replaces the file meanwhile, theirs is kept as a backup.
+    StoredFile seen;
+    const ReadOutcome read = ReadConfigFile(path, seen.bytes, nullptr);
+    switch ( read.end )
+    {
+        case ReadEnd::Absent:
+            break;
+        case ReadEnd::Unreadable:
+            err << kName << ": "
+                // TRANSLATORS: the command-line tool; %s is the file's path, the second %s why, a clause such
+                // as "die Datei „…“ kann nicht geöffnet werden (…)".
+                << wxString::Format(_("%s kann nicht gelesen werden und wird daher nicht ersetzt: %s"),
+                                    wxString::FromUTF8(path), DescribeFailure(read.error)).utf8_string()
+                << "\n";
+            return kExitFile;
+        case ReadEnd::TooLarge:
+            err << kName << ": " << path << " is larger than " << (platform::kMaxFileBytes >> 20)
+                << " MiB, far more than any configuration; it is not replaced\n";
+            return kExitFile;
+        case ReadEnd::Whole:
+        case ReadEnd::Damaged:
+            break;
+    }
+    seen.present = read.present();
+
+    std::string text;
+    if ( !ReadDocument(source, in, text, err) )
+        return kExitFile;
+
+    const std::string name = source == "-" ? "standard input" : source;
+    const std::string encoding = DocumentAsUtf8(text);
+    if ( !encoding.empty() )
+    {
+        err << kName << ": " << name << ": " << encoding << "; " << kDocumentEncodings << "; " << path
+            << " was not changed\n";
+        return kExitBadInput;
+    }
+    GroupList groups;
+    JsonProblems problems;
+    if ( !GroupsFromJson(text, groups, problems, options) )
+    {
+        for ( const JsonProblem& p : problems.listed )
+            err << name << ": " << (p.where.empty() ? "the document" : p.where) << ": " << p.what << "\n";
+        if ( problems.unlisted > 0 )
+            err << kName << ": " << name << ": ... and " << problems.unlisted
+                << (problems.unlisted == 1 ? " more error" : " more errors") << "\n";
+        err << kName << ": " << path << " was not changed\n";
+        return kExitBadInput;
+    }
+    text.clear();
+    text.shrink_to_fit();
+
+    std::vector<const LineGroup*> pointers;
+    for ( const auto& g : groups )
+        pointers.push_back(g.get());
+    // The reader takes no file above its bound: one written larger could never be read again.
+    const size_t bytes = SerializeGroups(pointers).size();
+    if ( bytes > platform::kMaxFileBytes )
+    {
+        err << name << ": the document: its " << Groups(groups.size()) << " make a file of " << bytes
+            << " bytes, more than the " << (platform::kMaxFileBytes >> 20)
+            << " MiB that a configuration file may have\n";
+        err << kName << ": " << path << " was not changed\n";
+        return kExitBadInput;
+    }
+
+    // A failure is said by the save itself, in one line, and so is where a version it replaced is kept.
+    const SaveResult saved = SaveGroupsTo(wxString::FromUTF8(path), pointers, &seen);
+    if ( !saved.ok() )
+        return kExitFile;
+    out << path << ": replaced with " << Groups(groups.size()) << "\n";
+    return kExitOk;
+}
+
+} // namespace cli

@@ -1,0 +1,214 @@
+#include "configjson.h"
+#include "configjson_text.h"
+
+#include "printable.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace configjson
+{
+
+const char kFormat[] = "revideved";
+
+namespace
+{
+
+bool Hex(const std::string& digits, unsigned& value)
+{
+    value = 0;
+    for ( const char d : digits )
+    {
+        const int v = d >= '0' && d <= '9' ? d - '0' : d >= 'a' && d <= 'f' ? d - 'a' + 10
+                    : d >= 'A' && d <= 'F' ? d - 'A' + 10 : -1;
+        if ( v < 0 )
+            return false;
+        value = value * 16 + unsigned(v);
+    }
+    return true;
+}
+
+} // namespace
+
+const std::string& RawBytes::Mark(const std::string& text)
+{
+    std::vector<size_t> found;
+    bool inString = false, afterHigh = false;
+    for ( size_t i = 0; i < text.size(); ++i )
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ( c == 0xF4 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x8F &&
+             static_cast<unsigned char>(text[i + 2]) >= 0xBC )
+            return text; // U+10FF00 to U+10FFFF as they are
+        if ( !inString || c != '\\' )
+        {
+            if ( c == '"' )
+                inString = !inString;
+            afterHigh = false;
+            continue;
+        }
+        unsigned unit = 0;
+        if ( i + 5 < text.size() && text[i + 1] == 'u' && Hex(text.substr(i + 2, 4), unit) )
+        {
+            if ( unit == 0xDBFF )
+                return text; // as an escape
+            if ( unit >= 0xDC00 && unit <= 0xDCFF && !afterHigh )
+                found.push_back(i);
+            afterHigh = unit >= 0xD800 && unit <= 0xDBFF;
+            i += 5;
+        }
+        else
+        {
+            afterHigh = false;
+            ++i;
+        }
+    }
+    if ( found.empty() )
+        return text;
+    std::string& marked = m_marked;
+    marked.reserve(text.size() + found.size() * kGrowth);
+    size_t from = 0;
+    for ( const size_t at : found )
+    {
+        m_at.push_back(marked.size() + (at - from));
+        marked.append(text, from, at - from);
+        marked += "\\udbff\\udf";
+        marked.append(text, at + 4, 2);
+        from = at + 6;
+    }
+    marked.append(text, from, std::string::npos);
+    return marked;
+}
+
+size_t RawBytes::Original(size_t offset) const
+{
+    size_t before = 0;
+    while ( before < m_at.size() && m_at[before] < offset )
+        ++before;
+    return before > 0 && offset < m_at[before - 1] + 6 + kGrowth ? m_at[before - 1] - (before - 1) * kGrowth
+                                                                 : offset - before * kGrowth;
+}
+
+wxString RawBytes::Text(const std::string& utf8) const
+{
+    const wxString s = wxString::FromUTF8(utf8);
+    if ( m_at.empty() )
+        return s;
+    std::wstring out;
+    const wchar_t* units = s.wc_str();
+    const size_t len = s.length();
+    for ( size_t i = 0; i < len; ++i )
+    {
+        const unsigned long c = static_cast<unsigned long>(units[i]);
+        if ( sizeof(wchar_t) == 2 && c == 0xDBFF && i + 1 < len && static_cast<unsigned long>(units[i + 1]) >= 0xDF00 )
+            out += wchar_t(0xDC00 + static_cast<unsigned long>(units[++i]) - 0xDF00);
+        else if ( sizeof(wchar_t) == 4 && c >= 0x10FF00 && c <= 0x10FFFF )
+            out += wchar_t(0xDC00 + c - 0x10FF00);
+        else
+            out += units[i];
+    }
+    return wxString(out.data(), out.size());
+}
+
+std::string LineAndColumn(const std::string& text, size_t offset)
+{
+    size_t line = 1, column = 1;
+    for ( size_t i = 0; i < offset && i < text.size(); ++i )
+    {
+        if ( text[i] == '\n' )
+        {
+            ++line;
+            column = 1;
+        }
+        else
+            ++column;
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+std::string PointerToken(const std::string& name)
+{
+    std::string token;
+    for ( const char c : name )
+        token += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
+    return token;
+}
+
+} // namespace configjson
+
+const char kDocumentEncodings[] =
+    "import takes UTF-8, with or without a byte order mark, or UTF-16 (LE or BE) with one";
+
+std::string DocumentAsUtf8(std::string& text)
+{
+    const auto startsWith = [&text](const char* prefix, size_t n) { return text.compare(0, n, prefix, n) == 0; };
+    if ( startsWith("\xFF\xFE\0\0", 4) || startsWith("\0\0\xFE\xFF", 4) )
+        return "its byte order mark is UTF-32's";
+    const bool le = startsWith("\xFF\xFE", 2);
+    if ( le || startsWith("\xFE\xFF", 2) )
+    {
+        if ( text.size() % 2 != 0 )
+            return "it begins as UTF-16 but has an odd number of bytes";
+        const auto unit = [&text, le](size_t at) {
+            const uint32_t a = static_cast<unsigned char>(text[at]), b = static_cast<unsigned char>(text[at + 1]);
+            return le ? a | b << 8 : a << 8 | b;
+        };
+        std::string out;
+        out.reserve(text.size());
+        for ( size_t i = 2; i < text.size(); i += 2 )
+        {
+            uint32_t c = unit(i);
+            if ( c >= 0xD800 && c <= 0xDBFF && i + 2 < text.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF )
+            {
+                c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+                i += 2;
+            }
+            else if ( c >= 0xD800 && c <= 0xDFFF )
+                return "bytes " + std::to_string(i) + "-" + std::to_string(i + 1) +
+                       " are half of a UTF-16 surrogate pair";
+            AppendUtf8(out, c);
+        }
+        text.swap(out);
+        return std::string();
+    }
+
+    const size_t start = startsWith("\xEF\xBB\xBF", 3) ? 3 : 0;
+    // No JSON text holds a NUL byte; UTF-16 and UTF-32 without a byte order mark are full of them.
+    if ( text.find('\0', start) != std::string::npos )
+        return "it holds NUL bytes, as UTF-16 or UTF-32 without a byte order mark does";
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for ( size_t i = start; i < text.size(); )
+    {
+        const unsigned c = p[i];
+        size_t len = 1;
+        unsigned low = 0x80, high = 0xBF; // what the second byte may be: no overlong form, no surrogate
+        if ( c >= 0xC2 && c <= 0xDF )
+            len = 2;
+        else if ( c >= 0xE0 && c <= 0xEF )
+        {
+            len = 3;
+            low = c == 0xE0 ? 0xA0 : 0x80;
+            high = c == 0xED ? 0x9F : 0xBF;
+        }
+        else if ( c >= 0xF0 && c <= 0xF4 )
+        {
+            len = 4;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF;
+        }
+        else if ( c >= 0x80 )
+            return "byte " + std::to_string(i) + " is not UTF-8";
+        if ( len > 1 )
+        {
+            bool whole = i + len <= text.size() && p[i + 1] >= low && p[i + 1] <= high;
+            for ( size_t k = 2; whole && k < len; ++k )
+                whole = (p[i + k] & 0xC0) == 0x80;
+            if ( !whole )
+                return "byte " + std::to_string(i) + " is not UTF-8";
+        }
+        i += len;
+    }
+    text.erase(0, start);
+    return std::string();
+}

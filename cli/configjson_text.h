@@ -1,0 +1,50 @@
+#ifndef REVIDEVED_CLI_CONFIGJSON_TEXT_H
+#define REVIDEVED_CLI_CONFIGJSON_TEXT_H
+
+// What the export and the import share of the document's text: its format's name and version, and
+// how a byte kept raw passes the JSON parser.
+
+#include <wx/string.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace configjson
+{
+
+extern const char kFormat[];
+constexpr int kVersion = 1;
+
+// nlohmann/json takes no lone surrogate, which is how an export writes a byte kept raw. Before
+// parsing, each "\udcXX" that stands alone becomes the escape of U+10FF00 plus the byte, a private
+// character of plane 16 that no code page decodes to, and a parsed string turns it back. A document
+// that holds such a character itself is parsed as it is, and its lone surrogates refused.
+class RawBytes
+{
+public:
+    // The text to parse: `text` itself, or a marked copy held here.
+    const std::string& Mark(const std::string& text);
+
+    // Where an offset in the text parsed was in the document.
+    size_t Original(size_t offset) const;
+
+    // A parsed string, its marked bytes as the editor keeps them.
+    wxString Text(const std::string& utf8) const;
+
+private:
+    static constexpr size_t kGrowth = 6; // "\udbff\udfXX" for "\udcXX"
+
+    std::vector<size_t> m_at; // where each mark starts in the text parsed
+    std::string m_marked;
+};
+
+// Where a byte offset lies in the text, as an editor counts: lines and columns from 1.
+std::string LineAndColumn(const std::string& text, size_t offset);
+
+// A name, escaped as a JSON pointer has it (RFC 6901): "~" and "/" would read as its syntax.
+std::string PointerToken(const std::string& name);
+
+} // namespace configjson
+
+#endif

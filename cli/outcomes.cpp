@@ -1,0 +1,168 @@
+#include "outcomes.h"
+
+#include "console.h"
+#include "platform.h"
+
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+namespace cli
+{
+
+const char kName[] = "revideved-cli";
+
+bool Read(const std::string& path, ReadFile& file, std::ostream& err)
+{
+    const ReadOutcome read = ReadConfigFile(path, file.bytes, &file.groups);
+    switch ( read.end )
+    {
+        case ReadEnd::Absent:
+            err << kName << ": there is no configuration file " << path << "\n";
+            return false;
+        case ReadEnd::Unreadable:
+            // Around the library's words, in their language.
+            err << kName << ": "
+                // TRANSLATORS: the command-line tool; %s is the file's path, the second %s why, a clause such
+                // as "die Datei „…“ kann nicht geöffnet werden (…)".
+                << wxString::Format(_("%s kann nicht gelesen werden: %s"), wxString::FromUTF8(path),
+                                    DescribeFailure(read.error)).utf8_string()
+                << "\n";
+            return false;
+        case ReadEnd::TooLarge:
+            err << kName << ": " << path << " is larger than " << (platform::kMaxFileBytes >> 20)
+                << " MiB, far more than any configuration; it is not read\n";
+            return false;
+        case ReadEnd::Whole:
+        case ReadEnd::Damaged:
+            break;
+    }
+    file.whole = read.end == ReadEnd::Whole;
+    file.end = read.stop;
+    return true;
+}
+
+std::string Groups(size_t n)
+{
+    return std::to_string(n) + (n == 1 ? " line group" : " line groups");
+}
+
+std::string Damage(const std::string& path, const ReadFile& file)
+{
+    return path + " is damaged from byte " + std::to_string(file.end) + " on: the " +
+           Groups(file.groups.size()) + " before it were read, nothing after it";
+}
+
+namespace
+{
+
+// No export of a file that the reader takes comes near this: each byte of a file becomes at most
+// twelve characters (an empty incoming number: its indentation, quotes, comma and line break).
+// In UTF-16 each of those characters takes two bytes.
+constexpr uint64_t kMaxDocumentBytes = 12 * platform::kMaxFileBytes;
+
+} // namespace
+
+// Reads the document; on failure says why, in one line, and returns false.
+bool ReadDocument(const std::string& source, std::istream& in, std::string& text, std::ostream& err)
+{
+    const std::string name = source == "-" ? "standard input" : source;
+    const auto limit = [&text] {
+        const bool utf16 = text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0;
+        return utf16 ? 2 * kMaxDocumentBytes : kMaxDocumentBytes;
+    };
+    auto tooLarge = [&] {
+        err << kName << ": " << name << " is larger than " << (limit() >> 20)
+            << " MiB, more than the export of any configuration; nothing was changed\n";
+        return false;
+    };
+    char buf[65536];
+    if ( source == "-" )
+    {
+        while ( in )
+        {
+            in.read(buf, sizeof buf);
+            if ( text.size() + size_t(in.gcount()) > limit() )
+                return tooLarge();
+            text.append(buf, size_t(in.gcount()));
+        }
+        if ( in.bad() )
+        {
+            err << kName << ": standard input could not be read; nothing was changed\n";
+            return false;
+        }
+        return true;
+    }
+    std::FILE* f = console::OpenForReading(source);
+    if ( !f )
+    {
+        err << kName << ": cannot open " << source << ": " << std::strerror(errno) << "\n";
+        return false;
+    }
+    for ( ;; )
+    {
+        const size_t n = std::fread(buf, 1, sizeof buf, f);
+        if ( text.size() + n > limit() )
+        {
+            std::fclose(f);
+            return tooLarge();
+        }
+        text.append(buf, n);
+        if ( n < sizeof buf )
+            break;
+    }
+    const int code = errno;
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if ( failed )
+    {
+        err << kName << ": cannot read " << source << ": " << std::strerror(code) << "\n";
+        return false;
+    }
+    return true;
+}
+
+// Whether this user may replace the file; if not, says why.
+bool MayReplace(const std::string& path, std::ostream& err)
+{
+    wxString folder = wxFileName(wxString::FromUTF8(path)).GetPath();
+    if ( folder.empty() )
+        folder = ".";
+    int code = 0;
+    if ( platform::DirectoryWritable(folder.utf8_string(), &code) )
+        return true;
+    err << kName << ": " << path << " cannot be replaced: ";
+    const console::WriteRefusal refusal = console::ClassifyWriteRefusal(code);
+    const bool missing = refusal == console::WriteRefusal::Missing;
+    const bool denied = refusal == console::WriteRefusal::Denied;
+    const std::string elevate = console::HowToElevate(kName);
+    if ( missing )
+        err << "there is no folder " << folder.utf8_string();
+    else if ( denied && !platform::IsAdministrator() )
+        err << elevate;
+    else
+        err << "folder " << folder.utf8_string() << ": " << wxSysErrorMsgStr(code).utf8_string();
+    err << "; nothing was changed\n";
+    return false;
+}
+
+bool Flushed(std::ostream& out, std::ostream& err)
+{
+    errno = 0;
+    out.flush();
+    if ( out )
+        return true;
+    const int code = errno;
+    err << kName << ": the output could not be written";
+    if ( code != 0 )
+        err << ": " << std::strerror(code);
+    err << "\n";
+    return false;
+}
+
+} // namespace cli

@@ -1,0 +1,47 @@
+#ifndef REVIDEVED_CLI_OUTCOMES_H
+#define REVIDEVED_CLI_OUTCOMES_H
+
+// What the commands read and write, and each way that fails said in one line on the error stream,
+// after the tool's name.
+
+#include "configfile.h"
+
+#include <iosfwd>
+#include <string>
+
+namespace cli
+{
+
+extern const char kName[];
+
+// The file as read: its groups, and where reading stopped if not at its end.
+struct ReadFile
+{
+    std::string bytes;
+    GroupList groups;
+    bool whole = false;
+    size_t end = 0;
+};
+
+// Reads the configuration; on failure says why on `err`, in one line, and returns false.
+bool Read(const std::string& path, ReadFile& file, std::ostream& err);
+
+// "1 line group", "2 line groups".
+std::string Groups(size_t n);
+
+// What a damaged file gave, and from where nothing was read.
+std::string Damage(const std::string& path, const ReadFile& file);
+
+// Reads the document, from `in` when `source` is "-"; on failure says why, in one line, and
+// returns false.
+bool ReadDocument(const std::string& source, std::istream& in, std::string& text, std::ostream& err);
+
+// Whether this user may replace the file; if not, says why.
+bool MayReplace(const std::string& path, std::ostream& err);
+
+// Whether what was written reached its destination: a full disk must not pass for a backup.
+bool Flushed(std::ostream& out, std::ostream& err);
+
+} // namespace cli
+
+#endif

@@ -1,0 +1,233 @@
+#include "failure.h"
+
+#include "configfile.h"
+
+#include <wx/log.h>
+#include <wx/translation.h>
+
+using platform::Reason;
+using platform::Step;
+
+wxString SystemReason(int code)
+{
+    // TRANSLATORS: the system's reason: %d its error code, %s its message; pasted into the parentheses of
+    // "die Datei „%s“ kann nicht geöffnet werden (%s)" and the like.
+    return wxString::Format(_("Fehler %d: %s"), code, wxSysErrorMsgStr(code));
+}
+
+namespace
+{
+
+// What the platform names a file that is not a regular one, in the language of the messages.
+wxString KindOfFile(const wxString& kind)
+{
+    static const struct { const char* named; const char* shown; } kinds[] = {
+        // TRANSLATORS: what stands where a regular file was expected, pasted as the second %s of "„%s“ ist
+        // %s; …".
+        { "a named pipe", wxTRANSLATE("eine benannte Pipe") },
+        // TRANSLATORS: what stands where a regular file was expected, pasted as the second %s of "„%s“ ist
+        // %s; …".
+        { "a character device", wxTRANSLATE("ein zeichenorientiertes Gerät") },
+        // TRANSLATORS: what stands where a regular file was expected, pasted as the second %s of "„%s“ ist
+        // %s; …".
+        { "a block device", wxTRANSLATE("ein blockorientiertes Gerät") },
+        // TRANSLATORS: what stands where a regular file was expected, pasted as the second %s of "„%s“ ist
+        // %s; …".
+        { "a socket", wxTRANSLATE("ein Socket") },
+        // TRANSLATORS: what stands where a regular file was expected, pasted as the second %s of "„%s“ ist
+        // %s; …".
+        { "not a regular file", wxTRANSLATE("keine gewöhnliche Datei") },
+    };
+    for ( const auto& k : kinds )
+        if ( kind == k.named )
+            return wxGetTranslation(wxString::FromUTF8(k.shown));
+    return kind;
+}
+
+wxString Name(const platform::SysError& err, size_t i)
+{
+    return wxString::FromUTF8(err.names[i]);
+}
+
+// Why a link is not followed, from the platform's parts; its own sentence for what it does not
+// name.
+wxString LinkNotFollowed(const platform::SysError& err)
+{
+    const size_t n = err.names.size();
+    wxString why;
+    switch ( err.reason )
+    {
+        case Reason::FolderOwner:
+            if ( n != 3 )
+                return wxString::FromUTF8(err.detail);
+            // TRANSLATORS: why a link is not followed, pasted after "da" in "dem Verweis „%s“ wird nicht
+            // gefolgt, da %s" (a clause, verb last); %s are a folder and a user name.
+            why = wxString::Format(_(L"der Ordner „%s“ dem Benutzer „%s“ gehört"), Name(err, 1), Name(err, 2));
+            break;
+        case Reason::SharedEntryOwner:
+            if ( n != 4 )
+                return wxString::FromUTF8(err.detail);
+            // TRANSLATORS: why a link is not followed, pasted after "da" in "dem Verweis „%s“ wird nicht
+            // gefolgt, da %s" (a clause, verb last); %s are a file, a user name, and the shared folder that
+            // holds it (as /tmp).
+            why = wxString::Format(_(L"„%s“ dem Benutzer „%s“ im gemeinsamen Ordner „%s“ gehört"), Name(err, 1),
+                                   Name(err, 2), Name(err, 3));
+            break;
+        case Reason::Everyone:
+            if ( n != 2 )
+                return wxString::FromUTF8(err.detail);
+            // TRANSLATORS: why a link is not followed, pasted after "da" in "dem Verweis „%s“ wird nicht
+            // gefolgt, da %s" (a clause, verb last); %s is the folder.
+            why = wxString::Format(_(L"jeder in den Ordner „%s“ schreiben darf"), Name(err, 1));
+            break;
+        case Reason::Group:
+            if ( n != 3 )
+                return wxString::FromUTF8(err.detail);
+            // TRANSLATORS: why a link is not followed, pasted after "da" in "dem Verweis „%s“ wird nicht
+            // gefolgt, da %s" (a clause, verb last); %s are a group's name and the folder.
+            why = wxString::Format(_(L"die Gruppe „%s“ in den Ordner „%s“ schreiben darf"), Name(err, 1), Name(err, 2));
+            break;
+        case Reason::None:
+        case Reason::FolderInPlace:
+        case Reason::BothKept:
+            return wxString::FromUTF8(err.detail);
+    }
+    // TRANSLATORS: why a file is not read or replaced, pasted after a colon into another message; „%s“ is the
+    // link, the second %s one of the clauses "der Ordner „…“ dem Benutzer „…“ gehört" and the like.
+    return wxString::Format(_(L"dem Verweis „%s“ wird nicht gefolgt, da %s"), Name(err, 0), why);
+}
+
+// What a replacement that failed left behind, from the platform's parts.
+wxString ReplacementLeft(const platform::SysError& err)
+{
+    switch ( err.reason )
+    {
+        case Reason::FolderInPlace:
+            // TRANSLATORS: what a replacement that failed left, pasted as the last %s of "die Datei „%s“ kann
+            // nicht ersetzt werden (%s; %s)"; "ihrer" is the file.
+            return _("ein Ordner steht an ihrer Stelle");
+        case Reason::BothKept:
+            if ( err.names.size() == 2 )
+                // TRANSLATORS: what a replacement that failed left, pasted as the last %s of "die Datei „%s“
+                // kann nicht ersetzt werden (%s; %s)"; %s are the names under which the old and the new file
+                // are kept.
+                return wxString::Format(_("die alte Datei ist %s, die neue %s"), Name(err, 0), Name(err, 1));
+            break;
+        case Reason::None:
+        case Reason::FolderOwner:
+        case Reason::SharedEntryOwner:
+        case Reason::Everyone:
+        case Reason::Group:
+            break;
+    }
+    return wxString::FromUTF8(err.detail);
+}
+
+} // namespace
+
+wxString DescribeFailure(const platform::SysError& err)
+{
+    const wxString file = wxString::FromUTF8(err.path);
+    const wxString detail = wxString::FromUTF8(err.detail);
+    switch ( err.step )
+    {
+        case Step::Link:
+            return LinkNotFollowed(err);
+        case Step::Type:
+            // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path,
+            // the second %s what it is instead, as "eine benannte Pipe".
+            return wxString::Format(_(L"„%s“ ist %s; nur eine gewöhnliche Datei wird gelesen oder ersetzt"), file,
+                                    KindOfFile(detail));
+        case Step::Open:
+            // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path,
+            // (%s) the system's reason, as "Fehler 13: Permission denied".
+            return wxString::Format(_(L"die Datei „%s“ kann nicht geöffnet werden (%s)"), file, SystemReason(err.code));
+        case Step::Read:
+            // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path,
+            // (%s) the system's reason, as "Fehler 13: Permission denied".
+            return wxString::Format(_(L"aus der Datei „%s“ kann nicht gelesen werden (%s)"), file, SystemReason(err.code));
+        case Step::Create:
+            // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path,
+            // (%s) the system's reason, as "Fehler 13: Permission denied".
+            return wxString::Format(_(L"neben „%s“ kann keine neue Datei angelegt werden (%s)"), file, SystemReason(err.code));
+        case Step::Write:
+            // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path,
+            // (%s) the system's reason, as "Fehler 13: Permission denied".
+            return wxString::Format(_(L"in die neue Datei neben „%s“ kann nicht geschrieben werden (%s)"), file,
+                                    SystemReason(err.code));
+        case Step::Flush:
+            // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path,
+            // (%s) the system's reason, as "Fehler 13: Permission denied".
+            return wxString::Format(_(L"die neue Datei neben „%s“ kann nicht auf den Datenträger geschrieben werden (%s)"),
+                                    file, SystemReason(err.code));
+        case Step::Close:
+            // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path,
+            // (%s) the system's reason, as "Fehler 13: Permission denied".
+            return wxString::Format(_(L"die neue Datei neben „%s“ kann nicht geschlossen werden (%s)"), file,
+                                    SystemReason(err.code));
+        case Step::None:
+        case Step::Rename:
+        case Step::Owner:
+        case Step::Attribute:
+        case Step::Attributes:
+        case Step::Security:
+        case Step::Lock:
+            break;
+    }
+    if ( detail.empty() )
+        // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path, (%s)
+        // the system's reason, as "Fehler 13: Permission denied".
+        return wxString::Format(_(L"die Datei „%s“ kann nicht ersetzt werden (%s)"), file, SystemReason(err.code));
+    // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path, (%s the
+    // system's reason; %s what was left, as "ein Ordner steht an ihrer Stelle").
+    return wxString::Format(_(L"die Datei „%s“ kann nicht ersetzt werden (%s; %s)"), file, SystemReason(err.code),
+                            ReplacementLeft(err));
+}
+
+void LogLost(const std::vector<platform::SysError>& lost)
+{
+    for ( const platform::SysError& e : lost )
+    {
+        const wxString file = wxString::FromUTF8(e.path);
+        switch ( e.step )
+        {
+            case Step::Owner:
+                // TRANSLATORS: a replacement that went ahead all the same; „%s“ is the file's path, %d and %s
+                // the system's error code and message.
+                wxLogWarning(_(L"die Datei „%s“ konnte ihren Eigentümer und ihre Gruppe nicht behalten (Fehler %d: %s)"),
+                             file, e.code, wxSysErrorMsgStr(e.code));
+                break;
+            case Step::Attributes:
+                // TRANSLATORS: a replacement that went ahead all the same; „%s“ is the file's path, %d and %s
+                // the system's error code and message.
+                wxLogWarning(_(L"die Datei „%s“ konnte ihre Attribute (schreibgeschützt, versteckt, System, Archiv) nicht behalten (Fehler %d: %s)"),
+                             file, e.code, wxSysErrorMsgStr(e.code));
+                break;
+            case Step::Security:
+                // TRANSLATORS: a replacement that went ahead all the same; „%s“ is the file's path, %d and %s
+                // the system's error code and message.
+                wxLogWarning(_(L"die Datei „%s“ wurde mit den Sicherheitseinstellungen ihres Ordners statt ihrer eigenen gespeichert (Fehler %d: %s)"),
+                             file, e.code, wxSysErrorMsgStr(e.code));
+                break;
+            // Only the three above and an extended attribute are ever lost.
+            case Step::Attribute:
+            case Step::None:
+            case Step::Open:
+            case Step::Read:
+            case Step::Create:
+            case Step::Write:
+            case Step::Flush:
+            case Step::Close:
+            case Step::Rename:
+            case Step::Lock:
+            case Step::Link:
+            case Step::Type:
+                // TRANSLATORS: a replacement that went ahead all the same; the first „%s“ is the file's path,
+                // the second the attribute's name (as "user.comment"), %d and %s the system's error code and
+                // message.
+                wxLogWarning(_(L"die Datei „%s“ konnte ihr erweitertes Attribut „%s“ nicht behalten (Fehler %d: %s)"),
+                             file, wxString::FromUTF8(e.detail), e.code, wxSysErrorMsgStr(e.code));
+                break;
+        }
+    }
+}
