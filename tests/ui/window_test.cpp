@@ -6,6 +6,8 @@
 
 #include <wx/display.h>
 
+#include <gtk/gtk.h>
+
 namespace
 {
 
@@ -705,14 +707,29 @@ TEST_F(WindowTest, SavingWithoutAClose)
 // ---------------------------------------------------------------------------------------------
 // The window's size: what it opens at, what it may be made, and what the bar does to it.
 
-// Waits for the X server to deliver what the window asked for.
+// Waits for the X server to deliver what the window asked for: a round trip makes the server
+// answer every request sent so far, so that the events it sent back are all in; handling them may
+// send more requests, and then another round trip follows, until one brings nothing new.
 void Settle()
 {
-    for ( int i = 0; i < 20; ++i )
+    for ( int round = 0; round < 100; ++round )
     {
-        wxYield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        gdk_display_sync(gdk_display_get_default());
+        bool handled = false;
+        while ( gtk_events_pending() )
+        {
+            gtk_main_iteration_do(FALSE);
+            handled = true;
+        }
+        if ( wxTheApp->HasPendingEvents() )
+        {
+            wxTheApp->ProcessPendingEvents();
+            handled = true;
+        }
+        if ( !handled )
+            return;
     }
+    FAIL() << "the window never stopped asking the X server for changes";
 }
 
 TEST_F(WindowTest, TheWindowOpensShowingManyRowsAndMayBeMadeSmaller)
