@@ -22,7 +22,7 @@ class Keyboard(wine.WineTestCase):
         super().setUp()
         with open(CONF, "wb") as f:
             f.write(conffile.THREE_GROUPS)
-        self.editor = WineProgram(self.xserver, PROGRAM, LANG="de_DE.UTF-8", LOCPATH=wine.locales())
+        self.editor = WineProgram(self.xserver, PROGRAM, LANG="de_DE.UTF-8", LOCPATH=self.locpath)
         self.addCleanup(self.editor.kill)
 
     def press(self, *keys):

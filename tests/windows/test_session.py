@@ -23,7 +23,7 @@ class EndOfSession(wine.WineTestCase):
         with open(CONF, "wb") as f:
             f.write(ONE)
         # What the program says goes to the debugger, which Wine traces on these channels.
-        self.editor = WineProgram(self.xserver, PROGRAM, LANG="de_DE.UTF-8", LOCPATH=wine.locales(),
+        self.editor = WineProgram(self.xserver, PROGRAM, LANG="de_DE.UTF-8", LOCPATH=self.locpath,
                                   WINEDEBUG="+debugstr,warn+seh")
         self.addCleanup(self.editor.kill)
         self.editor.click_and_key("Insert")  # a second group
