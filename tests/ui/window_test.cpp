@@ -6,8 +6,6 @@
 
 #include <wx/display.h>
 
-#include <gtk/gtk.h>
-
 namespace
 {
 
@@ -573,9 +571,7 @@ TEST_F(WindowTest, TheReasonGoesWhenItNoLongerHolds)
         SCOPED_TRACE(c.what);
         Open(Bytes(kThreeGroups));
         m_grid->SelectProperty("ctrl", true);
-        wxYield();
-        if ( !m_grid->IsEditorFocused() )
-            GTEST_SKIP() << "this X server gives the window no keyboard focus";
+        ASSERT_TRUE(GiveFocus(m_frame, [this] { return m_grid->IsEditorFocused(); }));
         c.refuse(*this);
         ASSERT_NE(Refusal(), "");
         c.then(*this);
@@ -589,9 +585,7 @@ TEST_F(WindowTest, EscapeTakesBackTheBarsWordOnARefusedValue)
 {
     Open(Bytes(kThreeGroups));
     m_grid->SelectProperty("lines", true);
-    wxYield();
-    if ( !m_grid->IsEditorFocused() )
-        GTEST_SKIP() << "this X server gives the window no keyboard focus";
+    ASSERT_TRUE(GiveFocus(m_frame, [this] { return m_grid->IsEditorFocused(); }));
     m_grid->ChangePropertyValue("outbound", wxString("0404"));
     Type("lines", "99");
     ASSERT_FALSE(CloseWindow());
@@ -706,31 +700,6 @@ TEST_F(WindowTest, SavingWithoutAClose)
 
 // ---------------------------------------------------------------------------------------------
 // The window's size: what it opens at, what it may be made, and what the bar does to it.
-
-// Waits for the X server to deliver what the window asked for: a round trip makes the server
-// answer every request sent so far, so that the events it sent back are all in; handling them may
-// send more requests, and then another round trip follows, until one brings nothing new.
-void Settle()
-{
-    for ( int round = 0; round < 100; ++round )
-    {
-        gdk_display_sync(gdk_display_get_default());
-        bool handled = false;
-        while ( gtk_events_pending() )
-        {
-            gtk_main_iteration_do(FALSE);
-            handled = true;
-        }
-        if ( wxTheApp->HasPendingEvents() )
-        {
-            wxTheApp->ProcessPendingEvents();
-            handled = true;
-        }
-        if ( !handled )
-            return;
-    }
-    FAIL() << "the window never stopped asking the X server for changes";
-}
 
 TEST_F(WindowTest, TheWindowOpensShowingManyRowsAndMayBeMadeSmaller)
 {
