@@ -3,7 +3,6 @@ sends every top-level window WM_QUERYENDSESSION and then WM_ENDSESSION, as Windo
 (`--shutdown` alone sends neither). The edit reaches the file; a save that fails at that moment
 vetoes the query, and the session waits with the window and its bar."""
 import os
-import time
 import unittest
 
 from testkit import wine
@@ -47,7 +46,8 @@ class EndOfSession(wine.WineTestCase):
         result = self.end_session()
         self.assertNotEqual(result.returncode, 0, "the session ended: " + result.stderr)
         wait_for(lambda: self.editor.pixels() != before, 10, "the bar that says why")
-        time.sleep(1)
+        # After the session's end it refused, the window still takes edits: the program goes on.
+        self.editor.click_and_key("Insert")
         self.assertIsNone(self.editor.process.poll(), self.editor.stderr())
         self.assertIn("wurde nicht gespeichert", self.editor.stderr())   # in the system's German
         self.assertTrue(os.path.isdir(CONF))
