@@ -33,7 +33,8 @@ class Keyboard(wine.WineTestCase):
     def press(self, *steps):
         """Each step in turn, waiting after each for the window to show its effect and stop
         changing. A step is a key, a text to type ("type:..."), or a tuple of them sent together:
-        Ctrl+A on a text that is all selected already shows nothing until the typing that follows."""
+        the editor that Enter opens or closes looks like the value it shows but for its blinking
+        caret, and Ctrl+A on a text that is all selected already shows nothing."""
         for step in steps:
             before = self.editor.pixels()
             for key in (step if isinstance(step, tuple) else (step,)):
@@ -67,8 +68,8 @@ class Keyboard(wine.WineTestCase):
 
     def test_everything_after_one_click_with_the_keyboard(self):
         self.editor.click_and_key("Tab", x=40, y=150)            # into the sheet: Controller
-        self.press("Return", ("ctrl+a", "type:7"), "Return")
-        self.press("Down", "Down", "Down", "Down")
+        # The Enter that confirms the value shows nothing either: the Down after it does.
+        self.press(("Return", "ctrl+a", "type:7"), ("Return", "Down"), "Down", "Down", "Down")
         self.editor.key("F4")                                    # the incoming numbers' dialog
         # Enter edits the selected number, Enter in the entry confirms it; past Add, Remove, Down
         # (Up has nowhere to go) and the entry, Tab reaches OK.
@@ -106,7 +107,7 @@ class Keyboard(wine.WineTestCase):
         self.press("ctrl+d")                                     # its copy, below it
         self.press("Up", "Down", "Delete", "ctrl+z")             # the second deleted, and back
         self.press("ctrl+n", "ctrl+z", "ctrl+y")                 # Add, undone, redone: current
-        self.press("Tab", "Return", ("ctrl+a", "type:9"))          # typed in its Controller
+        self.press("Tab", ("Return", "ctrl+a", "type:9"))        # typed in its Controller
         self.press("ctrl+z")                                     # the typing taken back
         self.press("ctrl+z")                                     # the editor closed, the Add undone
         self.editor.key("alt+F4")
