@@ -1,4 +1,5 @@
 #include "language.h"
+#include "support.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,9 @@ TEST(Language, SystemLanguageOnlyWhereItsFolderStandsBesideTheProgram)
     };
     for ( const auto& c : cases )
     {
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "revideved-lang-test";
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        // A fresh folder for each case: another run of these tests may be choosing at the same time.
+        const ConfigDir fresh;
+        const std::filesystem::path dir = fresh.path();
         for ( const char* folder : c.folders )
             std::filesystem::create_directory(dir / folder);
 
@@ -30,7 +31,6 @@ TEST(Language, SystemLanguageOnlyWhereItsFolderStandsBesideTheProgram)
         info.CanonicalName = c.canonical;
         EXPECT_EQ(ChooseLanguage(&info, dir.string()), c.expected)
             << "'" << c.canonical << "' with " << c.folders.size() << " folders";
-        std::filesystem::remove_all(dir);
     }
 }
 

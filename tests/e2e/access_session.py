@@ -7,10 +7,11 @@ import json
 import os
 import subprocess
 import sys
-import time
 
 import pyatspi
 from gi.repository import GLib
+
+from testkit import harness
 
 SCENARIO, PROGRAM, WM_CLOSE = sys.argv[1:4]
 ROLE = {pyatspi.ROLE_LIST_BOX: "list box", pyatspi.ROLE_LIST_ITEM: "list item",
@@ -28,16 +29,9 @@ def pump():
 
 
 def wait_for(condition, what, timeout=20.0):
-    """Polls, dispatching the bus's events in between: the program answers asynchronously."""
-    deadline = time.monotonic() + timeout
-    while True:
-        pump()
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise SystemExit("timed out waiting for " + what)
-        time.sleep(0.05)
+    """The harness's wait, dispatching the bus's events before each look: the program answers
+    asynchronously, and its events arrive only when they are dispatched."""
+    return harness.wait_for(lambda: (pump(), condition())[1], timeout, what)
 
 
 def on_event(event):

@@ -5,7 +5,6 @@ import re
 import shutil
 import signal
 import subprocess
-import time
 import unittest
 
 from testkit.conffile import THREE_GROUPS, file, record
@@ -139,9 +138,12 @@ class Closing(XTestCase):
                     self.assertIn("without saving", editor.stderr())
 
     def test_no_close_request_is_dropped(self):
-        """Many starts, each closed once soon after its window appears, half of them with an
-        editor open in the sheet: every one must save and end."""
+        """Many starts, each closed once as soon as its window appears, or, half of them, as soon as
+        the window shows a value typed into the sheet's open editor: every one must save what the
+        window holds and end."""
         runs = int(os.environ.get("REVIDEVED_CLOSE_RUNS", "100"))
+        typed = file(record(1, 5, False, b"0301234", (b"11", b"12")), record(2, 4, True, b"0309999"),
+                     record(3, 2, False, b"", (b"77",)))
         missed = []
         for run in range(runs):
             editing = run % 2 == 1
@@ -149,17 +151,18 @@ class Closing(XTestCase):
             inode = os.stat(CONFIG).st_ino
             if editing:
                 editor.click_value("lines")
-                editor.type("5")
-            time.sleep(0.3)
+                editor.replace_text("5")  # still open in the editor
             editor.request_close()
             try:
                 editor.process.wait(10)
             except subprocess.TimeoutExpired:
-                missed.append(run)
+                missed.append((run, "still open"))
                 editor.kill()
                 continue
             if os.stat(CONFIG).st_ino == inode:
-                missed.append(run)
+                missed.append((run, "not saved"))
+            elif self.read() != (typed if editing else THREE_GROUPS):
+                missed.append((run, self.read().hex(" ")))
         self.assertEqual(missed, [], "%d of %d close requests dropped" % (len(missed), runs))
 
 

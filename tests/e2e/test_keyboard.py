@@ -4,7 +4,6 @@ event is sent. Under a window manager only: without one the window has no keyboa
 import os
 import shutil
 import subprocess
-import time
 import unittest
 
 from testkit.conffile import THREE_GROUPS, file, record
@@ -33,17 +32,26 @@ class Keyboard(XTestCase):
         else:
             subprocess.run(["xdotool", "key", key], env=self.editor.env, check=True)
 
-    def press(self, *keys):
-        """Each key in turn, waiting after each for the window to stop changing."""
-        for key in keys:
-            self.send(key)
-            last = None
-            while True:
-                time.sleep(0.15)
-                now = self.editor.screen().pixels
-                if now == last:
-                    break
-                last = now
+    def press(self, *steps):
+        """Each step in turn, waiting after each for the window to show its effect and stop
+        changing. A step is a key, a text to type ("type:..."), or a tuple of them sent together:
+        Ctrl+A on a text that is all selected already shows nothing until the typing that follows.
+        The whole screen is looked at: the list's menu is a window of its own. A key that opens or
+        closes the numbers' dialog is sent on its own, and the dialog awaited."""
+        screen = lambda: Screen(self.editor.env, "root").pixels
+        for step in steps:
+            before = screen()
+            for key in (step if isinstance(step, tuple) else (step,)):
+                self.send(key)
+            last = [wait_for(lambda: (lambda now: now if now != before else None)(screen()), 10,
+                             "the effect of %s" % (step,))]
+
+            def still():
+                now = screen()
+                same = now == last[0]
+                last[0] = now
+                return same
+            wait_for(still, 10, "the screen to stop changing after %s" % (step,))
 
     def dialog(self):
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Incoming numbers"],
@@ -71,11 +79,12 @@ class Keyboard(XTestCase):
     def test_everything_without_a_mouse(self):
         self.press("Down")                                   # the list has the focus: group 2
         self.press("Tab")                                    # into the sheet: Controller
-        self.press("Return", "ctrl+a", "type:7", "Return")
-        self.press("Down", "Return", "ctrl+a", "type:3", "Return")   # Leitungen
+        self.press("Return", ("ctrl+a", "type:7"), "Return")
+        self.press("Down", "Return", ("ctrl+a", "type:3"), "Return") # Leitungen
         self.press("Down", "Return", "Up", "Escape")         # CLIP: True becomes False
-        self.press("Down", "Return", "ctrl+a", "type:0401", "Return")
-        self.press("Down", "F4")                             # the incoming numbers' dialog
+        self.press("Down", "Return", ("ctrl+a", "type:0401"), "Return")
+        self.press("Down")
+        self.send("F4")                                      # the incoming numbers' dialog
         # In the empty list Enter adds a number, and Enter in the entry confirms it; past Add,
         # Remove (Up and Down have nowhere to go), the entry and Cancel (GTK goes through the
         # buttons from left to right), Tab reaches OK.
@@ -100,16 +109,16 @@ class Keyboard(XTestCase):
     def test_enter_on_clip_gives_the_arrows_back_to_the_sheet(self):
         self.press("Tab", "Down", "Down")                    # CLIP of the first group
         self.press("Return", "Down", "Return")               # True, confirmed
-        self.press("Up", "Return", "ctrl+a", "type:3", "Return")   # the arrows move: Lines
+        self.press("Up", "Return", ("ctrl+a", "type:3"), "Return") # the arrows move: Lines
         self.assertEqual(self.saved(), file(record(1, 3, True, b"0301234", (b"11", b"12")),
                                             record(2, 4, True, b"0309999"),
                                             record(3, 2, False, b"", (b"77",))))
 
     def test_up_and_down_confirm_a_value_or_refuse_it_at_once(self):
-        self.press("Tab", "Return", "ctrl+a", "type:40", "Down")   # refused: the editor stays
-        self.press("ctrl+a", "type:7", "Down")               # stored, and on to Lines
-        self.press("Return", "ctrl+a", "type:5", "Down")     # stored, and on to CLIP
-        self.press("Down", "Return", "ctrl+a", "type:0401", "Return")   # the outgoing number
+        self.press("Tab", "Return", ("ctrl+a", "type:40"), "Down") # refused: the editor stays
+        self.press(("ctrl+a", "type:7"), "Down")             # stored, and on to Lines
+        self.press("Return", ("ctrl+a", "type:5"), "Down")   # stored, and on to CLIP
+        self.press("Down", "Return", ("ctrl+a", "type:0401"), "Return") # the outgoing number
         self.assertEqual(self.saved(), file(record(7, 5, False, b"0401", (b"11", b"12")),
                                             record(2, 4, True, b"0309999"),
                                             record(3, 2, False, b"", (b"77",))))
@@ -122,7 +131,8 @@ class Keyboard(XTestCase):
                                             record(3, 2, False, b"", (b"77",))))
 
     def test_the_numbers_dialog_takes_its_keys_every_time_and_refuses_where_typed(self):
-        self.press("Tab", "Down", "Down", "Down", "Down", "F4")
+        self.press("Tab", "Down", "Down", "Down", "Down")
+        self.send("F4")
         self.in_dialog("Return", "type:99", "Return",        # Enter edits the selected number
                        "Insert", "type:77", "Return",        # Insert adds one
                        "F2", "type:2€1", "Return",           # refused: the entry keeps the text
@@ -135,7 +145,8 @@ class Keyboard(XTestCase):
                                             record(3, 2, False, b"", (b"77",))))
 
     def test_escape_in_the_numbers_dialog_changes_no_number_and_adds_none(self):
-        self.press("Tab", "Down", "Down", "Down", "Down", "F4")
+        self.press("Tab", "Down", "Down", "Down", "Down")
+        self.send("F4")
         self.in_dialog("Insert", "type:777", "Escape",       # a new number cancelled
                        "Return", "type:9", "Escape",         # a change to "11" cancelled
                        "Insert", "type:30€", "Return", "Escape",   # refused, then cancelled
@@ -157,7 +168,7 @@ class Keyboard(XTestCase):
             return y > window[1] and (x >= window[0] + window[2] or x + width <= window[0] + window[2] - 100 + 1)
 
         for _ in range(2):
-            self.press("F4")
+            self.send("F4")
             dialog = wait_for(self.dialog, 10, "the incoming numbers' dialog")
             wait_for(beside, 10, "the dialog beside the sheet: %s, window %s" % (self.geometry(dialog), window))
             # It asks the window manager for neither minimize nor maximize: Motif's functions
@@ -166,7 +177,7 @@ class Keyboard(XTestCase):
                                    capture_output=True, text=True, check=True).stdout
             functions = int(hints.split("=")[1].split(",")[1], 16)
             self.assertEqual(functions & 0x18, 0, hints)
-            self.press("Escape")                             # in the list: the dialog goes
+            self.send("Escape")                              # in the list: the dialog goes
             wait_for(lambda: self.dialog() is None, 10, "the dialog to close")
 
     def geometry(self, window):
@@ -178,7 +189,7 @@ class Keyboard(XTestCase):
 
     def test_enter_on_a_row_and_its_menu(self):
         self.press("Down", "Return")                         # the second group: its Controller
-        self.press("Return", "ctrl+a", "type:9", "Return")
+        self.press("Return", ("ctrl+a", "type:9"), "Return")
         self.press("shift+Tab", "Menu", "Down", "Return")    # the list's menu: Add
         self.press("shift+F10", "Down", "Down", "Return")    # Delete: the new group goes again
         self.press("Up", "shift+F10", "Down", "Down", "Down", "Down", "Return")   # Down
@@ -201,9 +212,9 @@ class Keyboard(XTestCase):
                                             record(1, 1, False, b"")))
 
     def test_ctrl_z_in_the_editor_takes_back_the_typing_first(self):
-        self.press("Tab", "Down", "Return", "ctrl+a", "type:3", "Return")     # Lines: 3
-        self.press("Up", "Return", "ctrl+a", "type:7", "Return")              # Controller: 7
-        self.press("Return", "ctrl+a", "type:9")             # typed, not confirmed
+        self.press("Tab", "Down", "Return", ("ctrl+a", "type:3"), "Return")   # Lines: 3
+        self.press("Up", "Return", ("ctrl+a", "type:7"), "Return")            # Controller: 7
+        self.press("Return", ("ctrl+a", "type:9"))           # typed, not confirmed
         self.press("ctrl+z")                                 # the text back to 7, still open
         self.press("ctrl+z")                                 # the editor closed; Controller 1 again
         self.assertEqual(self.saved(), file(record(1, 3, False, b"0301234", (b"11", b"12")),
@@ -215,7 +226,7 @@ class Keyboard(XTestCase):
         shot = lambda: self.editor.screen()
         below = lambda s: s.box(lambda r, g, b: r + g + b < 250, self.editor.sheet_left, s.height - 30)
         self.assertIsNone(below(shot()))
-        self.press("Tab", "Return", "ctrl+a", "type:40", "Return")    # refused: the editor stays
+        self.press("Tab", "Return", ("ctrl+a", "type:40"), "Return")  # refused: the editor stays
         self.assertIsNotNone(below(shot()), "no reason below the sheet")
         self.editor.save_screenshot("refused-40.png")
         self.press("Escape")

@@ -68,19 +68,35 @@ def prepare(xserver):
 
 
 class WineTestCase(unittest.TestCase):
-    """A test with an X server of its own, and the Wine folder ready on it; both ended after it."""
+    """A test with an X server of its own, and the Wine folder ready on it; both ended after it.
+    A suite whose tests end every program they start may set `shared`: its tests then share one X
+    server and one Wine session, which takes Wine a while to start, ended after the last test."""
+
+    shared = False
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.locpath = locales()
+        if cls.shared:
+            cls.xserver = XServer()
+            cls.addClassCleanup(cls.xserver.stop)
+            prepare(cls.xserver)
+            cls.addClassCleanup(end_wine)
 
     def setUp(self):
-        self.xserver = XServer()
-        self.addCleanup(self.xserver.stop)
-        prepare(self.xserver)
-        self.addCleanup(end_wine)
+        super().setUp()
+        if not self.shared:
+            self.xserver = XServer()
+            self.addCleanup(self.xserver.stop)
+            prepare(self.xserver)
+            self.addCleanup(end_wine)
 
     def assert_installed_editor_keeps(self, contents):
         """Starts the installed editor as the Start menu does, closes it, and checks that the file
         holds `contents` as before."""
         editor = WineProgram(self.xserver, r"C:\Program Files\revideved\revideved.exe",
-                             LANG="de_DE.UTF-8", LOCPATH=locales())
+                             LANG="de_DE.UTF-8", LOCPATH=self.locpath)
         self.addCleanup(editor.kill)
         self.assertEqual(editor.close(), 0, editor.stderr())
         with open(CONF, "rb") as f:

@@ -232,9 +232,7 @@ TEST_F(HistoryTest, CtrlZInTheOpenEditorTakesBackTheTypingFirst)
     Open(Bytes(kThreeGroups));
     m_grid->ChangePropertyValue("ctrl", 7L);
     m_grid->SelectProperty("outbound", true);
-    wxYield();
-    if ( !m_grid->IsEditorFocused() )
-        GTEST_SKIP() << "this X server gives the window no keyboard focus";
+    ASSERT_TRUE(GiveFocus(m_frame, [this] { return m_grid->IsEditorFocused(); }));
     Type("outbound", "0123");
     auto editorText = [this] { return wxDynamicCast(m_grid->GetEditorControl(), wxTextCtrl)->GetValue().utf8_string(); };
     Redo();

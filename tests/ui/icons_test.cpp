@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 namespace
@@ -212,26 +213,10 @@ TEST_F(WindowTest, ButtonPicturesFollowASwitchToADarkTheme)
 }
 #endif
 
-TEST_F(WindowTest, TheWindowHasTheProgramsOwnIconInEverySize)
-{
-    Open();
-    const wxIconBundle icons = m_frame->GetIcons();
-    for ( int size : { 16, 32, 48, 64, 128 } )
-    {
-        const wxIcon icon = icons.GetIconOfExactSize(wxSize(size, size));
-        ASSERT_TRUE(icon.IsOk()) << size;
-        wxBitmap bitmap;
-        bitmap.CopyFromIcon(icon);
-        const wxImage image = bitmap.ConvertToImage();
-        // Drawn for that size, not scaled from another: its rim is as soft as the picture's.
-        EXPECT_EQ(SoftPixels(image), SoftPixels(ProgramIconImage(size))) << size;
-        EXPECT_GT(InkContrast(image, *wxWHITE), 3.0) << size;
-    }
-}
-
-// The Windows program's icon file is made from the same picture (scripts/make-icons.sh): it must
-// be made again when the picture changes.
-TEST(ProgramIcon, TheWindowsIconFileHoldsTheProgramsPicture)
+// The pictures of the Windows program's icon file, by size. The file is made once from the
+// program's picture and kept as it is (scripts/make-icons.sh): a picture to hold the window's icons
+// against that no code of the program draws now.
+std::map<int, wxImage> IconFilePictures()
 {
     // Its largest picture is stored as PNG, as Windows reads it.
     if ( !wxImage::FindHandler(wxBITMAP_TYPE_PNG) )
@@ -240,26 +225,65 @@ TEST(ProgramIcon, TheWindowsIconFileHoldsTheProgramsPicture)
     const std::string bytes = ReadFileBytes(REVIDEVED_SOURCE_DIR "/app/revideved.ico");
     wxMemoryInputStream stream(bytes.data(), bytes.size());
     const int count = handler.GetImageCount(stream);
-    std::vector<int> sizes;
+    std::map<int, wxImage> pictures;
     for ( int index = 0; index < count; ++index )
     {
         wxImage stored;
         stream.SeekI(0);
-        ASSERT_TRUE(handler.LoadFile(&stored, stream, false, index)) << index;
-        const int size = stored.GetWidth();
+        EXPECT_TRUE(handler.LoadFile(&stored, stream, false, index)) << index;
+        pictures[stored.GetWidth()] = stored;
+    }
+    return pictures;
+}
+
+// How far two pictures of one size are apart at their worst pixel: in coverage, and in colour
+// where the picture covers.
+int WorstDifference(const wxImage& a, const wxImage& b)
+{
+    if ( a.GetSize() != b.GetSize() || !a.HasAlpha() || !b.HasAlpha() )
+        return 1000;
+    int worst = 0;
+    for ( int y = 0; y < a.GetHeight(); ++y )
+        for ( int x = 0; x < a.GetWidth(); ++x )
+            worst = std::max({ worst, std::abs(a.GetAlpha(x, y) - b.GetAlpha(x, y)),
+                               b.GetAlpha(x, y) < 128 ? 0
+                                   : std::abs(a.GetRed(x, y) - b.GetRed(x, y)) +
+                                     std::abs(a.GetGreen(x, y) - b.GetGreen(x, y)) +
+                                     std::abs(a.GetBlue(x, y) - b.GetBlue(x, y)) });
+    return worst;
+}
+
+// Alike to the last bit or two, whatever rounding another compiler's build of the rasterizer makes.
+const int kRounding = 6;
+
+TEST_F(WindowTest, TheWindowHasTheProgramsOwnIconInEverySize)
+{
+    Open();
+    const std::map<int, wxImage> expected = IconFilePictures();
+    const wxIconBundle icons = m_frame->GetIcons();
+    for ( int size : { 16, 24, 32, 48, 64, 128 } )
+    {
+        const wxIcon icon = icons.GetIconOfExactSize(wxSize(size, size));
+        ASSERT_TRUE(icon.IsOk()) << size;
+        wxBitmap bitmap;
+        bitmap.CopyFromIcon(icon);
+        const wxImage image = bitmap.ConvertToImage();
+        // The picture drawn for that size, not another size's scaled: as the icon file holds it.
+        ASSERT_EQ(expected.count(size), 1u) << size;
+        EXPECT_LE(WorstDifference(image, expected.at(size)), kRounding) << size;
+        EXPECT_GT(InkContrast(image, *wxWHITE), 3.0) << size;
+    }
+}
+
+// The Windows program's icon file is made from the same picture (scripts/make-icons.sh): it must
+// be made again when the picture changes.
+TEST(ProgramIcon, TheWindowsIconFileHoldsTheProgramsPicture)
+{
+    std::vector<int> sizes;
+    for ( const auto& [size, stored] : IconFilePictures() )
+    {
         sizes.push_back(size);
-        const wxImage drawn = ProgramIconImage(size);
-        int worst = 0;
-        for ( int y = 0; y < size; ++y )
-            for ( int x = 0; x < size; ++x )
-                worst = std::max({ worst, std::abs(stored.GetAlpha(x, y) - drawn.GetAlpha(x, y)),
-                                   drawn.GetAlpha(x, y) < 128 ? 0
-                                       : std::abs(stored.GetRed(x, y) - drawn.GetRed(x, y)) +
-                                         std::abs(stored.GetGreen(x, y) - drawn.GetGreen(x, y)) +
-                                         std::abs(stored.GetBlue(x, y) - drawn.GetBlue(x, y)) });
-        // Alike to the last bit or two, whatever rounding another compiler's build of the
-        // rasterizer makes.
-        EXPECT_LE(worst, 6) << size;
+        EXPECT_LE(WorstDifference(stored, ProgramIconImage(size)), kRounding) << size;
     }
     EXPECT_EQ(sizes, (std::vector<int>{ 16, 24, 32, 48, 64, 128, 256 }));
 }

@@ -329,11 +329,10 @@ TEST_F(NumbersDialogTest, TheFocusGoesWhereTheKeysSay)
 {
     Open(Bytes(kThreeGroups));
     WithDialog([](Dialog& d) {
-        wxYield();
-        if ( wxWindow::FindFocus() != d.list )
+        if ( !GiveFocus(d.window, [&d] { return wxWindow::FindFocus() == d.list; }) )
         {
             d.Run({ "cancel" });
-            GTEST_SKIP() << "this X server gives the dialog no keyboard focus";
+            FAIL() << "the dialog has no keyboard focus";
         }
         const struct { const char* step; bool inEntry; } steps[] = {
             { "list:Return", true }, { "entry:Escape", false }, { "list:Insert", true },

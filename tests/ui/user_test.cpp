@@ -225,9 +225,7 @@ TEST_F(WindowTest, AButtonDisabledWhileFocusedHandsTheFocusOn)
     Open(Bytes(kThreeGroups));
     Select(1);
     Button(ID_UP)->SetFocus();
-    wxYield();
-    if ( wxWindow::FindFocus() != Button(ID_UP) )
-        GTEST_SKIP() << "this X server gives the window no keyboard focus";
+    ASSERT_TRUE(GiveFocus(m_frame, [this] { return wxWindow::FindFocus() == Button(ID_UP); }));
     Click(ID_UP);
     wxYield();
     EXPECT_FALSE(Button(ID_UP)->IsEnabled());

@@ -18,9 +18,14 @@
 #include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +37,61 @@ const char kThreeGroups[] =
     "  08 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 07 30 33 30 31 32 33 34 02 02 31 31 02 31 32 00"
     "  07 00 00 00 02 00 00 00 04 00 00 00 01 00 00 00 07 30 33 30 39 39 39 39 00 00 00 00"
     "  06 00 00 00 03 00 00 00 02 00 00 00 00 00 00 00 00 01 02 37 37 00 00 00";
+
+// Waits for the display to deliver what the windows asked of it. On GTK a round trip makes the X
+// server answer every request sent so far, so that the events it sent back are all in; handling
+// them may send more requests, and then another round trip follows, until one brings nothing new.
+inline void Settle()
+{
+    for ( int round = 0; round < 100; ++round )
+    {
+        bool handled = false;
+#ifdef __WXGTK__
+        gdk_display_sync(gdk_display_get_default());
+        while ( gtk_events_pending() )
+        {
+            gtk_main_iteration_do(FALSE);
+            handled = true;
+        }
+#else
+        while ( wxTheApp->Pending() )
+        {
+            wxTheApp->Dispatch();
+            handled = true;
+        }
+#endif
+        if ( wxTheApp->HasPendingEvents() )
+        {
+            wxTheApp->ProcessPendingEvents();
+            handled = true;
+        }
+        if ( !handled )
+            return;
+    }
+    FAIL() << "the window never stopped asking the display for changes";
+}
+
+// Gives the window the keyboard focus, as a window manager gives it to the window the user picks
+// (on an X server without one, the toolkit sets it itself), until `focused` holds; returns
+// whether it does. The tests of what the focus does fail where it cannot be had, rather than pass
+// by doing nothing.
+inline bool GiveFocus(wxTopLevelWindow* window, const std::function<bool()>& focused)
+{
+    for ( int attempt = 0; attempt < 200 && !focused(); ++attempt )
+    {
+        if ( attempt % 50 == 0 )
+        {
+#ifdef __WXGTK__
+            gtk_window_present(GTK_WINDOW(window->GetHandle()));
+#else
+            window->Raise();
+#endif
+        }
+        Settle();
+        wxMilliSleep(10); // between looks at what the display has done
+    }
+    return focused();
+}
 
 // The real main window on a configuration file of the test's own, seen as the user sees it.
 class WindowTest : public testing::Test

@@ -571,9 +571,7 @@ TEST_F(WindowTest, TheReasonGoesWhenItNoLongerHolds)
         SCOPED_TRACE(c.what);
         Open(Bytes(kThreeGroups));
         m_grid->SelectProperty("ctrl", true);
-        wxYield();
-        if ( !m_grid->IsEditorFocused() )
-            GTEST_SKIP() << "this X server gives the window no keyboard focus";
+        ASSERT_TRUE(GiveFocus(m_frame, [this] { return m_grid->IsEditorFocused(); }));
         c.refuse(*this);
         ASSERT_NE(Refusal(), "");
         c.then(*this);
@@ -587,9 +585,7 @@ TEST_F(WindowTest, EscapeTakesBackTheBarsWordOnARefusedValue)
 {
     Open(Bytes(kThreeGroups));
     m_grid->SelectProperty("lines", true);
-    wxYield();
-    if ( !m_grid->IsEditorFocused() )
-        GTEST_SKIP() << "this X server gives the window no keyboard focus";
+    ASSERT_TRUE(GiveFocus(m_frame, [this] { return m_grid->IsEditorFocused(); }));
     m_grid->ChangePropertyValue("outbound", wxString("0404"));
     Type("lines", "99");
     ASSERT_FALSE(CloseWindow());
@@ -704,16 +700,6 @@ TEST_F(WindowTest, SavingWithoutAClose)
 
 // ---------------------------------------------------------------------------------------------
 // The window's size: what it opens at, what it may be made, and what the bar does to it.
-
-// Waits for the X server to deliver what the window asked for.
-void Settle()
-{
-    for ( int i = 0; i < 20; ++i )
-    {
-        wxYield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
 
 TEST_F(WindowTest, TheWindowOpensShowingManyRowsAndMayBeMadeSmaller)
 {

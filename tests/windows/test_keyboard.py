@@ -5,7 +5,6 @@ file. Wine gives the window the keyboard once it is clicked, as Windows does: on
 list's rows, which leaves the first row current, and keys only from then on."""
 import os
 import subprocess
-import time
 import unittest
 
 from testkit import wine
@@ -22,17 +21,25 @@ class Keyboard(wine.WineTestCase):
         super().setUp()
         with open(CONF, "wb") as f:
             f.write(conffile.THREE_GROUPS)
-        self.editor = WineProgram(self.xserver, PROGRAM, LANG="de_DE.UTF-8", LOCPATH=wine.locales())
+        self.editor = WineProgram(self.xserver, PROGRAM, LANG="de_DE.UTF-8", LOCPATH=self.locpath)
         self.addCleanup(self.editor.kill)
 
-    def press(self, *keys):
-        """Each key in turn, waiting after each for the window to stop changing."""
-        for key in keys:
-            if key.startswith("type:"):
-                wine.xdo(self.editor.env, "type", "--delay", "40", key[5:])
-            else:
-                self.editor.key(key)
-            time.sleep(0.3)
+    def send(self, key):
+        if key.startswith("type:"):
+            wine.xdo(self.editor.env, "type", "--delay", "40", key[5:])
+        else:
+            self.editor.key(key)
+
+    def press(self, *steps):
+        """Each step in turn, waiting after each for the window to show its effect and stop
+        changing. A step is a key, a text to type ("type:..."), or a tuple of them sent together:
+        the editor that Enter opens or closes looks like the value it shows but for its blinking
+        caret, and Ctrl+A on a text that is all selected already shows nothing."""
+        for step in steps:
+            before = self.editor.pixels()
+            for key in (step if isinstance(step, tuple) else (step,)):
+                self.send(key)
+            wait_for(lambda: self.editor.pixels() != before, 10, "the effect of %s" % (step,))
             self.editor.settled()
 
     def dialog(self):
@@ -47,10 +54,7 @@ class Keyboard(wine.WineTestCase):
         shot = lambda: Screen(self.editor.env, dialog).pixels
         for key in keys[:-1]:
             before = shot()
-            if key.startswith("type:"):
-                wine.xdo(self.editor.env, "type", "--delay", "40", key[5:])
-            else:
-                self.editor.key(key)
+            self.send(key)
             wait_for(lambda: shot() != before, 10, "the effect of " + key)
             wine.settled_pixels(self.editor.env, dialog)
         self.editor.key(keys[-1])
@@ -64,8 +68,9 @@ class Keyboard(wine.WineTestCase):
 
     def test_everything_after_one_click_with_the_keyboard(self):
         self.editor.click_and_key("Tab", x=40, y=150)            # into the sheet: Controller
-        self.press("Return", "ctrl+a", "type:7", "Return")
-        self.press("Down", "Down", "Down", "Down", "F4")          # the incoming numbers' dialog
+        # The Enter that confirms the value shows nothing either: the Down after it does.
+        self.press(("Return", "ctrl+a", "type:7"), ("Return", "Down"), "Down", "Down", "Down")
+        self.editor.key("F4")                                    # the incoming numbers' dialog
         # Enter edits the selected number, Enter in the entry confirms it; past Add, Remove, Down
         # (Up has nowhere to go) and the entry, Tab reaches OK.
         self.in_dialog("Return", "type:99", "Return", "Tab", "Tab", "Tab", "Tab", "Tab", "Return")
@@ -84,7 +89,8 @@ class Keyboard(wine.WineTestCase):
     def test_escape_in_the_numbers_dialog_changes_no_number_and_adds_none(self):
         # The toolkit's own dialog emptied the number here, and added an empty one for Insert.
         self.editor.click_and_key("Tab", x=40, y=150)
-        self.press("Down", "Down", "Down", "Down", "F4")
+        self.press("Down", "Down", "Down", "Down")
+        self.editor.key("F4")
         self.in_dialog("Return", "type:9", "Escape",             # a change to "11" cancelled
                        "Insert", "type:777", "Escape",           # a new number cancelled
                        "Insert", "type:30Ω", "Return", "Escape", # refused (code page 1252 has no Ω), then cancelled
@@ -101,7 +107,7 @@ class Keyboard(wine.WineTestCase):
         self.press("ctrl+d")                                     # its copy, below it
         self.press("Up", "Down", "Delete", "ctrl+z")             # the second deleted, and back
         self.press("ctrl+n", "ctrl+z", "ctrl+y")                 # Add, undone, redone: current
-        self.press("Tab", "Return", "ctrl+a", "type:9")          # typed in its Controller
+        self.press("Tab", ("Return", "ctrl+a", "type:9"))        # typed in its Controller
         self.press("ctrl+z")                                     # the typing taken back
         self.press("ctrl+z")                                     # the editor closed, the Add undone
         self.editor.key("alt+F4")

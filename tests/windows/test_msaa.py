@@ -9,7 +9,7 @@ import threading
 import unittest
 
 from testkit import wine
-from testkit.wine import BUILD, CONF, WineProgram, XServer, wait_for
+from testkit.wine import BUILD, CONF, WineProgram, wait_for
 
 from testkit import conffile
 
@@ -52,17 +52,8 @@ VALUES = {
 }
 
 
-class Msaa(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.xserver = XServer()
-        wine.prepare(cls.xserver)
-        cls.locpath = wine.locales()
-
-    @classmethod
-    def tearDownClass(cls):
-        wine.end_wine()
-        cls.xserver.stop()
+class Msaa(wine.WineTestCase):
+    shared = True  # every test ends the programs it starts
 
     @contextlib.contextmanager
     def running(self, lang, groups=GROUPS):

@@ -8,26 +8,18 @@ import time
 import unittest
 
 from testkit import wine
-from testkit.wine import BUILD, CONF, ODD_BYTES, WineProgram, XServer
+from testkit.wine import BUILD, CONF, ODD_BYTES, WineProgram
 
 from testkit import conffile
 
 PROGRAM = os.path.join(BUILD, "revideved.exe")
 PROBE = os.path.join(BUILD, "tests", "windows", "start_probe.exe")
 
-class Program(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.xserver = XServer()
-        wine.prepare(cls.xserver)
-        cls.locpath = wine.locales()
-
-    @classmethod
-    def tearDownClass(cls):
-        wine.end_wine()
-        cls.xserver.stop()
+class Program(wine.WineTestCase):
+    shared = True  # every test ends the programs it starts
 
     def setUp(self):
+        super().setUp()
         if os.path.exists(CONF + ".bak"):
             os.remove(CONF + ".bak")
 

@@ -3,7 +3,6 @@ sends every top-level window WM_QUERYENDSESSION and then WM_ENDSESSION, as Windo
 (`--shutdown` alone sends neither). The edit reaches the file; a save that fails at that moment
 vetoes the query, and the session waits with the window and its bar."""
 import os
-import time
 import unittest
 
 from testkit import wine
@@ -23,7 +22,7 @@ class EndOfSession(wine.WineTestCase):
         with open(CONF, "wb") as f:
             f.write(ONE)
         # What the program says goes to the debugger, which Wine traces on these channels.
-        self.editor = WineProgram(self.xserver, PROGRAM, LANG="de_DE.UTF-8", LOCPATH=wine.locales(),
+        self.editor = WineProgram(self.xserver, PROGRAM, LANG="de_DE.UTF-8", LOCPATH=self.locpath,
                                   WINEDEBUG="+debugstr,warn+seh")
         self.addCleanup(self.editor.kill)
         self.editor.click_and_key("Insert")  # a second group
@@ -47,7 +46,8 @@ class EndOfSession(wine.WineTestCase):
         result = self.end_session()
         self.assertNotEqual(result.returncode, 0, "the session ended: " + result.stderr)
         wait_for(lambda: self.editor.pixels() != before, 10, "the bar that says why")
-        time.sleep(1)
+        # After the session's end it refused, the window still takes edits: the program goes on.
+        self.editor.click_and_key("Insert")
         self.assertIsNone(self.editor.process.poll(), self.editor.stderr())
         self.assertIn("wurde nicht gespeichert", self.editor.stderr())   # in the system's German
         self.assertTrue(os.path.isdir(CONF))
