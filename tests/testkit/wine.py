@@ -242,8 +242,10 @@ class WineProgram:
         self.log.close()
 
 
-def manifest(program):
-    """The application manifest inside a Windows program: resource type 24, name 1."""
+def resource(program, kind, name=None):
+    """The name and bytes of a resource (type `kind`, numbered `name`, or else the first, its
+    first language) from the .rsrc section of a PE file, as Windows' FindResource finds it. A name
+    that is text comes back as text, upper case as resource compilers store it."""
     with open(program, "rb") as f:
         data = f.read()
     pe = struct.unpack_from("<I", data, 0x3C)[0]
@@ -252,28 +254,35 @@ def manifest(program):
     sections, optional_size = struct.unpack_from("<H12xH", data, pe + 6)
     table = pe + 24 + optional_size
     for i in range(sections):
-        name, _, rva, _, raw = struct.unpack_from("<8sIIII", data, table + 40 * i)
-        if name.rstrip(b"\0") == b".rsrc":
+        section, _, rva, _, raw = struct.unpack_from("<8sIIII", data, table + 40 * i)
+        if section.rstrip(b"\0") == b".rsrc":
             break
     else:
         raise AssertionError("no resources in " + program)
 
-    def entries(offset):
+    def child(offset, wanted):
+        """The first entry of a directory that is `wanted`: named entries come first, in order."""
         named, numbered = struct.unpack_from("<12xHH", data, raw + offset)
         for k in range(named + numbered):
             ident, target = struct.unpack_from("<II", data, raw + offset + 16 + 8 * k)
-            yield ident, target
-
-    def child(offset, wanted):
-        for ident, target in entries(offset):
             if wanted is None or ident == wanted:
-                return target & 0x7FFFFFFF
+                if ident & 0x80000000:
+                    at = raw + (ident & 0x7FFFFFFF)
+                    length = struct.unpack_from("<H", data, at)[0]
+                    ident = data[at + 2:at + 2 + 2 * length].decode("utf-16-le")
+                return ident, target & 0x7FFFFFFF
         raise AssertionError("no resource %r in %s" % (wanted, program))
 
-    language = child(child(child(0, 24), 1), None)
-    data_rva, size = struct.unpack_from("<II", data, raw + language)
+    found, names = child(child(0, kind)[1], name)
+    _, entry = child(names, None)
+    data_rva, size = struct.unpack_from("<II", data, raw + entry)
     start = raw + data_rva - rva
-    return data[start:start + size].decode("utf-8")
+    return found, data[start:start + size]
+
+
+def manifest(program):
+    """The application manifest inside a Windows program: resource type 24, name 1."""
+    return resource(program, 24, 1)[1].decode("utf-8")
 
 
 def imported_dlls(program):

@@ -31,49 +31,11 @@ def version_numbers(text):
     return numbers + [0] * (4 - len(numbers))
 
 
-def resource(program, kind, name=None):
-    """The name and bytes of a resource (type `kind`, numbered `name`, or else the first, its
-    first language) from the .rsrc section of a PE file, as Windows' FindResource finds it. A name
-    that is text comes back as text, upper case as resource compilers store it."""
-    with open(program, "rb") as f:
-        data = f.read()
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    if data[pe:pe + 4] != b"PE\0\0":
-        raise AssertionError("not a PE file: " + program)
-    sections, optional_size = struct.unpack_from("<H12xH", data, pe + 6)
-    table = pe + 24 + optional_size
-    for i in range(sections):
-        section, _, rva, _, raw = struct.unpack_from("<8sIIII", data, table + 40 * i)
-        if section.rstrip(b"\0") == b".rsrc":
-            break
-    else:
-        raise AssertionError("no resources in " + program)
-
-    def child(offset, wanted):
-        """The first entry of a directory that is `wanted`: named entries come first, in order."""
-        named, numbered = struct.unpack_from("<12xHH", data, raw + offset)
-        for k in range(named + numbered):
-            ident, target = struct.unpack_from("<II", data, raw + offset + 16 + 8 * k)
-            if wanted is None or ident == wanted:
-                if ident & 0x80000000:
-                    at = raw + (ident & 0x7FFFFFFF)
-                    length = struct.unpack_from("<H", data, at)[0]
-                    ident = data[at + 2:at + 2 + 2 * length].decode("utf-16-le")
-                return ident, target & 0x7FFFFFFF
-        raise AssertionError("no resource %r in %s" % (wanted, program))
-
-    found, names = child(child(0, kind)[1], name)
-    _, entry = child(names, None)
-    data_rva, size = struct.unpack_from("<II", data, raw + entry)
-    start = raw + data_rva - rva
-    return found, data[start:start + size]
-
-
 def version_info(program):
     """The version resource (RT_VERSION 16, VS_VERSION_INFO 1) as VerQueryValue reads it: the fixed
     part's file and product versions, each string table's strings by its language key, and the
     translations that VarFileInfo names."""
-    _, data = resource(program, 16, 1)
+    _, data = wine.resource(program, 16, 1)
 
     def align(offset):
         return (offset + 3) & ~3
@@ -163,7 +125,7 @@ class Files(unittest.TestCase):
     def test_the_editors_first_icon_is_the_programs_own(self):
         # The one that Explorer and the installers' entries ("revideved.exe,0") show: the first
         # icon group, which holds the images of app/revideved.ico.
-        name, group = resource(os.path.join(STAGE, "revideved.exe"), 14)
+        name, group = wine.resource(os.path.join(STAGE, "revideved.exe"), 14)
         self.assertEqual(name, "REVIDEVED")
         with open(ICON_FILE, "rb") as f:
             icon = f.read()
