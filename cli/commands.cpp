@@ -200,10 +200,10 @@ int Import(const std::string& source, const std::string& path, const JsonOptions
     for ( const auto& g : groups )
         pointers.push_back(g.get());
     // The reader takes no file above its bound: one written larger could never be read again.
-    const size_t bytes = SerializeGroups(pointers).size();
-    if ( bytes > platform::kMaxFileBytes )
+    const std::string bytes = SerializeGroups(pointers);
+    if ( bytes.size() > platform::kMaxFileBytes )
     {
-        err << name << ": the document: its " << Groups(groups.size()) << " make a file of " << bytes
+        err << name << ": the document: its " << Groups(groups.size()) << " make a file of " << bytes.size()
             << " bytes, more than the " << (platform::kMaxFileBytes >> 20)
             << " MiB that a configuration file may have\n";
         err << kName << ": " << path << " was not changed\n";
@@ -211,7 +211,7 @@ int Import(const std::string& source, const std::string& path, const JsonOptions
     }
 
     // A failure is said by the save itself, in one line, and so is where a version it replaced is kept.
-    const SaveResult saved = SaveGroupsTo(wxString::FromUTF8(path), pointers, &seen);
+    const SaveResult saved = SaveSerializedTo(wxString::FromUTF8(path), bytes, &seen);
     if ( !saved.ok() )
         return kExitFile;
     out << path << ": replaced with " << Groups(groups.size()) << "\n";
