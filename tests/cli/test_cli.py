@@ -653,6 +653,16 @@ class DryRun(CliTest):
             ("numbers escaped", [A], [(None, group(outbound='a"\x1b]0;x\x07', inbound=["\x851"]))],
              ['Ostrel Fax 0: changed: outbound "a" -> "a\\"\\u001b]0;x\\u0007", inbound [] -> ["\\u00851"]',
               "%s: an import would write 1 line group: 1 changed, 0 added, 0 removed, 0 moved"]),
+            ("the README's example: each kind at once",
+             [rec(outbound=b"0301111"), rec(lines=4, outbound=b"0301"), rec(ctrl=2, outbound=b"0302222"),
+              rec(ctrl=3, outbound=b"", inbound=(b"77",)), rec(ctrl=4, outbound=b"0304444")],
+             [rec(lines=2, outbound=b"0302"), rec(ctrl=2, outbound=b"0302222"), rec(ctrl=4, outbound=b"0304444"),
+              rec(lines=2, clip=True, outbound=b"7"), rec(outbound=b"0301111")],
+             ['Ostrel Fax 1 - 4: changed: lines 4 -> 2, outbound "0301" -> "0302"',
+              'Ostrel Fax 6: removed: ctrl 3, lines 1, clip false, outbound "", inbound ["77"]',
+              'Ostrel Fax 4 - 5: added: ctrl 1, lines 2, clip true, outbound "7", inbound []',
+              "Ostrel Fax 0: moved to Ostrel Fax 6",
+              "%s: an import would write 5 line groups: 1 changed, 1 added, 1 removed, 1 moved"]),
             ("the same groups in bytes the editor would not write", [(record(1, 1, 5, b"1"), group(clip=True))],
              [(None, group(clip=True))], ["%s: no changes to the line groups; an import would write the file anew, "
                                           "in the editor's layout"]),
@@ -663,6 +673,14 @@ class DryRun(CliTest):
                 self.assertEqual(r.returncode, 0, r.stderr)
                 self.assertEqual(r.stderr, b"")
                 self.assertEqual(r.stdout.decode().splitlines(), [e.replace("%s", self.conf) for e in expected])
+
+    def test_the_report_comes_in_the_system_language(self):
+        r = self.dry_run(file(A[0]), document([C[1]]), language=GERMAN)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.decode().splitlines(), [
+            'Ostrel Fax 0: ge\u00e4ndert: outbound "a" -> "c", inbound [] -> ["11"]',
+            "%s: ein Import schriebe 1 Leitungsgruppe: 1 ge\u00e4ndert, 0 hinzugef\u00fcgt, 0 entfernt, "
+            "0 verschoben" % self.conf])
 
     def test_a_file_that_is_not_there_or_damaged(self):
         with self.subTest("no file"):
