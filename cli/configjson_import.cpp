@@ -75,12 +75,20 @@ public:
             return true;
         if ( s != Slot::Outbound && s != Slot::Number )
             return Mismatch(s);
-        wxString number;
-        PhoneNumber(value, number);
+        // Read into its place: a copy of each number cost as much as reading it.
+        wxString beyond;
+        wxString* number = &beyond;
         if ( s == Slot::Outbound )
-            m_group->outbound = number;
+            number = &m_group->outbound;
         else if ( m_open.back().count <= kMaxInboundNumbers )
-            m_group->inbound.Add(number);
+        {
+            // The list's own first growth makes room for 16 numbers; most groups have a few.
+            if ( m_group->inbound.empty() )
+                m_group->inbound.reserve(4);
+            m_group->inbound.Add(wxString());
+            number = &m_group->inbound.Last();
+        }
+        PhoneNumber(value, *number);
         return true;
     }
 

@@ -105,7 +105,13 @@ wxString RawBytes::Text(const std::string& utf8) const
     // Numbers are digits nearly always: ASCII is widened as it is, without the general UTF-8
     // conversion, which costs more than the rest of reading a number.
     if ( std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) )
-        return wxString(std::wstring(utf8.begin(), utf8.end()));
+    {
+        wchar_t wide[256];
+        if ( utf8.size() > sizeof wide / sizeof wide[0] )
+            return wxString(std::wstring(utf8.begin(), utf8.end()));
+        std::copy(utf8.begin(), utf8.end(), wide);
+        return wxString(wide, utf8.size());
+    }
     const wxString s = wxString::FromUTF8(utf8);
     if ( m_at.empty() )
         return s;

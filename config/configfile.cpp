@@ -44,6 +44,10 @@ size_t ParseRecord(const unsigned char* data, size_t pos, size_t size, LineGroup
     if ( p == end )
         return 0;
     const unsigned inCount = *p++;
+    // The list's own first growth makes room for 16 numbers, a group holds a few: a large file's
+    // load and its release spent a third of their time on the empty ones.
+    if ( group )
+        group->inbound.reserve(inCount);
     for ( unsigned i = 0; i < inCount; ++i )
     {
         if ( p == end )
