@@ -45,8 +45,8 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
                      "editor keeps a stored one");
     bool dryRun = false;
     import->add_flag("--dry-run", dryRun,
-                     "checks all that an import checks and says what it would change, group by group; "
-                     "writes nothing");
+                     "check all that an import checks and say what it would change, group by group; "
+                     "write nothing");
     const auto notEmpty = [](const std::string& s) { return s.empty() ? std::string("must not be empty") : std::string(); };
     for ( CLI::App* sub : { show, check, exportCmd, import } )
         sub->add_option("--file", file, fileHelp)->check(notEmpty);
