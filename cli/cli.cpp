@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "configfile.h"
 #include "configjson.h"
+#include "dryrun.h"
 #include "outcomes.h"
 
 #include <CLI/CLI.hpp>
@@ -42,6 +43,10 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
     import->add_flag("--keep-out-of-range", options.keepOutOfRange,
                      "take a controller or a line count outside the editor's ranges as it is, as the "
                      "editor keeps a stored one");
+    bool dryRun = false;
+    import->add_flag("--dry-run", dryRun,
+                     "check all that an import checks and say what it would change, group by group; "
+                     "write nothing");
     const auto notEmpty = [](const std::string& s) { return s.empty() ? std::string("must not be empty") : std::string(); };
     for ( CLI::App* sub : { show, check, exportCmd, import } )
         sub->add_option("--file", file, fileHelp)->check(notEmpty);
@@ -65,6 +70,11 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
 
     try
     {
+        if ( *import && dryRun )
+        {
+            const int status = DryRun(source, file, options, in, out, err);
+            return Flushed(out, err) ? status : kExitFile;
+        }
         if ( *import )
         {
             const int status = Import(source, file, options, in, out, err);
