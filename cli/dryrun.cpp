@@ -5,7 +5,6 @@
 #include "outcomes.h"
 #include "printable.h"
 
-#include <wx/intl.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -249,9 +248,7 @@ int DryRun(const std::string& source, const std::string& path, const JsonOptions
 
     const wxString file = wxString::FromUTF8(path);
     if ( plan.end == ReadEnd::Damaged )
-        // TRANSLATORS: the command-line tool's dry run; %s is the file's path, %zu the byte where the damage
-        // starts.
-        Say(out, wxString::Format(_(L"%s ist ab Byte %zu beschädigt: verglichen werden die Leitungsgruppen davor; ein Import bewahrte ihren jetzigen Inhalt daneben auf"),
+        Say(out, wxString::Format(L"%s is damaged from byte %zu on: the line groups before it are compared; an import would keep its present content beside it",
                                   file, plan.stop));
 
     const std::vector<wxString> was = Labels(plan.before), now = Labels(plan.after);
@@ -262,55 +259,42 @@ int DryRun(const std::string& source, const std::string& path, const JsonOptions
         switch ( c.kind )
         {
             case GroupChange::Changed:
-                // TRANSLATORS: the command-line tool's dry run; the first %s is a row label ("Ostrel Fax 4"), the
-                // second the settings that change, such as "lines 4 -> 2" (not translated).
-                Say(out, wxString::Format(_(L"%s: geändert: %s"), was[c.before],
+                        // second the settings that change, such as "lines 4 -> 2" (not translated).
+                Say(out, wxString::Format(L"%s: changed: %s", was[c.before],
                                           wxString::FromUTF8(Differences(*plan.before[c.before], *plan.after[c.after]))));
                 break;
             case GroupChange::Removed:
-                // TRANSLATORS: the command-line tool's dry run; the first %s is a row label, the second the group's
-                // settings as the JSON names them (not translated).
-                Say(out, wxString::Format(_(L"%s: entfernt: %s"), was[c.before],
+                        // settings as the JSON names them (not translated).
+                Say(out, wxString::Format(L"%s: removed: %s", was[c.before],
                                           wxString::FromUTF8(Settings(*plan.before[c.before]))));
                 break;
             case GroupChange::Added:
-                // TRANSLATORS: the command-line tool's dry run; the first %s is a row label, the second the group's
-                // settings as the JSON names them (not translated).
-                Say(out, wxString::Format(_(L"%s: hinzugefügt: %s"), now[c.after],
+                        // settings as the JSON names them (not translated).
+                Say(out, wxString::Format(L"%s: added: %s", now[c.after],
                                           wxString::FromUTF8(Settings(*plan.after[c.after]))));
                 break;
             case GroupChange::Moved:
-                // TRANSLATORS: the command-line tool's dry run; the first %s is the row label the group has now,
-                // the second the one it would have.
-                Say(out, wxString::Format(_(L"%s: verschoben nach %s"), was[c.before], now[c.after]));
+                        // the second the one it would have.
+                Say(out, wxString::Format(L"%s: moved to %s", was[c.before], now[c.after]));
                 break;
         }
     }
 
     const size_t groups = plan.after.size();
     if ( plan.end == ReadEnd::Absent )
-        // TRANSLATORS: the command-line tool's dry run; %s is the file's path, %zu how many line groups.
-        Say(out, wxString::Format(wxPLURAL(L"%s: die Datei gibt es nicht; ein Import legte sie mit %zu Leitungsgruppe an",
-                                           L"%s: die Datei gibt es nicht; ein Import legte sie mit %zu Leitungsgruppen an",
-                                           groups),
+        Say(out, wxString::Format(groups == 1 ? L"%s: there is no such file; an import would create it with %zu line group"
+                                         : L"%s: there is no such file; an import would create it with %zu line groups",
                                   file, groups));
     else if ( counts[GroupChange::Changed] + counts[GroupChange::Removed] + counts[GroupChange::Added] +
               counts[GroupChange::Moved] > 0 )
-        // TRANSLATORS: the command-line tool's dry run; %s is the file's path; the first %zu how many line
-        // groups the file would hold, then how many groups were changed, added, removed and moved.
-        Say(out, wxString::Format(wxPLURAL(L"%s: ein Import schriebe %zu Leitungsgruppe: %zu geändert, %zu hinzugefügt, %zu entfernt, %zu verschoben",
-                                           L"%s: ein Import schriebe %zu Leitungsgruppen: %zu geändert, %zu hinzugefügt, %zu entfernt, %zu verschoben",
-                                           groups),
+        Say(out, wxString::Format(groups == 1 ? L"%s: an import would write %zu line group: %zu changed, %zu added, %zu removed, %zu moved"
+                                         : L"%s: an import would write %zu line groups: %zu changed, %zu added, %zu removed, %zu moved",
                                   file, groups, counts[GroupChange::Changed], counts[GroupChange::Added],
                                   counts[GroupChange::Removed], counts[GroupChange::Moved]));
     else if ( plan.present == plan.bytes )
-        // TRANSLATORS: the command-line tool's dry run; %s is the file's path.
-        Say(out, wxString::Format(_(L"%s: keine Änderungen"), file));
+        Say(out, wxString::Format(L"%s: no changes", file));
     else
-        // TRANSLATORS: the command-line tool's dry run; %s is the file's path. The groups are the same, but
-        // the file's bytes are not those the editor writes (a CLIP stored as 5, a record longer than it needs,
-        // damage).
-        Say(out, wxString::Format(_(L"%s: keine Änderungen an den Leitungsgruppen; ein Import schriebe die Datei neu, in der Form des Editors"),
+        Say(out, wxString::Format(L"%s: no changes to the line groups; an import would write the file anew, in the editor's layout",
                                   file));
     return mayReplace ? kExitOk : refused();
 }

@@ -674,13 +674,13 @@ class DryRun(CliTest):
                 self.assertEqual(r.stderr, b"")
                 self.assertEqual(r.stdout.decode().splitlines(), [e.replace("%s", self.conf) for e in expected])
 
-    def test_the_report_comes_in_the_system_language(self):
+    def test_the_report_stays_english_in_another_language(self):
+        # Like the tool's tables, the report is read by scripts too: the same words in every language.
         r = self.dry_run(file(A[0]), document([C[1]]), language=GERMAN)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(r.stdout.decode().splitlines(), [
-            'Ostrel Fax 0: ge\u00e4ndert: outbound "a" -> "c", inbound [] -> ["11"]',
-            "%s: ein Import schriebe 1 Leitungsgruppe: 1 ge\u00e4ndert, 0 hinzugef\u00fcgt, 0 entfernt, "
-            "0 verschoben" % self.conf])
+            'Ostrel Fax 0: changed: outbound "a" -> "c", inbound [] -> ["11"]',
+            "%s: an import would write 1 line group: 1 changed, 0 added, 0 removed, 0 moved" % self.conf])
 
     def test_a_file_that_is_not_there_or_damaged(self):
         with self.subTest("no file"):
