@@ -3,6 +3,7 @@
 
 #include "access.h"
 #include "configfile.h"
+#include "failure.h"
 #include "grouplistctrl.h"
 #include "noticebar.h"
 #include "platform.h"
@@ -50,6 +51,12 @@ void MainFrame::WarnAtClose(const wxString& message)
     GrowToFit(); // the window was sized without the bar: the whole message must be readable
 }
 
+void MainFrame::CannotSave(const wxString& why)
+{
+    m_saveFailedAt = m_changes;
+    WarnAtClose(why);
+}
+
 wxString MainFrame::SaveFailureMessage(const SaveResult& result) const
 {
     wxString why;
@@ -93,7 +100,7 @@ wxString MainFrame::SaveFailureMessage(const SaveResult& result) const
     }
     if ( result.code != 0 )
     {
-        const wxString system = wxSysErrorMsgStr(result.code);
+        const wxString system = SystemMessage(result.code);
         why = why.empty() ? system : why + " (" + system + ")";
     }
     // TRANSLATORS: %s is the file's path; the second %s why, one of the clauses such as "ein anderes Programm
