@@ -19,9 +19,8 @@ bool RevIdevedApp::OnInit()
 {
     // First of all: the toolkit's own target would show a message box for every message. Not in a
     // constructor: the toolkit replaces any target set there once the application is initialised.
-    // A Windows program with windows has no standard error: this target then writes to the
-    // debugger's output as well, where a debugger or DebugView shows it.
-    delete wxLog::SetActiveTarget(new wxLogStderr);
+    // Standard error, and on Windows the debugger's output as well (session.h).
+    delete wxLog::SetActiveTarget(session::MakeLog());
 
     // The base class's OnInit is not called: the program takes no command-line arguments.
     const wxString exeDir = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath(wxPATH_GET_VOLUME);

@@ -12,6 +12,11 @@
 namespace session
 {
 
+wxLog* MakeLog()
+{
+    return new wxLogStderr;
+}
+
 bool MayEdit()
 {
     if ( platform::DirectoryWritable(platform::ConfigDirectory()) )
