@@ -45,9 +45,9 @@ wxLog* MakeLog()
     return new StandardErrorLog;
 }
 
-bool MayEdit()
+SaveRight CheckSaveRight(wxString&)
 {
-    return true;
+    return SaveRight::Granted;
 }
 
 void EndOnSignals(wxApp&, void (*)(int))

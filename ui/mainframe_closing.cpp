@@ -10,7 +10,6 @@
 #include "sheetrules.h"
 
 #include <wx/intl.h>
-#include <wx/log.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
@@ -156,7 +155,8 @@ void MainFrame::OnClose(wxCloseEvent& event)
             event.Veto();
             return;
         }
-        wxLogError(_("das Fenster wurde geschlossen, ohne seine Leitungsgruppen zu speichern"));
+        // The save has said in its one line which file was not saved and why: that line is the
+        // last word, and the exit status says that the window closed without saving.
     }
     if ( m_onClosed )
         m_onClosed(saved.ok());

@@ -8,7 +8,7 @@ import subprocess
 import unittest
 
 from testkit.conffile import THREE_GROUPS, file, record
-from testkit.harness import BUILD, Editor, XTestCase, locales
+from testkit.harness import BUILD, Editor, XTestCase, in_read_only, locales, read_only_possible
 
 PROGRAM = os.path.join(BUILD, "revideved-e2e")
 CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")  # the folder that this build of the program uses
@@ -135,6 +135,46 @@ class Closing(XTestCase):
                     self.assertEqual(len(last), 1, editor.stderr())
                     self.assertTrue(last[0].startswith("Error: configuration file '%s' was not saved: " % CONFIG),
                                     last[0])
+
+    def test_on_a_read_only_file_system_the_window_opens_and_closes_as_after_a_failed_save(self):
+        """Root on a read-only file system: the window opens on the file, standard error says
+        why (the bar too, which the start's suite reads), and no pkexec. A close with nothing
+        changed gives up at once; one after a change stays, and the next gives up. Each close that
+        gives up is one line more, and status 1."""
+        if not read_only_possible():
+            self.skipTest("no mount namespace here")
+        for edit in (False, True):
+            with self.subTest("changed" if edit else "unchanged"):
+                with open(CONFIG, "wb") as f:
+                    f.write(THREE_GROUPS)
+                editor = Editor(self.xserver, in_read_only(CONFIG_DIR, PROGRAM), locate=edit, LC_ALL="C")
+                self.addCleanup(editor.kill)
+                start = messages(editor)
+                self.assertEqual(len(start), 1, editor.stderr())
+                self.assertIn("Cannot replace the configuration file %s (error 30: " % CONFIG, start[0])
+                self.assertNotIn("pkexec", editor.stderr())
+                if edit:
+                    # From the keyboard, from the list, which a click gives it: the bar stands where
+                    # the clicks would find the sheet.
+                    editor.click_row(1)
+                    for key, what in (("Tab", "the focus in the sheet"), ("Return", "its editor")):
+                        before = editor.screen()
+                        editor.key(key)
+                        editor.settle(before, what)
+                    editor.replace_text("5")
+                    before = editor.screen()
+                    editor.key("Return")
+                    editor.settle(before, "the value taken, and the bar gone with the change")
+                    before = editor.screen()
+                    editor.request_close()
+                    editor.settle(before, "the window to say why it stays")
+                    self.assertIsNone(editor.process.poll())
+                said = len(messages(editor))
+                self.assertEqual(editor.close(), 1, editor.stderr())
+                last = messages(editor)[said:]
+                self.assertEqual(len(last), 1, editor.stderr())
+                self.assertIn("was not saved: can't create a new file beside it (error 30: ", last[0])
+                self.assertEqual(self.read(), THREE_GROUPS)
 
     def test_no_close_request_is_dropped(self):
         """Many starts, each closed once as soon as its window appears, or, half of them, as soon as
