@@ -1,8 +1,10 @@
 // The real application start, on a configuration folder of the caller's (its first argument),
-// followed by a report of what the window shows: every text a translation can reach, and the rows.
-// Then it closes the window as the user would.
+// followed by a report of what the window shows: every text a translation can reach, the rows, and
+// the bar's message when it shows one. Then it closes the window as the user would, and once more
+// when a failed save held that close up, reporting what the bar says then.
 #include "app.h"
 #include "ids.h"
+#include "noticebar.h"
 #include "platform.h"
 
 #include <wx/listctrl.h>
@@ -24,8 +26,10 @@ public:
             platform::SetConfigDirectory(argv[1].utf8_string());
         if ( !RevIdevedApp::OnInit() )
             return false;
-
         wxWindow* frame = GetTopWindow();
+        if ( !frame )
+            return true; // no window: the application ends with its status
+
         Report("title", frame->GetLabel());
         for ( wxWindowID id : { ID_ADD, ID_DELETE, ID_UP, ID_DOWN } )
             Report("tooltip", wxWindow::FindWindowById(id, frame)->GetToolTipText());
@@ -38,9 +42,30 @@ public:
         auto* list = wxDynamicCast(wxWindow::FindWindowById(ID_LIST, frame), wxListCtrl);
         for ( long row = 0; row < list->GetItemCount(); ++row )
             Report("row", list->GetItemText(row));
+        ReportNotice("notice", frame);
         std::fflush(stdout);
         frame->Close();
+        // A close that a failed save held up leaves the window open, its bar saying why; the next
+        // close gives up.
+        if ( !IsScheduledForDestruction(frame) && ReportNotice("notice after close", frame) )
+        {
+            std::fflush(stdout);
+            frame->Close();
+        }
         return true;
+    }
+
+private:
+    static bool ReportNotice(const char* what, wxWindow* frame)
+    {
+        for ( wxWindow* child : frame->GetChildren() )
+            if ( auto* bar = dynamic_cast<NoticeBar*>(child) )
+                if ( bar->IsShown() )
+                {
+                    Report(what, bar->GetMessage());
+                    return true;
+                }
+        return false;
     }
 };
 

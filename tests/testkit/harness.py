@@ -108,6 +108,26 @@ def locales():
                         {"de_DE.UTF-8": ("de_DE", "UTF-8"), "de_DE.ISO-8859-1": ("de_DE", "ISO-8859-1")})
 
 
+def in_read_only(folder, *command):
+    """The command in a mount namespace of its own, where `folder` is a read-only file system (a
+    bind mount of itself, made read-only), run as root there: for root, as the real one; for anyone
+    else, mapped to root in a user namespace. Nothing outside the namespace sees the mount. The
+    command takes the process's place, so its id stays the one the caller started."""
+    as_root = [] if os.geteuid() == 0 else ["--map-root-user"]
+    return ["unshare", "--mount", *as_root, "sh", "-c",
+            'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$@"', folder, *command]
+
+
+def read_only_possible():
+    """Whether in_read_only works here (a container may forbid namespaces)."""
+    probe = tempfile.mkdtemp(prefix="revideved-ro-")
+    try:
+        return subprocess.run(in_read_only(probe, "sh", "-c", '! touch "$0/x" 2>/dev/null', probe),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+    finally:
+        shutil.rmtree(probe, True)
+
+
 def xdo(env, *args):
     return subprocess.run(["xdotool", *map(str, args)], env=env, check=True,
                           capture_output=True, text=True).stdout

@@ -350,8 +350,12 @@ TEST_F(CloseTest, AFailedSaveKeepsTheWindowOpenUntilAClosesAgainWithNothingChang
         Run(c);
         if ( m_frame )
         {
+            LogCapture log;
             EXPECT_TRUE(CloseWindow()); // the second time with nothing changed
             EXPECT_TRUE(m_editsLost);
+            // The close that gives up adds nothing to the save's one line.
+            ASSERT_EQ(log.messages.size(), 1u) << log.joined();
+            EXPECT_TRUE(Contains(log.joined(), "wurde nicht gespeichert: ")) << log.joined();
         }
         else if ( !c.editsLost )
         {
@@ -631,7 +635,9 @@ TEST_F(WindowTest, ACloseThatCannotBeRefusedGoesAndSaysWhatWasLost)
     LogCapture log;
     EXPECT_TRUE(CloseWindow(true)); // nor a failed save
     EXPECT_TRUE(m_editsLost);
-    EXPECT_TRUE(Contains(log.joined(), "ohne seine Leitungsgruppen zu speichern")) << log.joined();
+    // Said in one line, the save's: which file was not saved, and why.
+    ASSERT_EQ(log.messages.size(), 1u) << log.joined();
+    EXPECT_TRUE(Contains(log.joined(), "„" + m_dir.file() + "“ wurde nicht gespeichert: ")) << log.joined();
 }
 
 // When the display is gone there is no close: the window saves what it holds all the same, with
