@@ -2,7 +2,9 @@
 
 #include "access.h"
 #include "codepage.h"
+#include "dialogplace.h"
 #include "numberstext.h"
+#include "port.h"
 #include "press.h"
 #include "sheetrules.h"
 
@@ -20,6 +22,9 @@
 
 namespace
 {
+
+// Rows the list shows at once: a group's thirty numbers in three pages.
+constexpr int kRowsShown = 12;
 
 // One number as the sheet writes it: "" for an empty one, "\"\"" for two quote marks.
 wxString Quoted(const wxString& number)
@@ -39,7 +44,8 @@ NumbersDialog::NumbersDialog(wxPropertyGrid* grid, const wxString& title, const 
                            wxDefaultValidator, "list");
     for ( const wxString& number : m_numbers )
         m_list->Append(Quoted(number));
-    m_list->SetMinSize(FromDIP(wxSize(240, 180)));
+    m_list->SetMinSize(wxSize(FromDIP(240), kRowsShown * port::ListBoxRowHeight(m_list)
+                                                + 2 * m_list->GetWindowBorderSize().y + FromDIP(4)));
     m_add = new wxButton(this, wxID_ANY, _(L"Hinzufügen"));
     m_remove = new wxButton(this, wxID_ANY, _("Entfernen"));
     m_up = new wxButton(this, wxID_ANY, _("Nach oben"));
@@ -88,14 +94,14 @@ NumbersDialog::NumbersDialog(wxPropertyGrid* grid, const wxString& title, const 
     Bind(wxEVT_CHAR_HOOK, &NumbersDialog::OnCharHook, this);
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& event) {
         event.Skip();
-        PlaceBesideSheet();
+        PlaceBesideWindow();
         m_list->SetFocus();
     });
     // A window manager may place a new window where it likes when it first maps it.
     Bind(wxEVT_SHOW, [this](wxShowEvent& shown) {
         shown.Skip();
         if ( shown.IsShown() )
-            CallAfter([this] { PlaceBesideSheet(); });
+            CallAfter([this] { PlaceBesideWindow(); });
     });
 
     Select(m_numbers.empty() ? wxNOT_FOUND : 0);
@@ -397,22 +403,16 @@ void NumbersDialog::UpdateControls()
     m_count->SetLabel(wxString::Format(wxPLURAL("%u Rufnummer", "%u Rufnummern", count), count));
 }
 
-// Beside the sheet, at the height of its setting, every time: the toolkit's own place for a
+// Beside the window, at the height of its setting, every time: the toolkit's own place for a
 // dialog is the screen's corner the first time.
-void NumbersDialog::PlaceBesideSheet()
+void NumbersDialog::PlaceBesideWindow()
 {
-    const wxRect sheet = m_grid->GetScreenRect();
-    const wxRect screen = wxDisplay(m_grid).GetClientArea();
     // Just mapped, the dialog may not know its size yet: the one it was laid out with serves.
     if ( GetSize().x > m_size.x )
         m_size = GetSize();
-    const wxSize size = m_size;
-    int top = sheet.y;
+    int top = m_grid->GetScreenRect().y;
     if ( wxPGProperty* property = m_grid->GetSelection() )
         top = m_grid->ClientToScreen(m_grid->GetPropertyRect(property, property).GetTopLeft()).y;
-    int left = sheet.GetRight() + 1;
-    if ( left + size.x > screen.GetRight() )
-        left = std::max(screen.x, sheet.x - size.x);
-    top = std::max(screen.y, std::min(top, screen.GetBottom() - size.y));
-    Move(left, top);
+    wxWindow* window = wxGetTopLevelParent(m_grid);
+    Move(::PlaceBesideWindow(window->GetScreenRect(), m_size, top, wxDisplay(window).GetClientArea()));
 }
