@@ -55,6 +55,7 @@ NumbersDialog::NumbersDialog(wxPropertyGrid* grid, const wxString& title, const 
     m_entry = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
                              wxDefaultValidator, "entry");
     m_why = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "why");
+    screenreader::NameDialog(this);
     screenreader::NameControl(m_list, title);
     screenreader::NameControl(m_entry, _("Rufnummer"));
 
