@@ -36,7 +36,7 @@ wxString Quoted(const wxString& number)
 
 NumbersDialog::NumbersDialog(wxPropertyGrid* grid, const wxString& title, const wxArrayString& numbers)
     : wxDialog(grid->GetPanel(), wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "numbers"),
+               wxDEFAULT_DIALOG_STYLE, "numbers"),
       m_grid(grid), m_original(numbers), m_numbers(numbers)
 {
     // Made in the order of the layout, which Tab follows.

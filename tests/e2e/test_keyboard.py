@@ -7,7 +7,7 @@ import subprocess
 import unittest
 
 from testkit.conffile import THREE_GROUPS, file, record
-from testkit.harness import BUILD, Editor, Screen, XTestCase, wait_for
+from testkit.harness import BUILD, Editor, Screen, XTestCase, locales, wait_for
 
 PROGRAM = os.path.join(BUILD, "revideved-e2e")
 CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")
@@ -17,12 +17,15 @@ CONFIG = os.path.join(CONFIG_DIR, "ostrelfsp.conf")
 class Driven(XTestCase):
     """The program on the three groups, and a user's keys; no tests of its own."""
 
+    language = {"LC_ALL": "C"}
+    dialog_title = "Incoming numbers"
+
     def setUp(self):
         shutil.rmtree(CONFIG_DIR, True)
         os.makedirs(CONFIG_DIR)
         with open(CONFIG, "wb") as f:
             f.write(THREE_GROUPS)
-        self.editor = Editor(self.xserver, PROGRAM, locate=False, LC_ALL="C")
+        self.editor = Editor(self.xserver, PROGRAM, locate=False, **self.language)
         self.addCleanup(self.editor.kill)
 
     def send(self, key):
@@ -55,7 +58,7 @@ class Driven(XTestCase):
             wait_for(still, 10, "the screen to stop changing after %s" % (step,))
 
     def dialog(self):
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Incoming numbers"],
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", self.dialog_title],
                                env=self.editor.env, capture_output=True, text=True).stdout.split()
         return found[0] if found else None
 
@@ -232,7 +235,15 @@ def geometry(env, window):
 @unittest.skipUnless(os.environ.get("REVIDEVED_WM"), "keyboard focus needs a window manager")
 class NumbersDialogPlace(Driven):
     """Where the numbers' dialog opens, on a screen of 1280 pixels: beside the window, right of it
-    or, where openbox put the window at the screen's right edge, left of it."""
+    or, where openbox put the window at the screen's right edge, left of it. In German, as the
+    README's screenshot shows it."""
+
+    language = {"LANG": "de_DE.UTF-8"}
+    dialog_title = "Eingehende Rufnummern"
+
+    def setUp(self):
+        self.language = dict(self.language, LOCPATH=locales())
+        super().setUp()
 
     def test_the_numbers_dialog_opens_beside_the_window_off_the_list(self):
         self.editor.find_sheet()
@@ -247,17 +258,21 @@ class NumbersDialogPlace(Driven):
             off_list = x >= window[0] + self.editor.sheet_left or x + width <= window[0]
             return on_screen and off_list and self.beside(window, (x, y, width, height))
 
-        for _ in range(2):
+        for time in range(2):
             self.send("F4")
             dialog = wait_for(self.dialog, 10, "the incoming numbers' dialog")
             wait_for(placed, 10, "the dialog beside the window, off its list: %s, window %s, sheet at %d"
                      % (geometry(self.editor.env, dialog), window, self.editor.sheet_left))
+            if time == 0:
+                self.editor.save_screenshot("numbers-dialog-%s.png" % self.screen_size, "root")
             # It asks the window manager for neither minimize nor maximize: Motif's functions
-            # 8 and 16 (openbox draws their buttons all the same).
-            hints = subprocess.run(["xprop", "-id", dialog, "_MOTIF_WM_HINTS"], env=self.editor.env,
-                                   capture_output=True, text=True, check=True).stdout
+            # 8 and 16. Openbox draws their buttons on every window all the same, and lets every
+            # window be minimized; but a window of one size it does not maximize.
+            hints = subprocess.run(["xprop", "-id", dialog, "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS"],
+                                   env=self.editor.env, capture_output=True, text=True, check=True).stdout
             functions = int(hints.split("=")[1].split(",")[1], 16)
             self.assertEqual(functions & 0x18, 0, hints)
+            self.assertNotIn("MAXIMIZE", hints)
             self.send("Escape")                              # in the list: the dialog goes
             wait_for(lambda: self.dialog() is None, 10, "the dialog to close")
 

@@ -318,11 +318,12 @@ class Editor:
         self.type(text)
         self.settle(before, "the typed text")
 
-    def save_screenshot(self, name):
+    def save_screenshot(self, name, window=None):
+        """The window, or another (the screen's: "root"), into the build's screenshots folder."""
         folder = os.path.join(BUILD, "screenshots")
         os.makedirs(folder, exist_ok=True)
-        subprocess.run(["import", "-window", self.window, os.path.join(folder, name)], env=self.env,
-                       check=True)
+        subprocess.run(["import", "-window", window or self.window, os.path.join(folder, name)],
+                       env=self.env, check=True)
 
     def request_close(self):
         """Asks the window to close: through the window manager where one runs, as its close

@@ -274,6 +274,10 @@ TEST_F(NumbersDialogTest, ARefusedNumberStaysInTheEntryAndTheDialogSaysWhy)
             wxString why = d.why->GetLabel();
             why.Replace("\n", " "); // wrapped to the dialog's width, which stays
             EXPECT_EQ(d.window->GetSize().x, width);
+            // Taller for the reason's lines, though the user cannot resize the dialog: none is cut.
+            wxYield();
+            EXPECT_LE(d.why->GetRect().GetBottom(), d.window->GetClientSize().y);
+            EXPECT_GE(d.why->GetSize().y, d.why->GetBestSize().y);
             EXPECT_EQ(d.entry->GetValue(), c.typed);
             EXPECT_EQ(d.Rows(), (Rows{ "\"11\"", "\"12\"", "" }));
             EXPECT_EQ(why.utf8_string(),
