@@ -101,6 +101,18 @@ class Keyboard(wine.WineTestCase):
                                                      conffile.record(2, 4, True, b"0309999"),
                                                      conffile.record(3, 2, False, b"", (b"77",))))
 
+    def test_the_first_insert_after_f4_adds_a_number(self):
+        # The list has the keyboard as the dialog appears: the first key acts in it.
+        self.editor.click_and_key("Tab", x=40, y=150)
+        self.press("Down", "Down", "Down", "Down")
+        self.editor.key("F4")
+        self.in_dialog("Insert", "type:5", "Return",             # added, and confirmed
+                       "Tab", "Tab", "Tab", "Tab", "Tab",        # Add, Remove, Up, the entry, OK
+                       "Return")
+        self.assertEqual(self.saved(), conffile.file(conffile.record(1, 1, False, b"0301234", (b"11", b"12", b"5")),
+                                                     conffile.record(2, 4, True, b"0309999"),
+                                                     conffile.record(3, 2, False, b"", (b"77",))))
+
 
     def test_undo_redo_and_the_copy_from_the_keyboard(self):
         self.editor.click_and_key("Down", x=40, y=150)           # the second group
