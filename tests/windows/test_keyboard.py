@@ -106,6 +106,13 @@ class Keyboard(wine.WineTestCase):
         self.editor.click_and_key("Tab", x=40, y=150)
         self.press("Down", "Down", "Down", "Down")
         self.editor.key("F4")
+        # The screen as the dialog first shows, for the README.
+        dialog = wait_for(self.dialog, 10, "the incoming numbers' dialog")[0]
+        wine.settled_pixels(self.editor.env, dialog)
+        folder = os.path.join(BUILD, "screenshots")
+        os.makedirs(folder, exist_ok=True)
+        subprocess.run(["import", "-window", "root", os.path.join(folder, "numbers-dialog-windows.png")],
+                       env=self.editor.env, check=True, timeout=60)
         self.in_dialog("Insert", "type:5", "Return",             # added, and confirmed
                        "Tab", "Tab", "Tab", "Tab", "Tab",        # Add, Remove, Up, the entry, OK
                        "Return")
