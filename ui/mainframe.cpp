@@ -7,6 +7,7 @@
 #include "history.h"
 #include "icons.h"
 #include "ids.h"
+#include "keys.h"
 #include "numbersproperty.h"
 #include "sheetrules.h"
 
@@ -61,20 +62,6 @@ namespace
 constexpr int kListMinWidth = 160;
 constexpr int kListMinHeight = 100;
 
-// The key that does what a button does, as the keyboard's labels name it.
-wxString KeyName(wxWindowID id)
-{
-    if ( id == ID_ADD )
-        // TRANSLATORS: the keys that do what a button does, shown beside its name; as the keyboard labels
-        // them.
-        return _("Einfg, Strg+N");
-    if ( id == ID_DELETE )
-        return _("Entf");
-    if ( id == ID_UP )
-        return _("Alt+Pfeil nach oben");
-    return _("Alt+Pfeil nach unten");
-}
-
 // The tooltip names the key that does the same; a screen reader gets the command's name alone.
 wxBitmapButton* AddButton(wxWindow* parent, wxSizer* row, wxWindowID id, ButtonIcon icon,
                           const wxString& name, const wxString& key)
@@ -102,11 +89,11 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
 
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
     m_addButton = AddButton(panel, buttonRow, ID_ADD, ButtonIcon::Add, _(L"Eintrag hinzufügen"),
-                            KeyName(ID_ADD));
+                            ButtonKeys(ID_ADD));
     m_deleteButton = AddButton(panel, buttonRow, ID_DELETE, ButtonIcon::Delete, _(L"Eintrag löschen"),
-                               KeyName(ID_DELETE));
-    m_upButton = AddButton(panel, buttonRow, ID_UP, ButtonIcon::Up, _("Nach oben"), KeyName(ID_UP));
-    m_downButton = AddButton(panel, buttonRow, ID_DOWN, ButtonIcon::Down, _("Nach unten"), KeyName(ID_DOWN));
+                               ButtonKeys(ID_DELETE));
+    m_upButton = AddButton(panel, buttonRow, ID_UP, ButtonIcon::Up, _("Nach oben"), ButtonKeys(ID_UP));
+    m_downButton = AddButton(panel, buttonRow, ID_DOWN, ButtonIcon::Down, _("Nach unten"), ButtonKeys(ID_DOWN));
 
     auto* leftColumn = new wxBoxSizer(wxVERTICAL);
     leftColumn->Add(buttonRow, 0, wxEXPAND | wxLEFT, 10);
