@@ -152,6 +152,10 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
         SettingChosen();
     });
     Bind(EVT_VALUE_REFUSED, &MainFrame::OnValueRefused, this);
+    m_grid->Bind(wxEVT_CHAR, [this](wxKeyEvent& event) {
+        if ( !TypeIntoSheet(event) )
+            event.Skip();
+    });
     // However the focus comes into the sheet, it shows where it is: on a setting.
     m_grid->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();

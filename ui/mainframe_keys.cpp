@@ -11,6 +11,7 @@
 #include <wx/intl.h>
 #include <wx/menu.h>
 #include <wx/propgrid/propgrid.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -59,10 +60,12 @@ bool MainFrame::KeyInEditor(wxKeyEvent& event)
         return false;
     const int key = event.GetKeyCode();
     const bool choice = property->GetName() == "clip";
-    if ( choice && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) )
+    // The sheet's own Enter stores the value but leaves the text as typed in the editor, which no
+    // longer takes the keys: the cell looked open, and what was typed next was lost.
+    if ( key == WXK_RETURN || key == WXK_NUMPAD_ENTER )
     {
         if ( m_grid->CommitChangesFromEditor() )
-            m_grid->SetFocus();
+            ShowStoredValue();
         return true;
     }
     const bool up = key == WXK_UP || key == WXK_NUMPAD_UP;
@@ -80,6 +83,35 @@ bool MainFrame::KeyInEditor(wxKeyEvent& event)
         m_grid->SelectProperty(*it, false);
     SettingChosen();
     m_grid->SetFocus();
+    return true;
+}
+
+// The editing ends: the cell shows the value in the form it is stored in (the numbers quoted), and
+// the keys go to the sheet again.
+void MainFrame::ShowStoredValue()
+{
+    m_grid->RefreshEditor();
+    m_grid->EditorsValueWasNotModified();
+    m_grid->SetFocus();
+}
+
+// A character typed on a setting while its editor does not have the keys (after Enter, or from
+// the arrows) opens the editor again with that character in place of the value, as a cell of a
+// spreadsheet does. CLIP has no text to type.
+bool MainFrame::TypeIntoSheet(const wxKeyEvent& event)
+{
+    const wxPGProperty* property = m_grid->GetSelection();
+    const wxUniChar c = event.GetUnicodeKey();
+    if ( !property || property->IsCategory() || property->GetName() == "clip" || m_grid->IsEditorFocused() ||
+         (event.GetModifiers() & ~wxMOD_SHIFT) != 0 || c == WXK_NONE || c < 0x20 || c == 0x7F )
+        return false;
+    auto* editor = dynamic_cast<wxTextCtrl*>(m_grid->GetEditorControl());
+    if ( !editor )
+        return false;
+    editor->SetFocus();
+    // SetValue, not ChangeValue: the sheet counts the editor as changed only from its text event.
+    editor->SetValue(wxString(c));
+    editor->SetInsertionPointEnd();
     return true;
 }
 
