@@ -9,6 +9,7 @@
 #include "ids.h"
 #include "keys.h"
 #include "numbersproperty.h"
+#include "sheetcells.h"
 #include "sheetrules.h"
 
 #include <wx/bmpbuttn.h>
@@ -111,7 +112,8 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
     auto* sheetPanel = new wxPanel(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                    wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     m_grid = new wxPropertyGrid(sheetPanel, ID_GRID, wxDefaultPosition, wxDefaultSize,
-                                wxPG_SPLITTER_AUTO_CENTER | wxPG_HIDE_MARGIN, "wxPropertyGrid");
+                                // A value cut at its cell's edge shows whole in the cell's tooltip.
+                                wxPG_SPLITTER_AUTO_CENTER | wxPG_HIDE_MARGIN | wxPG_TOOLTIPS, "wxPropertyGrid");
     m_grid->SetValidationFailureBehavior(kValidationFailure);
 
     // The toolkit made its words for the boolean choice before any catalog was loaded; now they
@@ -120,11 +122,11 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
 
     m_grid->Append(new wxPropertyCategory(_("Einstellungen")));
     // Signed, so that a stored value outside the range (a negative one too) shows as it is.
-    m_grid->Append(new wxIntProperty(_("Controller"), "ctrl", 0));
-    m_grid->Append(new wxIntProperty(_("Leitungen"), "lines", 0));
+    m_grid->Append(new Fitted<wxIntProperty>(_("Controller"), "ctrl", 0));
+    m_grid->Append(new Fitted<wxIntProperty>(_("Leitungen"), "lines", 0));
     m_grid->Append(new wxBoolProperty(_("CLIP"), "clip", false));
-    m_grid->Append(new wxStringProperty(_("Abgehende Rufnummer"), "outbound", wxString()));
-    m_grid->Append(new NumbersProperty(_("Eingehende Rufnummern"), "inbound"));
+    m_grid->Append(new Fitted<wxStringProperty>(_("Abgehende Rufnummer"), "outbound", wxString()));
+    m_grid->Append(new Fitted<NumbersProperty>(_("Eingehende Rufnummern"), "inbound"));
     m_grid->SetPropertyValidator("ctrl", RangeValidator(kControllerRange));
     m_grid->SetPropertyValidator("lines", RangeValidator(kLinesRange));
     m_grid->SetPropertyValidator("inbound", NumbersValidator());
