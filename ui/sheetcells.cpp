@@ -4,6 +4,8 @@
 #include <wx/dcclient.h>
 #include <wx/propgrid/propgrid.h>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -22,9 +24,16 @@ wxString FitValueText(const wxDC& dc, const wxString& text, int cellWidth)
 
 wxString ShownValue(const wxPropertyGrid& grid, const wxPGProperty& property)
 {
+    if ( !dynamic_cast<const FittedValueRenderer*>(property.GetCellRenderer(1)) )
+        return property.GetValueAsString();
     wxClientDC dc(const_cast<wxPropertyGrid*>(&grid));
     dc.SetFont(grid.GetFont());
-    return FitValueText(dc, property.GetValueAsString(), grid.GetState()->GetColumnWidth(1));
+    return FittedValueRenderer::TextFor(dc, property, grid.GetState()->GetColumnWidth(1));
+}
+
+wxString FittedValueRenderer::TextFor(const wxDC& dc, const wxPGProperty& property, int cellWidth)
+{
+    return FitValueText(dc, property.GetValueAsString(), cellWidth);
 }
 
 // The toolkit's own drawing, but for the text of a value that does not fit.
@@ -34,9 +43,8 @@ bool FittedValueRenderer::Render(wxDC& dc, const wxRect& rect, const wxPropertyG
     if ( column != 1 || item != -1 || property->IsCategory() || property->IsValueUnspecified() ||
          (flags & (Control | ChoicePopup)) )
         return wxPGDefaultRenderer::Render(dc, rect, grid, property, column, item, flags);
-    const wxString text = property->GetValueAsString();
-    const wxString shown = FitValueText(dc, text, rect.width);
-    if ( shown == text )
+    const wxString shown = TextFor(dc, *property, rect.width);
+    if ( shown == property->GetValueAsString() )
         return wxPGDefaultRenderer::Render(dc, rect, grid, property, column, item, flags);
 
     wxString ignored;

@@ -16,6 +16,9 @@ public:
     bool Render(wxDC& dc, const wxRect& rect, const wxPropertyGrid* grid, wxPGProperty* property, int column,
                 int item, int flags) const override;
 
+    // The text drawn for the value of `property` in a cell `cellWidth` wide, with `dc`'s font.
+    static wxString TextFor(const wxDC& dc, const wxPGProperty& property, int cellWidth);
+
     // The one the sheet's properties draw their values with.
     static FittedValueRenderer* Get();
 };
@@ -24,7 +27,8 @@ public:
 // else its start and an ellipsis.
 wxString FitValueText(const wxDC& dc, const wxString& text, int cellWidth);
 
-// What the sheet shows of the property's value now, at the width its value column has.
+// What the sheet shows of the property's value now, at the width its value column has: drawn by
+// the renderer above, or whole, as the toolkit's own draws it (cut at the cell's edge).
 wxString ShownValue(const wxPropertyGrid& grid, const wxPGProperty& property);
 
 // A property of the sheet whose value is drawn as above.
