@@ -1,7 +1,5 @@
 #include "tooltips.h"
 
-#include <wx/tooltip.h>
-
 namespace
 {
 
@@ -17,24 +15,20 @@ void Collect(wxWindow* window, std::vector<std::pair<wxWeakRef<wxWindow>, wxStri
 } // namespace
 
 // Each tooltip is taken off its control: GTK hides a tip whose control no longer has one. Windows'
-// tip is also switched off as a whole, which hides it at once (GTK 3 ignores that switch).
+// tips are also switched off as a whole, which hides a shown one at once.
 TooltipsAway::TooltipsAway(wxWindow* window)
 {
     if ( !window )
         return;
     Collect(window, &m_tips);
-#ifndef __WXGTK__
-    wxToolTip::Enable(false);
-#endif
+    SwitchTooltips(false);
     for ( auto& tip : m_tips )
         tip.first->UnsetToolTip();
 }
 
 TooltipsAway::~TooltipsAway()
 {
-#ifndef __WXGTK__
-    wxToolTip::Enable(true);
-#endif
+    SwitchTooltips(true);
     for ( auto& tip : m_tips )
         if ( tip.first )
             tip.first->SetToolTip(tip.second);

@@ -22,4 +22,9 @@ private:
     std::vector<std::pair<wxWeakRef<wxWindow>, wxString>> m_tips;
 };
 
+// Switches every tooltip of the program on or off at once, where the system has such a switch and
+// honours it: on Windows it hides a tip that is shown at once; GTK 3 ignores its own, so a no-op
+// there.
+void SwitchTooltips(bool on);
+
 #endif
