@@ -99,8 +99,11 @@ bool MainFrame::TypeIntoSheet(const wxKeyEvent& event)
 {
     const wxPGProperty* property = m_grid->GetSelection();
     const wxUniChar c = event.GetUnicodeKey();
+    // Windows reports AltGr, which types "@" on a German keyboard, as Ctrl and Alt together.
+    const int modifiers = event.GetModifiers() & ~wxMOD_SHIFT;
+    const bool typing = modifiers == wxMOD_NONE || modifiers == (wxMOD_CONTROL | wxMOD_ALT);
     if ( !property || property->IsCategory() || property->GetName() == "clip" || m_grid->IsEditorFocused() ||
-         (event.GetModifiers() & ~wxMOD_SHIFT) != 0 || c == WXK_NONE || c < 0x20 || c == 0x7F )
+         !typing || c == WXK_NONE || c < 0x20 || c == 0x7F )
         return false;
     auto* editor = dynamic_cast<wxTextCtrl*>(m_grid->GetEditorControl());
     if ( !editor )

@@ -23,11 +23,13 @@ public:
     }
 
     // A character typed while the sheet has the keys, as the toolkit delivers it to the sheet.
-    void Char(wxUniChar c)
+    void Char(wxUniChar c, int modifiers = wxMOD_NONE)
     {
         wxKeyEvent key(wxEVT_CHAR);
         key.m_keyCode = int(c.GetValue());
         key.m_uniChar = c;
+        key.m_controlDown = (modifiers & wxMOD_CONTROL) != 0;
+        key.m_altDown = (modifiers & wxMOD_ALT) != 0;
         key.SetEventObject(m_grid);
         m_grid->ProcessWindowEvent(key);
     }
@@ -66,22 +68,36 @@ TEST_F(SheetTest, EnterEndsTheEditingAndTypingOpensTheEditorAgain)
     }
 }
 
-// With the keys on the sheet, a character on CLIP, a key with Ctrl and one that prints nothing open
-// no editor.
+// With the keys on the sheet, a key that prints nothing, a key with Ctrl or Alt alone and a character
+// on CLIP open no editor; a character typed with AltGr (Ctrl and Alt on Windows) does.
 TEST_F(SheetTest, OnlyPrintableTextOpensTheEditor)
 {
     Open(Bytes(kThreeGroups));
     m_grid->SelectProperty("outbound", false);
     m_grid->SetFocus();
     ASSERT_TRUE(GiveFocus(m_frame, [this] { return wxWindow::FindFocus() == m_grid; }));
-    Char(WXK_ESCAPE);
-    Settle();
-    EXPECT_FALSE(m_grid->IsEditorFocused());
-    EXPECT_EQ(EditorText(), "0301234");
+    const struct { wxUniChar c; int modifiers; } ignored[] = {
+        { WXK_ESCAPE, wxMOD_NONE }, { 0x7F, wxMOD_NONE }, { 'c', wxMOD_CONTROL }, { 'x', wxMOD_ALT },
+    };
+    for ( const auto& key : ignored )
+    {
+        Char(key.c, key.modifiers);
+        Settle();
+        EXPECT_FALSE(m_grid->IsEditorFocused()) << int(key.c.GetValue());
+        EXPECT_EQ(EditorText(), "0301234");
+    }
     m_grid->SelectProperty("clip", false);
     Char('x');
     Settle();
-    EXPECT_EQ(Saved(), kThreeSaved);
+    EXPECT_FALSE(m_grid->IsEditorFocused());
+    m_grid->SelectProperty("outbound", false);
+    m_grid->SetFocus();
+    ASSERT_TRUE(GiveFocus(m_frame, [this] { return wxWindow::FindFocus() == m_grid; }));
+    Char('@', wxMOD_CONTROL | wxMOD_ALT);
+    Settle();
+    EXPECT_EQ(EditorText(), "@");
+    // Typed and not confirmed: a close stores it, as any value still being typed.
+    EXPECT_EQ(Saved(), (Rows{ "1 1 - '@' [ 11 12 ]", kThreeSaved[1], kThreeSaved[2] }));
 }
 
 // A value wider than its cell ends in an ellipsis; one that fits shows whole. The cell's tooltip
