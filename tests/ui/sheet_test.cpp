@@ -6,6 +6,8 @@
 #include "language.h"
 #include "sheetcells.h"
 
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
 #include <wx/translation.h>
 
 #include <set>
@@ -131,6 +133,15 @@ TEST_F(SheetTest, ALongValueEndsInAnEllipsisAndItsTooltipShowsItWhole)
     CloseWindow(true);
 }
 
+// The build's folder that holds the catalogs, de/LC_MESSAGES/…: the nearest above the tests.
+wxString CatalogFolder()
+{
+    wxFileName folder(wxStandardPaths::Get().GetExecutablePath());
+    while ( folder.GetDirCount() > 0 && !wxFileName(folder.GetPath() + "/de/LC_MESSAGES/revideved.mo").FileExists() )
+        folder.RemoveLastDir();
+    return folder.GetPath();
+}
+
 // The window shown in a language, with its catalogs as the program has them beside it.
 class ShownIn
 {
@@ -140,7 +151,7 @@ public:
         auto* translations = new wxTranslations;
         wxTranslations::Set(translations);
         translations->SetLanguage(language);
-        translations->SetLoader(new CatalogsBeside(REVIDEVED_BINARY_DIR));
+        translations->SetLoader(new CatalogsBeside(CatalogFolder()));
         translations->AddCatalog("revideved", wxLANGUAGE_GERMAN);
         translations->AddStdCatalog();
     }
