@@ -111,6 +111,8 @@ private:
     void MoveFocus(wxWindow* from, bool forward);
     void EnterSheet(const wxString& setting);
     bool KeyInEditor(wxKeyEvent& event);
+    void ShowStoredValue();
+    bool TypeIntoSheet(const wxKeyEvent& event);
     void KeepFocusUsable(wxWindow* focus);
     void Changed();
     void WarnAtClose(const wxString& message);

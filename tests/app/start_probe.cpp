@@ -4,13 +4,17 @@
 // when a failed save held that close up, reporting what the bar says then.
 #include "app.h"
 #include "ids.h"
+#include "keys.h"
+#include "mainframe.h"
 #include "noticebar.h"
 #include "platform.h"
 
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/propgrid/propgrid.h>
 
 #include <cstdio>
+#include <memory>
 
 static void Report(const char* what, const wxString& text)
 {
@@ -33,6 +37,11 @@ public:
         Report("title", frame->GetLabel());
         for ( wxWindowID id : { ID_ADD, ID_DELETE, ID_UP, ID_DOWN } )
             Report("tooltip", wxWindow::FindWindowById(id, frame)->GetToolTipText());
+        // The list's menu: each command's words with its access key, and the key drawn beside it.
+        std::unique_ptr<wxMenu> menu(static_cast<MainFrame*>(frame)->MakeListMenu());
+        for ( wxMenuItem* item : menu->GetMenuItems() )
+            if ( !item->IsSeparator() )
+                Report("menu", item->GetItemLabel().BeforeFirst('\t') + " | " + DrawnKey(item));
         auto* grid = wxDynamicCast(wxWindow::FindWindowById(ID_GRID, frame), wxPropertyGrid);
         for ( wxPropertyGridIterator it = grid->GetIterator(wxPG_ITERATE_ALL); !it.AtEnd(); ++it )
             Report("property", (*it)->GetLabel());

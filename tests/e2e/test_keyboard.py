@@ -121,6 +121,16 @@ class Keyboard(Driven):
                                             record(2, 4, True, b"0309999"),
                                             record(3, 2, False, b"", (b"77",))))
 
+    def test_enter_ends_the_editing_and_typing_opens_the_editor_again(self):
+        self.press("Tab", "Down", "Down", "Down")            # the first group's outgoing number
+        self.press("Return", ("ctrl+a", "type:0401"), "Return")   # stored; the keys back on the sheet
+        self.press("type:7", "type:8", "Return")             # the editor again, with 7 in place of 0401
+        self.press("Down", "Return", ("ctrl+a", "type:13, 14"), "Return")  # shown quoted, as stored
+        self.press("type:9", "Return")                       # replaces both numbers
+        self.assertEqual(self.saved(), file(record(1, 1, False, b"78", (b"9",)),
+                                            record(2, 4, True, b"0309999"),
+                                            record(3, 2, False, b"", (b"77",))))
+
     def test_up_and_down_confirm_a_value_or_refuse_it_at_once(self):
         self.press("Tab", "Return", ("ctrl+a", "type:40"), "Down") # refused: the editor stays
         self.press(("ctrl+a", "type:7"), "Down")             # stored, and on to Lines

@@ -9,18 +9,34 @@ import unittest
 from testkit import conffile
 from testkit.harness import BUILD, XTestCase, in_read_only, locales, read_only_possible
 
+# The keys as GTK names them in its menus, in the language shown.
+GERMAN_WORDS = ["property: Einstellungen", "property: Controller", "property: Leitungen", "property: CLIP",
+                "property: Abgehende Rufnummer", "property: Eingehende Rufnummern"]
 GERMAN = ["tooltip: Eintrag hinzufügen (Einfg, Strg+N)", "tooltip: Eintrag löschen (Entf)",
-          "tooltip: Nach oben (Alt+Pfeil nach oben)", "tooltip: Nach unten (Alt+Pfeil nach unten)",
-          "property: Einstellungen", "property: Controller",
-          "property: Leitungen", "property: CLIP", "property: Abgehende Rufnummer",
-          "property: Eingehende Rufnummern"]
+          "tooltip: Nach oben (Alt+Hoch)", "tooltip: Nach unten (Alt+Runter)"] + GERMAN_WORDS
 ENGLISH = ["tooltip: Add entry (Insert, Ctrl+N)", "tooltip: Delete entry (Delete)", "tooltip: Move up (Alt+Up)",
            "tooltip: Move down (Alt+Down)",
            "property: Settings", "property: Controller", "property: Lines", "property: CLIP",
            "property: Outgoing number", "property: Incoming numbers", "choices: False/True"]
 # The toolkit's own words follow the language chosen, from the toolkit's catalog.
 IN_GERMAN = GERMAN + ["choices: Falsch/Wahr"]
-UNTRANSLATED = GERMAN + ["choices: False/True"]  # no catalog of ours: the German ids, in English
+# No catalog of ours: the German ids, the toolkit's words and the keys in English.
+UNTRANSLATED = ["tooltip: Eintrag hinzufügen (Insert, Ctrl+N)", "tooltip: Eintrag löschen (Delete)",
+                "tooltip: Nach oben (Alt+Up)", "tooltip: Nach unten (Alt+Down)"] + GERMAN_WORDS + [
+                "choices: False/True"]
+MENU_GERMAN = ["&Eintrag hinzufügen | Strg+N", "Eintrag &löschen | Entf", "Nach &oben | Alt+Hoch",
+               "Nach &unten | Alt+Runter", "&Duplizieren | Strg+D", "&Rückgängig | Strg+Z",
+               "&Wiederholen | Strg+Y", "Alle Änderungen &verwerfen | "]
+MENU_ENGLISH = ["&Add entry | Ctrl+N", "&Delete entry | Delete", "Move u&p | Alt+Up", "Move do&wn | Alt+Down",
+                "Dupli&cate | Ctrl+D", "&Undo | Ctrl+Z", "&Redo | Ctrl+Y", "Discard all c&hanges | "]
+MENU_UNTRANSLATED = ["&Eintrag hinzufügen | Ctrl+N", "Eintrag &löschen | Delete", "Nach &oben | Alt+Up",
+                     "Nach &unten | Alt+Down", "&Duplizieren | Ctrl+D", "&Rückgängig | Ctrl+Z",
+                     "&Wiederholen | Ctrl+Y", "Alle Änderungen &verwerfen | "]
+
+
+def access_keys(menu):
+    """The letter after each command's &, as a user presses it."""
+    return [re.search(r"&([^&])", item).group(1).lower() for item in menu]
 ROWS = ["row: Ostrel Fax 0", "row: Ostrel Fax 1 - 4", "row: Ostrel Fax 5 - 6"]
 
 
@@ -42,14 +58,16 @@ class Start(XTestCase):
     def test_language_follows_the_system_and_the_folders_beside_the_program(self):
         loc = locales()
         cases = [
-            ("German system, de folder", ["de", "en"], {"LANG": "de_DE.UTF-8"}, IN_GERMAN),
-            ("German Latin-1 system, de folder", ["de", "en"], {"LANG": "de_DE.ISO-8859-1"}, IN_GERMAN),
-            ("C locale", ["de", "en"], {"LC_ALL": "C"}, ENGLISH),
-            ("German system without a de folder", ["en"], {"LANG": "de_DE.UTF-8"}, ENGLISH),
-            ("no language folder at all, C locale", [], {"LC_ALL": "C"}, UNTRANSLATED),
-            ("no language folder at all, German system", [], {"LANG": "de_DE.UTF-8"}, UNTRANSLATED),
+            ("German system, de folder", ["de", "en"], {"LANG": "de_DE.UTF-8"}, IN_GERMAN, MENU_GERMAN),
+            ("German Latin-1 system, de folder", ["de", "en"], {"LANG": "de_DE.ISO-8859-1"}, IN_GERMAN,
+             MENU_GERMAN),
+            ("C locale", ["de", "en"], {"LC_ALL": "C"}, ENGLISH, MENU_ENGLISH),
+            ("German system without a de folder", ["en"], {"LANG": "de_DE.UTF-8"}, ENGLISH, MENU_ENGLISH),
+            ("no language folder at all, C locale", [], {"LC_ALL": "C"}, UNTRANSLATED, MENU_UNTRANSLATED),
+            ("no language folder at all, German system", [], {"LANG": "de_DE.UTF-8"}, UNTRANSLATED,
+             MENU_UNTRANSLATED),
         ]
-        for name, folders, env, texts in cases:
+        for name, folders, env, texts, menu_items in cases:
             with self.subTest(name):
                 config = self.make_dir()
                 with open(os.path.join(config, "ostrelfsp.conf"), "wb") as f:
@@ -57,7 +75,13 @@ class Start(XTestCase):
                 status, lines, log = self.probe(self.program_beside(folders), config, LOCPATH=loc, **env)
                 self.assertEqual(status, 0, log)
                 self.assertEqual(lines[0], "title: Ostrel Fax Provider")
-                self.assertEqual([l for l in lines if not l.startswith(("title", "row"))], texts)
+                self.assertEqual([l for l in lines if not l.startswith(("title", "row", "menu"))], texts)
+                # The menu names the keys as the tooltips do, and its access keys differ.
+                menu = [l[len("menu: "):] for l in lines if l.startswith("menu: ")]
+                self.assertEqual(menu, menu_items)
+                self.assertEqual(len(set(access_keys(menu))), len(menu), menu)
+                for tip, item in zip([l for l in lines if l.startswith("tooltip")], menu):
+                    self.assertTrue(tip.endswith(item.split(" | ")[1] + ")"), (tip, item))
                 self.assertEqual([l for l in lines if l.startswith("row")], ROWS)
                 with open(os.path.join(config, "ostrelfsp.conf"), "rb") as f:
                     self.assertEqual(f.read(), conffile.THREE_GROUPS)
@@ -193,12 +217,14 @@ class Start(XTestCase):
             self.assertEqual(result.stdout.strip(), "pkexec " + os.path.join(private, "revideved"))
 
         loc = locales()
-        for env, texts in [({"LANG": "de_DE.UTF-8"}, IN_GERMAN), ({"LC_ALL": "C"}, ENGLISH)]:
+        for env, texts, menu in [({"LANG": "de_DE.UTF-8"}, IN_GERMAN, MENU_GERMAN), ({"LC_ALL": "C"}, ENGLISH,
+                                                                                   MENU_ENGLISH)]:
             config = self.make_dir()
             status, lines, log = self.probe(os.path.join(private, "start_probe"), config, LOCPATH=loc,
                                             **env)
             self.assertEqual(status, 0, log)
-            self.assertEqual([l for l in lines if not l.startswith("title")], texts)
+            self.assertEqual([l for l in lines if not l.startswith(("title", "menu"))], texts)
+            self.assertEqual([l[len("menu: "):] for l in lines if l.startswith("menu: ")], menu)
             with open(os.path.join(config, "ostrelfsp.conf"), "rb") as f:
                 self.assertEqual(f.read(), b"\0\0\0\0")
 

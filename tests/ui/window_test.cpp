@@ -58,8 +58,9 @@ TEST_F(WindowTest, TheSheetHasItsPropertiesAndRanges)
         EXPECT_EQ(prop->GetAttribute("Max").MakeString().utf8_string(), p.max) << p.name;
     }
     const struct { wxWindowID id; const wchar_t* tip; } tips[] = {
-        { ID_ADD, L"Eintrag hinzufügen (Einfg, Strg+N)" }, { ID_DELETE, L"Eintrag löschen (Entf)" },
-        { ID_UP, L"Nach oben (Alt+Pfeil nach oben)" }, { ID_DOWN, L"Nach unten (Alt+Pfeil nach unten)" },
+        // Without a catalog: the German words, the keys as the toolkit names them untranslated.
+        { ID_ADD, L"Eintrag hinzufügen (Insert, Ctrl+N)" }, { ID_DELETE, L"Eintrag löschen (Delete)" },
+        { ID_UP, L"Nach oben (Alt+Up)" }, { ID_DOWN, L"Nach unten (Alt+Down)" },
     };
     for ( const auto& t : tips )
         EXPECT_EQ(Button(t.id)->GetToolTipText(), wxString(t.tip));

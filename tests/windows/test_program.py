@@ -89,9 +89,12 @@ class Program(wine.WineTestCase):
         self.write_conf(conffile.THREE_GROUPS)
         cases = [
             ("German system, de folder", ["de", "en"], "de_DE.UTF-8",
-             ["tooltip: Eintrag hinzufügen (Einfg, Strg+N)", "property: Leitungen", "choices: Falsch/Wahr"]),
+             ["tooltip: Eintrag hinzufügen (Einfügen, Strg+N)", "tooltip: Nach unten (Alt+Herunter)",
+              "menu: &Eintrag hinzufügen | Strg+N", "menu: Nach &unten | Alt+Herunter", "property: Leitungen",
+              "choices: Falsch/Wahr"]),
             ("German system without a de folder", ["en"], "de_DE.UTF-8",
-             ["tooltip: Add entry (Insert, Ctrl+N)", "property: Lines", "choices: False/True"]),
+             ["tooltip: Add entry (Insert, Ctrl+N)", "menu: &Add entry | Ctrl+N", "property: Lines",
+              "choices: False/True"]),
             ("Polish system, no pl folder", ["de", "en"], "pl_PL.UTF-8",
              ["tooltip: Add entry (Insert, Ctrl+N)", "property: Lines", "choices: False/True"]),
         ]
