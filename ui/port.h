@@ -6,6 +6,8 @@
 
 class GroupListCtrl;
 class NoticeBar;
+class wxBitmapBundle;
+class wxString;
 
 namespace port
 {
@@ -17,6 +19,18 @@ void DrawGroupList(GroupListCtrl* list);
 // Called once the bar exists: the bar's button that hides its message, where the toolkit's own
 // would not say so.
 void AddHideButton(NoticeBar* bar);
+
+// Called each time the bar shows a message, once the toolkit's bar holds its text: puts our own
+// picture beside it, drawn for the bar's scale, where the toolkit shows none or the system's; and
+// makes the bar as tall as its lines.
+void ShowNoticePicture(NoticeBar* bar, const wxBitmapBundle& picture);
+
+// The width that the bar's text has beside its picture and its button, once the bar is laid out;
+// 0 before.
+int NoticeTextRoom(NoticeBar* bar);
+
+// The width of a line of the bar's text, as the bar draws it.
+int NoticeTextWidth(NoticeBar* bar, const wxString& line);
 
 } // namespace port
 
