@@ -209,6 +209,27 @@ class Scale(unittest.TestCase):
                 with open(CONF, "rb") as f:
                     self.assertEqual(f.read(), conffile.THREE_GROUPS)
 
+    def test_the_window_opens_at_the_size_the_screens_scale_asks(self):
+        # Its sizes are in units of a scale of 1, which the screen's scale multiplies: half as wide
+        # again at 144 DPI, as Windows would stretch a program that drew for 96 DPI alone.
+        widths = {}
+        for dpi in (96, 144):
+            with self.subTest(dpi=dpi):
+                result = wine.wine(self.xserver, "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                                   "/t", "REG_DWORD", "/d", str(dpi), "/f")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                wine.end_wine()
+                editor = WineProgram(self.xserver, os.path.join(STAGE, "revideved.exe"), LANG="de_DE.UTF-8",
+                                     LOCPATH=wine.locales())
+                self.addCleanup(editor.kill)
+                editor.settled()
+                info = subprocess.run(["xwininfo", "-id", editor.window], env=editor.env, capture_output=True,
+                                      text=True, check=True).stdout
+                widths[dpi] = int(info.split("Width:")[1].split()[0])
+                print("window at %d DPI: %d pixels wide" % (dpi, widths[dpi]))
+                self.assertEqual(editor.close(), 0, editor.stderr())
+        self.assertAlmostEqual(widths[144] / widths[96], 1.5, delta=0.04)
+
 
 if __name__ == "__main__":
     unittest.main()

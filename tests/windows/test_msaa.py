@@ -225,6 +225,40 @@ class Msaa(wine.WineTestCase):
             sheet = self.sheet(self.ask(lang=lang))
             self.assertEqual([bool(c["state"] & STATE_INVISIBLE) for c in sheet["children"]], [True] * 5)
 
+    def test_an_empty_list_says_what_to_do_and_has_the_focus(self):
+        # The hint that GTK's list draws, over the system's list view, which draws nothing without
+        # rows; the focus in the list from the start, drawn around the hint.
+        hint = {"de_DE.UTF-8": "Keine Leitungsgruppen. Einfg fügt eine hinzu.",
+                "pl_PL.UTF-8": "No line groups. Insert adds one."}
+        for lang, text in hint.items():
+            with self.subTest(lang):
+                with self.running(lang, conffile.file()) as editor:
+                    def shown():
+                        objects = self.ask(lang=lang)
+                        found = [o for o in objects if o.get("visible") and o["text"].replace("\n", " ") == text]
+                        return (objects, found) if found and objects[0]["keyboard"] else None
+                    objects, found = wait_for(shown, 30, "the hint")
+                    shown_as = json.dumps(objects, indent=1, ensure_ascii=False)
+                    lists = [o for o in objects if o["class"] == "SysListView32"]
+                    self.assertEqual(len(lists), 1, shown_as)
+                    self.assertEqual(len(found), 1, shown_as)
+                    # Over the list's rows, within it.
+                    left, top, right, bottom = lists[0]["rect"]
+                    x0, y0, x1, y1 = found[0]["rect"]
+                    self.assertTrue(left <= x0 < x1 <= right and top <= y0 < y1 <= bottom, shown_as)
+                    self.assertEqual(objects[0]["keyboard"], lists[0]["hwnd"], shown_as)
+                    # Drawn: the hint's words in the list's grey text, on the list's empty white below.
+                    self.assertLess(y1 + 4, bottom, shown_as)
+                    screen = wine.Screen(editor.env, "root")
+                    empty = screen.at(x0 + 2, y1 + 4)
+                    inked = sum(1 for y in range(y0, y1) for x in range(x0, x1) if screen.at(x, y) != empty)
+                    self.assertGreater(inked, 100, "nothing drawn where the hint lies")
+        # A list with rows has no hint.
+        lang = "de_DE.UTF-8"
+        with self.running(lang):
+            objects = self.ask(lang=lang)
+            self.assertEqual([o for o in objects if o.get("visible") and o["text"].startswith("Keine")], [])
+
     def test_selecting_a_setting_moves_the_selected_state_and_the_selection(self):
         lang = "de_DE.UTF-8"
         with self.running(lang):
