@@ -6,8 +6,13 @@
 #include "icons.h"
 
 #include <wx/arrstr.h>
+#include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace
 {

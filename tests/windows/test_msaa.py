@@ -142,7 +142,7 @@ class Msaa(wine.WineTestCase):
             with self.subTest(lang):
                 self.hold_a_close(lang)
 
-    def hold_a_close(self, lang):
+    def hold_a_close(self, lang, then=None):
         with self.running(lang) as editor:
             self.ask("--select", "1", lang=lang)
             wine.xdo(editor.env, "mousemove", "--window", editor.window, "40", "200")
@@ -168,6 +168,34 @@ class Msaa(wine.WineTestCase):
                 return found or None
             closer = wait_for(shown, 30, "the bar")
             self.assertEqual([c["role"] for c in closer], [ROLE_PUSHBUTTON])
+            if then:
+                then(editor)
+
+    def test_the_bar_grows_the_window_by_its_lines_and_leaves_the_list_its_height(self):
+        lang = "de_DE.UTF-8"
+
+        def measured(editor):
+            def laid_out():
+                objects = self.ask(lang=lang)
+                texts = [o for o in objects if o["class"] == "Static" and o.get("visible") and "Controller" in o["text"]]
+                return (objects, texts[0]) if texts else None
+            objects, text = wait_for(laid_out, 30, "the bar's text")
+            shown_as = json.dumps(objects, indent=1, ensure_ascii=False)
+            frame = objects[0]["rect"]
+            rows = [o for o in objects if o["class"] == "SysListView32"][0]["rect"]
+            # The list keeps its least height, 100 at this scale, and lies whole in the window, below
+            # the bar's every line.
+            self.assertGreaterEqual(rows[3] - rows[1], 100, shown_as)
+            self.assertLessEqual(rows[3], frame[3], shown_as)
+            self.assertGreaterEqual(rows[1], text["rect"][3], shown_as)
+            lines = text["text"].count("\n") + 1
+            self.assertGreaterEqual(lines, 3, shown_as)
+            # Tall enough for all its lines: not one line of them, cut.
+            self.assertGreaterEqual(text["rect"][3] - text["rect"][1], lines * 12, shown_as)
+            folder = os.path.join(BUILD, "screenshots")
+            os.makedirs(folder, exist_ok=True)
+            editor.screenshot(os.path.join(folder, "windows-bar.png"))
+        self.hold_a_close(lang, measured)
 
     def test_the_numbers_dialog_names_its_list_and_entry(self):
         lang = "de_DE.UTF-8"
