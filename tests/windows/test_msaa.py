@@ -177,7 +177,9 @@ class Msaa(wine.WineTestCase):
         def measured(editor):
             def laid_out():
                 objects = self.ask(lang=lang)
-                texts = [o for o in objects if o["class"] == "Static" and o.get("visible") and "Controller" in o["text"]]
+                # The bar's, above the controls; the line below the sheet says the same first words.
+                texts = [o for o in objects if o["class"] == "Static" and o.get("visible") and
+                         "Berichtigen" in o["text"]]
                 return (objects, texts[0]) if texts else None
             objects, text = wait_for(laid_out, 30, "the bar's text")
             shown_as = json.dumps(objects, indent=1, ensure_ascii=False)
