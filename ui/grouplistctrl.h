@@ -14,6 +14,9 @@ public:
 
     void AdjustColumnWidth();
 
+    // What an empty list says in its place.
+    static wxString EmptyHint();
+
     // The height of one row, also before there is any.
     int RowHeight() const;
 

@@ -3,6 +3,7 @@
 #include "programicon_svg.h"
 
 #include <wx/anybutton.h>
+#include <wx/defs.h>
 #include <wx/settings.h>
 
 #include <cmath>
@@ -37,6 +38,29 @@ const char kUpSvg[] =
 const char kDownSvg[] =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
     R"(<path d="M8 14l6-6h-4v-6h-4v6h-4z" fill="{accent}"/>)"
+    R"(</svg>)";
+
+// The bar's pictures, on a grid of 24: a red disc for an error, an amber triangle for a warning, a
+// blue disc for information, each with its sign cut out in white or drawn in black.
+const char kErrorSvg[] =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)"
+    R"(<circle cx="12" cy="12" r="10.5" fill="#c01c28"/>)"
+    R"(<path d="M12 6.5v7" stroke="#ffffff" stroke-width="2.5" stroke-linecap="round"/>)"
+    R"(<circle cx="12" cy="17.5" r="1.5" fill="#ffffff"/>)"
+    R"(</svg>)";
+
+const char kWarningSvg[] =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)"
+    R"(<path d="M12 2.5l10 18h-20z" fill="#f6d32d" stroke="#986a44" stroke-linejoin="round"/>)"
+    R"(<path d="M12 9v5.5" stroke="#000000" stroke-width="2.2" stroke-linecap="round"/>)"
+    R"(<circle cx="12" cy="17.5" r="1.3" fill="#000000"/>)"
+    R"(</svg>)";
+
+const char kInformationSvg[] =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)"
+    R"(<circle cx="12" cy="12" r="10.5" fill="#1c71d8"/>)"
+    R"(<path d="M12 10.5v7" stroke="#ffffff" stroke-width="2.5" stroke-linecap="round"/>)"
+    R"(<circle cx="12" cy="6.8" r="1.5" fill="#ffffff"/>)"
     R"(</svg>)";
 
 double Linear(unsigned char channel)
@@ -136,6 +160,18 @@ void RedrawOnThemeChange(wxAnyButton* button, ButtonIcon which)
         button->SetBitmapDisabled(ButtonPicture(which, true));
         event.Skip();
     });
+}
+
+const wxSize kNoticePictureSize(24, 24);
+
+wxBitmapBundle NoticePicture(int flags)
+{
+    const char* svg = kInformationSvg;
+    if ( flags & wxICON_ERROR )
+        svg = kErrorSvg;
+    else if ( flags & wxICON_WARNING )
+        svg = kWarningSvg;
+    return wxBitmapBundle::FromSVG(svg, kNoticePictureSize);
 }
 
 wxImage ProgramIconImage(int size)

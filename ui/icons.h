@@ -34,6 +34,12 @@ wxBitmapBundle ButtonPicture(ButtonIcon which, bool disabled, const PictureColou
 // Draws the button's pictures again, enabled and disabled, whenever the theme's colours change.
 void RedrawOnThemeChange(wxAnyButton* button, ButtonIcon which);
 
+// The picture beside the bar's message, for the kind of message that `flags` names (wxICON_ERROR,
+// wxICON_WARNING, wxICON_INFORMATION): drawn like the buttons' pictures, at 24 pixels a scale of 1
+// and sharp at any other. Its colours stand out on light and dark bars alike.
+wxBitmapBundle NoticePicture(int flags);
+extern const wxSize kNoticePictureSize;
+
 // The program's icon: a fax machine with a sheet going through it. The same picture that the
 // desktop shows, at the sizes window managers ask for (16 to 128).
 wxIconBundle ProgramIcons();

@@ -59,9 +59,9 @@ wxEND_EVENT_TABLE()
 namespace
 {
 
-// The list is never narrower than this, nor lower; it grows with its labels and the window.
-constexpr int kListMinWidth = 160;
-constexpr int kListMinHeight = 100;
+// The list is never narrower than this, nor lower; it grows with its labels and the window. In
+// pixels at a scale of 1: the window gives them at its screen's scale.
+const wxSize kListMinSize(160, 100);
 
 // The tooltip names the key that does the same; a screen reader gets the command's name alone.
 wxBitmapButton* AddButton(wxWindow* parent, wxSizer* row, wxWindowID id, ButtonIcon icon,
@@ -73,7 +73,7 @@ wxBitmapButton* AddButton(wxWindow* parent, wxSizer* row, wxWindowID id, ButtonI
     RedrawOnThemeChange(button, icon);
     button->SetToolTip(wxString::Format("%s (%s)", name, key));
     screenreader::NameButton(button, name);
-    row->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT, 4);
+    row->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT, parent->FromDIP(4));
     return button;
 }
 
@@ -97,12 +97,12 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
     m_downButton = AddButton(panel, buttonRow, ID_DOWN, ButtonIcon::Down, _("Nach unten"), ButtonKeys(ID_DOWN));
 
     auto* leftColumn = new wxBoxSizer(wxVERTICAL);
-    leftColumn->Add(buttonRow, 0, wxEXPAND | wxLEFT, 10);
+    leftColumn->Add(buttonRow, 0, wxEXPAND | wxLEFT, FromDIP(10));
 
     m_list = new GroupListCtrl(panel, ID_LIST, wxDefaultPosition, wxDefaultSize,
                                wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxSUNKEN_BORDER,
                                wxDefaultValidator, "listCtrl");
-    m_list->SetMinSize(wxSize(kListMinWidth, kListMinHeight));
+    m_list->SetMinSize(FromDIP(kListMinSize));
     m_list->Bind(wxEVT_CONTEXT_MENU, &MainFrame::OnListContextMenu, this);
     leftColumn->Add(m_list, 1, wxEXPAND, 0);
 
@@ -140,13 +140,7 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
     m_grid->SetPropertyAttribute("lines", wxPG_ATTR_MIN, kLinesRange.min);
     m_grid->SetPropertyAttribute("lines", wxPG_ATTR_MAX, kLinesRange.max);
 
-    // Room for every setting and a value beside it: the window may be made that small, no smaller.
-    {
-        int labels = 0;
-        for ( auto it = m_grid->GetIterator(wxPG_ITERATE_ALL); !it.AtEnd(); ++it )
-            labels = std::max(labels, m_grid->GetTextExtent((*it)->GetLabel()).x);
-        m_grid->SetMinSize(wxSize(2 * (labels + 24), 7 * m_grid->GetRowHeight()));
-    }
+    FitSheetToLabels();
     m_grid->Bind(wxEVT_PG_SELECTED, [this](wxPropertyGridEvent& event) {
         event.Skip();
         if ( event.GetProperty() && !event.GetProperty()->IsCategory() )
@@ -170,7 +164,7 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
     m_refusal = new wxStaticText(sheetPanel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                                  wxST_NO_AUTORESIZE, "refusal");
     // Room for two lines at all times: showing a reason moves nothing.
-    m_refusal->SetMinSize(wxSize(-1, 2 * m_refusal->GetCharHeight() + 2));
+    m_refusal->SetMinSize(wxSize(-1, 2 * m_refusal->GetCharHeight() + FromDIP(2)));
     m_refusal->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
         if ( !m_refusalText.empty() )
@@ -179,13 +173,13 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
                 {
                     // Wrapped anew from the sentence: its old line breaks would stay.
                     m_refusal->SetLabelText(m_refusalText);
-                    m_refusal->Wrap(std::max(m_refusal->GetClientSize().x, 50));
+                    m_refusal->Wrap(std::max(m_refusal->GetClientSize().x, FromDIP(50)));
                 }
             });
     });
     auto* sheetSizer = new wxBoxSizer(wxVERTICAL);
     sheetSizer->Add(m_grid, 1, wxEXPAND, 0);
-    sheetSizer->Add(m_refusal, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 4);
+    sheetSizer->Add(m_refusal, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(4));
     sheetPanel->SetSizer(sheetSizer);
 
     mainRow->Add(sheetPanel, 1, wxEXPAND, 0);
@@ -196,6 +190,7 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
     frameSizer->Add(panel, 1, wxEXPAND, 0);
     SetSizer(frameSizer);
     screenreader::ExposeList(m_list, _("Leitungsgruppen"));
+    Bind(wxEVT_DPI_CHANGED, &MainFrame::OnDpiChanged, this);
     screenreader::ExposeSheet(m_grid, _("Einstellungen"), _(L"Der Wert wurde nicht übernommen."));
 
     int64_t first = 0;
@@ -240,17 +235,46 @@ LineGroup* MainFrame::GroupAt(long row) const
     return reinterpret_cast<LineGroup*>(m_list->GetItemData(row));
 }
 
+// Room for every setting and a value beside it: the window may be made that small, no smaller.
+void MainFrame::FitSheetToLabels()
+{
+    int labels = 0;
+    for ( auto it = m_grid->GetIterator(wxPG_ITERATE_ALL); !it.AtEnd(); ++it )
+        labels = std::max(labels, m_grid->GetTextExtent((*it)->GetLabel()).x);
+    m_grid->SetMinSize(wxSize(2 * (labels + FromDIP(24)), 7 * m_grid->GetRowHeight()));
+}
+
+// Moved to a screen of another scale, the window's fonts and pictures are drawn anew at its size:
+// what was measured in the old one is measured again.
+void MainFrame::OnDpiChanged(wxDPIChangedEvent& event)
+{
+    event.Skip();
+    CallAfter([this] {
+        wxString longest;
+        for ( long row = 0; row < m_list->GetItemCount(); ++row )
+            if ( m_list->GetItemText(row).length() > longest.length() )
+                longest = m_list->GetItemText(row);
+        FitSheetToLabels();
+        m_refusal->SetMinSize(wxSize(-1, 2 * m_refusal->GetCharHeight() + FromDIP(2)));
+        m_list->SetMinSize(wxDefaultSize);
+        FitListToLabels(longest);
+        m_list->AdjustColumnWidth();
+        GrowToFit();
+    });
+}
+
 // The list is as wide as its widest label, so that none is cut. Digits are equally wide in the
 // usual fonts, so the longest label is the widest; measuring it alone keeps an edit cheap.
 void MainFrame::FitListToLabels(const wxString& longest)
 {
-    constexpr int kTextMargins = 16; // the list's own space around a row's text
-    const int needed = m_list->GetTextExtent(longest).x + kTextMargins +
-                       wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_list) + 6;
-    const int width = std::max(kListMinWidth, needed);
-    if ( width == m_list->GetMinSize().x )
+    const int textMargins = FromDIP(16); // the list's own space around a row's text
+    const int needed = m_list->GetTextExtent(longest).x + textMargins +
+                       wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_list) + FromDIP(6);
+    const wxSize least = FromDIP(kListMinSize);
+    const wxSize size(std::max(least.x, needed), least.y);
+    if ( size == m_list->GetMinSize() )
         return;
-    m_list->SetMinSize(wxSize(width, kListMinHeight));
+    m_list->SetMinSize(size);
     // Before the window is first shown, its size is set once, when everything is in it: every
     // resize on the way costs a layout of all its controls, which under Wine is what start-up
     // spent most of its time over the bare toolkit on.
@@ -284,7 +308,7 @@ wxSize MainFrame::StartingSize() const
 {
     const wxSize least = GetMinSize();
     const int rows = std::clamp(m_list->GetItemCount(), 12, 30);
-    wxSize size(std::max(least.x, FromDIP(650)), least.y + (rows * m_list->RowHeight() - kListMinHeight));
+    wxSize size(std::max(least.x, FromDIP(650)), least.y + (rows * m_list->RowHeight() - m_list->GetMinSize().y));
     const wxRect screen = wxDisplay(this).GetClientArea();
     // The window manager's frame takes its share of the screen too.
     const wxSize room(screen.width * 9 / 10, screen.height * 9 / 10);

@@ -13,6 +13,7 @@ class GroupsEdit;
 class NoticeBar;
 class wxBitmapButton;
 class wxContextMenuEvent;
+class wxDPIChangedEvent;
 class wxListEvent;
 class wxMenu;
 class wxPropertyGrid;
@@ -105,6 +106,8 @@ private:
     void ShowSheet(bool show);
     void ShowEmptyList();
     void FitListToLabels(const wxString& longest);
+    void FitSheetToLabels();
+    void OnDpiChanged(wxDPIChangedEvent& event);
     void GrowToFit();
     void FitMinSize();
     wxSize StartingSize() const;

@@ -35,7 +35,7 @@ NoticeBar* MainFrame::Notice()
 {
     if ( !m_notice )
     {
-        m_notice = new NoticeBar(this, [this] { FitMinSize(); });
+        m_notice = new NoticeBar(this, [this] { GrowToFit(); });
         screenreader::ExposeNotice(m_notice, NoticeBar::HideLabel());
         GetSizer()->Insert(0, m_notice, 0, wxEXPAND, 0);
     }

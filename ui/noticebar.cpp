@@ -1,32 +1,42 @@
 #include "noticebar.h"
 
+#include "icons.h"
 #include "port.h"
 
 #include <wx/intl.h>
-#include <wx/textwrapper.h>
+#include <wx/arrstr.h>
 
 #include <algorithm>
 
 namespace
 {
 
-class LineBreaker : public wxTextWrapper
+// The text's paragraphs, each broken into lines no wider than `width` as `measure` gives a line's
+// width; a word wider than that alone has a line of its own.
+wxString BreakLines(const wxString& text, int width, const std::function<int(const wxString&)>& measure)
 {
-public:
-    wxString Wrapped(wxWindow* win, const wxString& text, int width)
+    wxString out;
+    const wxArrayString paragraphs = wxSplit(text, '\n', '\0');
+    for ( size_t p = 0; p < paragraphs.size(); ++p )
     {
-        m_text.clear();
-        Wrap(win, text, width);
-        return m_text;
+        if ( p > 0 )
+            out += '\n';
+        wxString line;
+        for ( const wxString& word : wxSplit(paragraphs[p], ' ', '\0') )
+        {
+            const wxString longer = line.empty() ? word : line + ' ' + word;
+            if ( !line.empty() && measure(longer) > width )
+            {
+                out += line + '\n';
+                line = word;
+            }
+            else
+                line = longer;
+        }
+        out += line;
     }
-
-protected:
-    void OnOutputLine(const wxString& line) override { m_text += line; }
-    void OnNewLine() override { m_text += '\n'; }
-
-private:
-    wxString m_text;
-};
+    return out;
+}
 
 } // namespace
 
@@ -67,35 +77,49 @@ void NoticeBar::Dismiss()
 void NoticeBar::OnSize(wxSizeEvent& event)
 {
     event.Skip();
-    if ( IsShown() && event.GetSize().x != m_wrappedFor )
-    {
-        // Not from inside the layout that sized the bar.
-        CallAfter([this] {
-            if ( IsShown() && GetSize().x != m_wrappedFor )
-            {
-                Wrap();
-                if ( m_onResized )
-                    m_onResized();
-            }
-        });
-    }
+    RoomMayHaveChanged();
+}
+
+void NoticeBar::RoomMayHaveChanged()
+{
+    if ( !IsShown() || m_rewrapPending )
+        return;
+    // Not from inside the layout that sized the bar. The room for the text is known only once the
+    // bar is laid out, which may leave its width as it was.
+    m_rewrapPending = true;
+    CallAfter([this] {
+        m_rewrapPending = false;
+        if ( IsShown() && (GetSize().x != m_wrappedFor || port::NoticeTextRoom(this) != m_wrappedRoom) )
+        {
+            Wrap();
+            if ( m_onResized )
+                m_onResized();
+        }
+    });
 }
 
 // The bar's text, as the toolkit measures it, would be one line of the whole message: the window
 // would grow sideways to show it, and a bar given less room cuts it. Broken into lines that fit
-// the bar's width, the bar is as tall as its text. The width is the bar's own once it has one,
-// the window's before.
+// the room the bar's text has, the bar is as tall as its text. The room is measured once the bar
+// is laid out; before, it is reckoned from the bar's width, or the window's.
 void NoticeBar::Wrap()
 {
-    int width = GetSize().x;
-    if ( width <= 1 && GetParent() )
-        width = GetParent()->GetClientSize().x;
     m_wrappedFor = GetSize().x;
-    // What the bar keeps beside its text: its button, its icon, and their margins.
-    const int beside = GetTextExtent(HideLabel()).x + FromDIP(110);
-    const wxString text = LineBreaker().Wrapped(this, m_message, std::max(FromDIP(150), width - beside));
+    int room = port::NoticeTextRoom(this);
+    m_wrappedRoom = room;
+    if ( room <= 0 )
+    {
+        int width = GetSize().x;
+        if ( width <= 1 && GetParent() )
+            width = GetParent()->GetClientSize().x;
+        // What the bar keeps beside its text: its button, its picture, and their margins.
+        room = width - GetTextExtent(HideLabel()).x - FromDIP(110);
+    }
+    m_shown = BreakLines(m_message, std::max(FromDIP(150), room),
+                         [this](const wxString& line) { return port::NoticeTextWidth(this, line); });
     // As narrow as its controls could be; as tall as the text is at the width it is given.
     SetMinSize(wxSize(FromDIP(200), -1));
-    wxInfoBar::ShowMessage(text, m_flags);
+    wxInfoBar::ShowMessage(m_shown, m_flags);
+    port::ShowNoticePicture(this, NoticePicture(m_flags));
     InvalidateBestSize();
 }

@@ -18,6 +18,12 @@ public:
     void Dismiss() override;
 
     const wxString& GetMessage() const { return m_message; }
+    // The message as the bar shows it: broken into lines that fit its width.
+    const wxString& GetShownText() const { return m_shown; }
+
+    // Breaks the text anew, once the events now waiting are handled, if the room for it has
+    // changed since.
+    void RoomMayHaveChanged();
 
     // The words of the bar's own button, which hides the message; the same name for screen readers.
     static wxString HideLabel();
@@ -27,8 +33,11 @@ private:
     void Wrap();
 
     wxString m_message;
+    wxString m_shown;
     int m_flags = wxICON_INFORMATION;
     int m_wrappedFor = -1;
+    int m_wrappedRoom = -1;
+    bool m_rewrapPending = false;
     std::function<void()> m_onResized;
 };
 

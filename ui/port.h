@@ -6,7 +6,9 @@
 
 class GroupListCtrl;
 class NoticeBar;
+class wxBitmapBundle;
 class wxListBox;
+class wxString;
 
 namespace port
 {
@@ -22,6 +24,18 @@ void AddHideButton(NoticeBar* bar);
 // The height of one of the list box's rows, in pixels, as the system draws them: before the list is
 // shown too, so that it can be made as tall as the rows it should show.
 int ListBoxRowHeight(wxListBox* list);
+
+// Called each time the bar shows a message, once the toolkit's bar holds its text: puts our own
+// picture beside it, drawn for the bar's scale, where the toolkit shows none or the system's; and
+// makes the bar as tall as its lines.
+void ShowNoticePicture(NoticeBar* bar, const wxBitmapBundle& picture);
+
+// The width that the bar's text has beside its picture and its button, once the bar is laid out;
+// 0 before.
+int NoticeTextRoom(NoticeBar* bar);
+
+// The width of a line of the bar's text, as the bar draws it.
+int NoticeTextWidth(NoticeBar* bar, const wxString& line);
 
 } // namespace port
 

@@ -48,6 +48,31 @@ class Scenarios(XTestCase):
         self.assertLessEqual(height, 1024 * 9 // 10, info)
         self.assertEqual(editor.close(), 0, editor.stderr())
 
+    def test_the_bar_at_twice_the_scale_holds_a_close_and_shows_with_its_picture(self):
+        """A value the range refuses, still open, holds the first close: the bar says why, its text
+        broken for the room beside its picture and button (the README's screenshot). The second
+        close drops the value and saves the file as it was."""
+        with open(CONFIG, "wb") as f:
+            f.write(THREE_GROUPS)
+        editor = Editor(self.xserver, PROGRAM, locate=False, LANG="de_DE.UTF-8", LOCPATH=locales(), GDK_SCALE="2")
+        self.addCleanup(editor.kill)
+        # The list has the focus: Enter goes to Controller, Enter opens its editor.
+        for keys, what in ((["Return"], "the sheet's Controller"), (["Return"], "its editor"),
+                           (["ctrl+a", "4", "0"], "the typed value")):
+            before = editor.screen()
+            editor.key(*keys)
+            editor.settle(before, what)
+        before = editor.screen()
+        editor.request_close()
+        editor.settle(before, "the bar")
+        # The bar's picture: the error's red disc (ui/icons.cpp), top left.
+        red = editor.screen().box(lambda r, g, b: abs(r - 0xC0) <= 8 and g < 0x40 and abs(b - 0x28) <= 12)
+        self.assertIsNotNone(red, "no picture in the bar")
+        self.assertLess(red[1], 40, red)
+        editor.save_screenshot("bar-scale2.png")
+        self.assertIsNone(editor.process.poll())
+        self.assertEqual(self.close_and_read(editor), THREE_GROUPS)
+
     def test_a_double_click_on_a_row_goes_on_to_its_first_setting(self):
         editor = self.start(THREE_GROUPS)
         top, height = editor.rows

@@ -4,7 +4,8 @@
 // elements. With --select N the element N of the object whose role is a list is selected first,
 // as a screen reader's "move to" does. With --watch it says instead, one JSON line each, the focus,
 // selection and value changes that the program announces, with the name and value of the element
-// announced, until the window is gone; a line "ready" says that it listens. With --title T it asks
+// announced, until the window is gone; a line "ready" says that it listens. Each window's line has
+// its text, its place on the screen, and the window that has the keyboard focus in its thread. With --title T it asks
 // the window titled T instead, a dialog of the program.
 // Usage: msaa_client [--select N | --watch | --title T]
 #include <windows.h>
@@ -198,8 +199,19 @@ void Report(HWND window, long select)
 {
     wchar_t className[256] = L"";
     GetClassNameW(window, className, 256);
+    wchar_t text[512] = L"";
+    GetWindowTextW(window, text, 512);
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    // Where the keyboard's input goes in the window's thread: the focus, as the program has it.
+    GUITHREADINFO thread = {};
+    thread.cbSize = sizeof thread;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread);
     std::string line = "{\"hwnd\":" + std::to_string(reinterpret_cast<uintptr_t>(window)) +
-                       ",\"class\":" + Quoted(Utf8(className)) +
+                       ",\"class\":" + Quoted(Utf8(className)) + ",\"text\":" + Quoted(Utf8(text)) +
+                       ",\"rect\":[" + std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
+                       std::to_string(rect.right) + "," + std::to_string(rect.bottom) + "]" +
+                       ",\"keyboard\":" + std::to_string(reinterpret_cast<uintptr_t>(thread.hwndFocus)) +
                        ",\"visible\":" + (IsWindowVisible(window) ? "true" : "false");
     IAccessible* acc = nullptr;
     const HRESULT hr = AccessibleObjectFromWindow(window, DWORD(OBJID_CLIENT), IID_IAccessible,

@@ -2,6 +2,7 @@
 tools read them: the version resource, the linker's address randomization and data execution
 prevention, the manifest's DPI awareness; and the editor's pictures under Wine, drawn for the
 screen's scale."""
+import json
 import math
 import os
 import struct
@@ -208,6 +209,36 @@ class Scale(unittest.TestCase):
                 self.assertEqual(editor.close(), 0, editor.stderr())
                 with open(CONF, "rb") as f:
                     self.assertEqual(f.read(), conffile.THREE_GROUPS)
+
+    def test_the_window_opens_at_the_size_the_screens_scale_asks(self):
+        # Its sizes are in units of a scale of 1, which the screen's scale multiplies: half as wide
+        # again at 144 DPI, as Windows would stretch a program that drew for 96 DPI alone.
+        widths = {}
+        for dpi in (96, 144):
+            with self.subTest(dpi=dpi):
+                result = wine.wine(self.xserver, "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                                   "/t", "REG_DWORD", "/d", str(dpi), "/f")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                wine.end_wine()
+                editor = WineProgram(self.xserver, os.path.join(STAGE, "revideved.exe"), LANG="de_DE.UTF-8",
+                                     LOCPATH=wine.locales())
+                self.addCleanup(editor.kill)
+                editor.settled()
+                info = subprocess.run(["xwininfo", "-id", editor.window], env=editor.env, capture_output=True,
+                                      text=True, check=True).stdout
+                # The list, as wide as its least width (its three short labels need less), as a
+                # screen reader's client finds it.
+                asked = wine.wine(self.xserver, os.path.join(os.environ["REVIDEVED_BUILD"], "tests", "windows",
+                                                             "msaa_client.exe"))
+                self.assertEqual(asked.returncode, 0, asked.stderr)
+                rows = [json.loads(line)["rect"] for line in asked.stdout.splitlines()
+                        if line.startswith("{") and json.loads(line)["class"] == "SysListView32"]
+                self.assertEqual(len(rows), 1, asked.stdout)
+                widths[dpi] = (int(info.split("Width:")[1].split()[0]), rows[0][2] - rows[0][0])
+                print("at %d DPI: the window %d pixels wide, the list %d" % ((dpi,) + widths[dpi]))
+                self.assertEqual(editor.close(), 0, editor.stderr())
+        for what, part in (("window", 0), ("list", 1)):
+            self.assertAlmostEqual(widths[144][part] / widths[96][part], 1.5, delta=0.04, msg=what)
 
 
 if __name__ == "__main__":

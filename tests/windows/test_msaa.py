@@ -142,7 +142,7 @@ class Msaa(wine.WineTestCase):
             with self.subTest(lang):
                 self.hold_a_close(lang)
 
-    def hold_a_close(self, lang):
+    def hold_a_close(self, lang, then=None):
         with self.running(lang) as editor:
             self.ask("--select", "1", lang=lang)
             wine.xdo(editor.env, "mousemove", "--window", editor.window, "40", "200")
@@ -168,6 +168,36 @@ class Msaa(wine.WineTestCase):
                 return found or None
             closer = wait_for(shown, 30, "the bar")
             self.assertEqual([c["role"] for c in closer], [ROLE_PUSHBUTTON])
+            if then:
+                then(editor)
+
+    def test_the_bar_grows_the_window_by_its_lines_and_leaves_the_list_its_height(self):
+        lang = "de_DE.UTF-8"
+
+        def measured(editor):
+            def laid_out():
+                objects = self.ask(lang=lang)
+                # The bar's, above the controls; the line below the sheet says the same first words.
+                texts = [o for o in objects if o["class"] == "Static" and o.get("visible") and
+                         "Berichtigen" in o["text"]]
+                return (objects, texts[0]) if texts else None
+            objects, text = wait_for(laid_out, 30, "the bar's text")
+            shown_as = json.dumps(objects, indent=1, ensure_ascii=False)
+            frame = objects[0]["rect"]
+            rows = [o for o in objects if o["class"] == "SysListView32"][0]["rect"]
+            # The list keeps its least height, 100 at this scale, and lies whole in the window, below
+            # the bar's every line.
+            self.assertGreaterEqual(rows[3] - rows[1], 100, shown_as)
+            self.assertLessEqual(rows[3], frame[3], shown_as)
+            self.assertGreaterEqual(rows[1], text["rect"][3], shown_as)
+            lines = text["text"].count("\n") + 1
+            self.assertGreaterEqual(lines, 3, shown_as)
+            # Tall enough for all its lines: not one line of them, cut.
+            self.assertGreaterEqual(text["rect"][3] - text["rect"][1], lines * 12, shown_as)
+            folder = os.path.join(BUILD, "screenshots")
+            os.makedirs(folder, exist_ok=True)
+            editor.screenshot(os.path.join(folder, "windows-bar.png"))
+        self.hold_a_close(lang, measured)
 
     def test_the_numbers_dialog_names_its_list_and_entry(self):
         lang = "de_DE.UTF-8"
@@ -226,6 +256,40 @@ class Msaa(wine.WineTestCase):
         with self.running(lang, conffile.file()):
             sheet = self.sheet(self.ask(lang=lang))
             self.assertEqual([bool(c["state"] & STATE_INVISIBLE) for c in sheet["children"]], [True] * 5)
+
+    def test_an_empty_list_says_what_to_do_and_has_the_focus(self):
+        # The hint that GTK's list draws, over the system's list view, which draws nothing without
+        # rows; the focus in the list from the start, drawn around the hint.
+        hint = {"de_DE.UTF-8": "Keine Leitungsgruppen. Einfg fügt eine hinzu.",
+                "pl_PL.UTF-8": "No line groups. Insert adds one."}
+        for lang, text in hint.items():
+            with self.subTest(lang):
+                with self.running(lang, conffile.file()) as editor:
+                    def shown():
+                        objects = self.ask(lang=lang)
+                        found = [o for o in objects if o.get("visible") and o["text"].replace("\n", " ") == text]
+                        return (objects, found) if found and objects[0]["keyboard"] else None
+                    objects, found = wait_for(shown, 30, "the hint")
+                    shown_as = json.dumps(objects, indent=1, ensure_ascii=False)
+                    lists = [o for o in objects if o["class"] == "SysListView32"]
+                    self.assertEqual(len(lists), 1, shown_as)
+                    self.assertEqual(len(found), 1, shown_as)
+                    # Over the list's rows, within it.
+                    left, top, right, bottom = lists[0]["rect"]
+                    x0, y0, x1, y1 = found[0]["rect"]
+                    self.assertTrue(left <= x0 < x1 <= right and top <= y0 < y1 <= bottom, shown_as)
+                    self.assertEqual(objects[0]["keyboard"], lists[0]["hwnd"], shown_as)
+                    # Drawn: the hint's words in the list's grey text, on the list's empty white below.
+                    self.assertLess(y1 + 4, bottom, shown_as)
+                    screen = wine.Screen(editor.env, "root")
+                    empty = screen.at(x0 + 2, y1 + 4)
+                    inked = sum(1 for y in range(y0, y1) for x in range(x0, x1) if screen.at(x, y) != empty)
+                    self.assertGreater(inked, 100, "nothing drawn where the hint lies")
+        # A list with rows has no hint.
+        lang = "de_DE.UTF-8"
+        with self.running(lang):
+            objects = self.ask(lang=lang)
+            self.assertEqual([o for o in objects if o.get("visible") and o["text"].startswith("Keine")], [])
 
     def test_selecting_a_setting_moves_the_selected_state_and_the_selection(self):
         lang = "de_DE.UTF-8"

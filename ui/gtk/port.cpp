@@ -5,6 +5,7 @@
 #include "icons.h"
 #include "noticebar.h"
 
+#include <wx/bmpbndl.h>
 #include <wx/dcclient.h>
 #include <wx/intl.h>
 #include <wx/listbox.h>
@@ -87,7 +88,7 @@ void PaintRows(GroupListCtrl* list, wxPaintEvent& event)
     dc.Clear();
     dc.SetFont(list->GetFont());
     dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
-    const wxString hint = _(L"Keine Leitungsgruppen.\nEinfg fügt eine hinzu.");
+    const wxString hint = GroupListCtrl::EmptyHint();
     const wxSize text = dc.GetMultiLineTextExtent(hint);
     const wxRect area(2, 2, std::max(0, size.x - 4), text.y + 6);
     dc.DrawLabel(hint, area.Deflate(4, 3), wxALIGN_LEFT | wxALIGN_TOP);
@@ -150,6 +151,103 @@ int ListBoxRowHeight(wxListBox* list)
     gint separator = 0;
     gtk_widget_style_get(GTK_WIDGET(view), "vertical-separator", &separator, nullptr);
     return height + separator;
+}
+
+namespace
+{
+
+GtkWidget* NoticeLabel(NoticeBar* bar)
+{
+    GtkWidget* area = gtk_info_bar_get_content_area(GTK_INFO_BAR(bar->GetHandle()));
+    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+    GtkWidget* label = nullptr;
+    for ( GList* child = children; child && !label; child = child->next )
+        if ( GTK_IS_LABEL(child->data) )
+            label = GTK_WIDGET(child->data);
+    g_list_free(children);
+    return label;
+}
+
+} // namespace
+
+// What the bar's content area, as GTK laid it out last, leaves the text beside our picture.
+// Before it is laid out, reckoned from what the bar's parts ask for; that leaves out margins that
+// only the layout gives them, so that the text is first broken for a little less than it has.
+int NoticeTextRoom(NoticeBar* bar)
+{
+    GtkWidget* area = gtk_info_bar_get_content_area(GTK_INFO_BAR(bar->GetHandle()));
+    GtkWidget* label = NoticeLabel(bar);
+    const int width = bar->GetSize().x;
+    if ( !label || width <= 1 )
+        return 0;
+    auto* picture = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(bar->GetHandle()), "revideved-picture"));
+    int room = gtk_widget_get_allocated_width(area);
+    if ( room > 1 )
+    {
+        room -= 2 * int(gtk_container_get_border_width(GTK_CONTAINER(area)));
+        if ( picture )
+            room -= gtk_widget_get_allocated_width(picture) + gtk_box_get_spacing(GTK_BOX(area));
+        return std::max(0, room);
+    }
+    // The bar's own child that holds the text and the button: the one its content area lies in.
+    GtkWidget* content = area;
+    while ( content && gtk_widget_get_parent(content) != bar->GetHandle() )
+        content = gtk_widget_get_parent(content);
+    if ( !content )
+        return 0;
+    int whole = 0, text = 0;
+    gtk_widget_get_preferred_width(content, nullptr, &whole);
+    gtk_widget_get_preferred_width(label, nullptr, &text);
+    return std::max(0, width - (whole - text) - bar->FromDIP(16));
+}
+
+// Measured in the label's own font and at its scale: the toolkit's window font can be another.
+int NoticeTextWidth(NoticeBar* bar, const wxString& line)
+{
+    GtkWidget* label = NoticeLabel(bar);
+    if ( !label )
+        return bar->GetTextExtent(line).x;
+    PangoLayout* layout = gtk_widget_create_pango_layout(label, line.utf8_str());
+    int width = 0;
+    pango_layout_get_pixel_size(layout, &width, nullptr);
+    g_object_unref(layout);
+    return width;
+}
+
+// GTK's own bar shows no picture for its kind of message, only a colour: ours goes before the text,
+// drawn at the bar's scale so that it is as sharp as the text beside it.
+void ShowNoticePicture(NoticeBar* bar, const wxBitmapBundle& picture)
+{
+    GtkWidget* widget = bar->GetHandle();
+    GtkWidget* area = gtk_info_bar_get_content_area(GTK_INFO_BAR(widget));
+    auto* image = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(widget), "revideved-picture"));
+    if ( !image )
+    {
+        image = gtk_image_new();
+        gtk_widget_set_valign(image, GTK_ALIGN_START);
+        gtk_box_pack_start(GTK_BOX(area), image, FALSE, FALSE, 0);
+        gtk_box_reorder_child(GTK_BOX(area), image, 0);
+        gtk_widget_show(image);
+        g_object_set_data(G_OBJECT(widget), "revideved-picture", image);
+        // The bar slides in, its content laid out at sizes that grow on the way: the room for the
+        // text, and the window's height, would be measured from a moment of it.
+        for ( GtkWidget* child = area; child && child != widget; child = gtk_widget_get_parent(child) )
+            if ( GTK_IS_REVEALER(child) )
+            {
+                gtk_revealer_set_transition_type(GTK_REVEALER(child), GTK_REVEALER_TRANSITION_TYPE_NONE);
+                gtk_revealer_set_transition_duration(GTK_REVEALER(child), 0);
+            }
+        // The room for the text is known once GTK has laid the bar out, which it does after the
+        // window has sized it.
+        g_signal_connect(area, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer bar) {
+            static_cast<NoticeBar*>(bar)->RoomMayHaveChanged();
+        }), bar);
+    }
+    const int scale = std::max(1, gtk_widget_get_scale_factor(widget));
+    const wxBitmap bitmap = picture.GetBitmap(picture.GetDefaultSize() * scale);
+    cairo_surface_t* surface = gdk_cairo_surface_create_from_pixbuf(bitmap.GetPixbuf(), scale, nullptr);
+    gtk_image_set_from_surface(GTK_IMAGE(image), surface);
+    cairo_surface_destroy(surface);
 }
 
 } // namespace port
