@@ -150,6 +150,7 @@ int Import(const std::string& source, const std::string& path, const JsonOptions
     switch ( read.end )
     {
         case ReadEnd::Absent:
+        case ReadEnd::Folder: // the save says why it cannot replace it
             break;
         case ReadEnd::Unreadable:
             err << kName << ": "

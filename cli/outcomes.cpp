@@ -25,6 +25,9 @@ bool Read(const std::string& path, ReadFile& file, std::ostream& err)
         case ReadEnd::Absent:
             err << kName << ": there is no configuration file " << path << "\n";
             return false;
+        case ReadEnd::Folder:
+            err << kName << ": " << path << " is a folder, not a configuration file\n";
+            return false;
         case ReadEnd::Unreadable:
             // Around the library's words, in their language.
             err << kName << ": "

@@ -163,6 +163,9 @@ ReadOutcome ReadConfigFile(const std::string& path, std::string& bytes, GroupLis
         case platform::ReadStatus::Missing:
             read.end = ReadEnd::Absent;
             break;
+        case platform::ReadStatus::Folder:
+            read.end = ReadEnd::Folder;
+            break;
         case platform::ReadStatus::Failed:
             read.end = ReadEnd::Unreadable;
             break;
@@ -188,6 +191,7 @@ GroupList LoadGroups(StoredFile* seen)
     {
         case ReadEnd::Whole:
         case ReadEnd::Absent:
+        case ReadEnd::Folder: // the save says why it cannot replace it
             break;
         case ReadEnd::Damaged:
             // TRANSLATORS: %s is the file's path; %zu how many line groups were read.
@@ -318,6 +322,8 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
     const ReadOutcome read = ReadConfigFile(file, old, nullptr);
     switch ( read.end )
     {
+        case ReadEnd::Folder: // the replace fails, and says why
+            break;
         case ReadEnd::Absent:
             if ( seen && seen->present )
                 // TRANSLATORS: %s is the file's path.
