@@ -42,11 +42,9 @@ int Show(const std::string& path, std::ostream& out, std::ostream& err)
     int64_t first = 0;
     for ( const auto& g : file.groups )
     {
-        std::string incoming;
-        for ( const wxString& n : g->inbound )
-            incoming += (incoming.empty() ? "" : ", ") + TerminalSafe(n);
+        // As the sheet shows them: one number "11, 12" and the two 11 and 12 must not look alike.
         rows.push_back({ Utf8(GroupLabel(first, g->lines)), std::to_string(g->ctrl), std::to_string(g->lines),
-                         g->clip ? "yes" : "no", TerminalSafe(g->outbound), incoming });
+                         g->clip ? "yes" : "no", TerminalSafe(g->outbound), TerminalSafeNumbers(g->inbound) });
         first += g->lines;
     }
     std::vector<size_t> widths(rows[0].size(), 0);

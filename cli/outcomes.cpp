@@ -57,8 +57,10 @@ std::string Groups(size_t n)
 
 std::string Damage(const std::string& path, const ReadFile& file)
 {
-    return path + " is damaged from byte " + std::to_string(file.end) + " on: the " +
-           Groups(file.groups.size()) + " before it were read, nothing after it";
+    // The tool's own words are English whatever the language, and so is their plural.
+    const size_t n = file.groups.size();
+    return path + " is damaged from byte " + std::to_string(file.end) + " on: the " + Groups(n) + " before it " +
+           (n == 1 ? "was" : "were") + " read, nothing after it";
 }
 
 namespace
