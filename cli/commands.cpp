@@ -169,8 +169,9 @@ int Import(const std::string& source, const std::string& path, const JsonOptions
     seen.present = read.present();
 
     std::string text;
-    if ( !ReadDocument(source, in, text, err) )
-        return kExitFile;
+    const int status = ReadDocument(source, in, text, err);
+    if ( status != kExitOk )
+        return status;
 
     const std::string name = source == "-" ? "standard input" : source;
     const std::string encoding = DocumentAsUtf8(text);
@@ -214,6 +215,11 @@ int Import(const std::string& source, const std::string& path, const JsonOptions
     if ( !saved.ok() )
         return kExitFile;
     out << path << ": replaced with " << Groups(groups.size()) << "\n";
+    // The file is replaced: a failure would send a script to do it again, or to restore the old
+    // one. Only the report of it is lost.
+    const std::string lost = OutputLost(out);
+    if ( !lost.empty() )
+        err << kName << ": warning: " << lost << "; " << path << " was replaced all the same\n";
     return kExitOk;
 }
 

@@ -4,17 +4,62 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 #include <shellapi.h>
 #include <winerror.h>
 
 #include <iostream>
+#include <stdexcept>
 #include <streambuf>
 
 namespace
 {
+
+std::string Reason(DWORD code)
+{
+    return wxSysErrorMsgStr(code).utf8_string();
+}
+
+// Standard input as bytes: a text-mode one ends at a byte 0x1A and drops each carriage return,
+// which UTF-16 holds anywhere; and the C library's ends at a failed read as at the end, which
+// would pass for an empty document.
+class WindowsInput : public std::streambuf
+{
+public:
+    const std::string& failure() const { return m_failure; }
+
+protected:
+    int_type underflow() override
+    {
+        const HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
+        if ( h == nullptr || h == INVALID_HANDLE_VALUE )
+            Fail("it is closed");
+        DWORD n = 0;
+        if ( !ReadFile(h, m_buf, sizeof m_buf, &n, nullptr) )
+        {
+            // A pipe whose writer is done, as its end.
+            const DWORD code = GetLastError();
+            if ( code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF )
+                return traits_type::eof();
+            Fail(Reason(code));
+        }
+        if ( n == 0 )
+            return traits_type::eof();
+        setg(m_buf, m_buf, m_buf + n);
+        return traits_type::to_int_type(m_buf[0]);
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& why)
+    {
+        // The stream that reads it turns bad.
+        m_failure = why;
+        throw std::runtime_error(m_failure);
+    }
+
+    char m_buf[65536];
+    std::string m_failure;
+};
 
 // What the tool writes is UTF-8. A console shows it as it is only through its wide-character
 // function; a file or a pipe gets it in the console's code page, with which cmd.exe shows it and
@@ -31,6 +76,7 @@ public:
             m_codePage = CP_UTF8; // no console at all: nobody decodes with another
     }
     ~WindowsOutput() override { sync(); }
+    const std::string& failure() const { return m_failure; }
 
 protected:
     int_type overflow(int_type c) override
@@ -66,7 +112,10 @@ protected:
                 whole -= back + 1;
             break;
         }
-        const bool ok = Write(m_pending.data(), whole);
+        // After a failure nothing more is written: the reason is the first one's.
+        const bool ok = m_failure.empty() && Write(m_pending.data(), whole);
+        if ( !ok && m_failure.empty() )
+            m_failure = Reason(GetLastError());
         m_pending.erase(0, whole);
         return ok ? 0 : -1;
     }
@@ -114,7 +163,12 @@ private:
     bool m_console = false;
     UINT m_codePage = CP_UTF8;
     std::string m_pending;
+    std::string m_failure;
 };
+
+// The process's own streams, while a Streams holds them: why they failed is asked by name.
+const WindowsInput* g_in = nullptr;
+const WindowsOutput* g_out = nullptr;
 
 } // namespace
 
@@ -123,18 +177,20 @@ namespace console
 
 struct Streams::Impl
 {
+    WindowsInput in;
     WindowsOutput out{STD_OUTPUT_HANDLE};
     WindowsOutput err{STD_ERROR_HANDLE};
 };
 
+
 Streams::Streams()
 {
-    // A document is read as bytes: a text-mode standard input ends at a byte 0x1A and drops each
-    // carriage return, which UTF-16 holds anywhere.
-    _setmode(_fileno(stdin), _O_BINARY);
     m_impl.reset(new Impl);
+    std::cin.rdbuf(&m_impl->in);
     std::cout.rdbuf(&m_impl->out);
     std::cerr.rdbuf(&m_impl->err);
+    g_in = &m_impl->in;
+    g_out = &m_impl->out;
 }
 
 Streams::~Streams()
@@ -142,8 +198,21 @@ Streams::~Streams()
     std::cout.flush();
     std::cerr.flush();
     delete wxLog::SetActiveTarget(nullptr);
+    std::cin.rdbuf(nullptr);
     std::cout.rdbuf(nullptr);
     std::cerr.rdbuf(nullptr);
+    g_in = nullptr;
+    g_out = nullptr;
+}
+
+std::string InputFailure()
+{
+    return g_in ? g_in->failure() : std::string();
+}
+
+std::string OutputFailure()
+{
+    return g_out ? g_out->failure() : std::string();
 }
 
 // The arguments as the user gave them: main's own are in the ANSI code page, which need not hold them.

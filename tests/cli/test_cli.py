@@ -109,13 +109,27 @@ class CliTest(unittest.TestCase):
 
 class OutputThatCannotBeWritten(CliTest):
     def test_a_full_disk_fails_the_command(self):
+        # A large file's output fails long before its end, where the small one's fails at it.
+        for size, data in (("one group", ONE), ("5000 groups", file(*[record(1, 1, False, b"0301234")] * 5000))):
+            with open(self.conf, "wb") as f:
+                f.write(data)
+            for command in ("show", "check", "export"):
+                with self.subTest(command, size=size), open("/dev/full", "wb") as full:
+                    r = self.cli(command, "--file", self.conf, stdout=full)
+                    self.assertEqual(r.returncode, 3, r.stderr)
+                    self.assertOneLine(r, "could not be written", "No space left on device")
+
+    def test_an_import_whose_report_is_lost_is_done_all_the_same(self):
+        # The file is replaced: a failure would send a script to do it again, or to restore the old one.
         with open(self.conf, "wb") as f:
             f.write(ONE)
-        for command in ("show", "check", "export"):
-            with self.subTest(command), open("/dev/full", "wb") as full:
-                r = self.cli(command, "--file", self.conf, stdout=full)
-                self.assertEqual(r.returncode, 3, r.stderr)
-                self.assertOneLine(r, "could not be written", "No space left on device")
+        doc = self.write("in.json", document([group(ctrl=9)]))
+        with open("/dev/full", "wb") as full:
+            r = self.cli("import", doc, "--file", self.conf, stdout=full)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.said(r), ["revideved-cli: warning: the output could not be written: No space left on "
+                                        "device; %s was replaced all the same" % self.conf])
+        self.assertEqual(self.read(self.conf), file(record(9, 1, False, b"1")))
 
 
 class FilesThatAreNotFiles(CliTest):
@@ -175,8 +189,14 @@ class DocumentsThatCannotBeRead(CliTest):
         with open(self.conf, "wb") as f:
             f.write(ONE)
         os.mkdir(self.path("folder"))
+        folder = os.open(self.path("folder"), os.O_RDONLY)
+        self.addCleanup(os.close, folder)
         cases = [
             ("a folder", (self.path("folder"),), 3, ["cannot read", "Is a directory"]),
+            ("standard input closed", ("-", subprocess.DEVNULL, lambda: os.close(0)), 3,
+             ["revideved-cli: standard input could not be read: it is closed; nothing was changed"]),
+            ("a folder as standard input", ("-", folder, None), 3,
+             ["revideved-cli: standard input could not be read: Is a directory; nothing was changed"]),
             ("a file whose read fails", ("/proc/self/mem",), 3, ["cannot read", "Input/output error"]),
             ("no such document", (self.path("none.json"),), 3, ["cannot open", "No such file or directory"]),
             ("a number beyond any floating-point one",
@@ -185,7 +205,10 @@ class DocumentsThatCannotBeRead(CliTest):
         ]
         for what, args, status, parts in cases:
             with self.subTest(what):
-                r = self.cli("import", *args, "--file", self.conf)
+                stdin, before = None, None
+                if args[0] == "-":
+                    args, stdin, before = args[:1], args[1], args[2]
+                r = self.cli("import", *args, "--file", self.conf, stdin=stdin, preexec_fn=before)
                 self.assertEqual(r.returncode, status, r.stderr)
                 text = "\n".join(self.said(r))
                 for part in parts:
@@ -232,10 +255,11 @@ class DocumentsThatCannotBeRead(CliTest):
         return p.returncode, err.decode().splitlines()
 
     def test_a_document_larger_than_any_export_is_not_read(self):
+        # The document's own fault, as any other that makes no configuration.
         with open(self.conf, "wb") as f:
             f.write(ONE)
         status, lines = self.feed_spaces(769)
-        self.assertEqual(status, 3, lines)
+        self.assertEqual(status, 4, lines)
         self.assertEqual(lines, ["revideved-cli: standard input is larger than 768 MiB, more than the export "
                                  "of any configuration; nothing was changed"])
         self.assertEqual(self.read(self.conf), ONE)
@@ -250,9 +274,13 @@ class DocumentsThatCannotBeRead(CliTest):
             resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 
         status, lines = self.feed_spaces(1200, limited)
-        self.assertEqual(status, 3, lines)
         self.assertEqual(len(lines), 1, lines)
-        self.assertTrue("not enough memory" in lines[0] or "larger than" in lines[0], lines)
+        # Memory that runs out is the system's fault; a document larger than any export is its own.
+        if "not enough memory" in lines[0]:
+            self.assertEqual(status, 3, lines)
+        else:
+            self.assertIn("larger than", lines[0])
+            self.assertEqual(status, 4, lines)
         self.assertEqual(self.read(self.conf), ONE)
 
 
