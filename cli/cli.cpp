@@ -41,15 +41,14 @@ std::string CommandWord(int argc, const char* const* argv)
 std::string UsageError(const CLI::ParseError& e)
 {
     std::string what = e.what();
-    const std::string name = e.get_name();
-    if ( name == "RequiredError" && what.compare(0, 12, "A subcommand") == 0 )
+    // By type: CLI11 names some errors after the command that raised them.
+    const bool required = dynamic_cast<const CLI::RequiredError*>(&e) != nullptr;
+    if ( required && what.compare(0, 12, "A subcommand") == 0 )
         what = "no command given; the commands are show, check, export and import";
-    else if ( name == "RequiredError" && what.compare(0, 9, "JSON-FILE") == 0 )
+    else if ( required && what.compare(0, 9, "JSON-FILE") == 0 )
         what = "import needs a document: a JSON file, or - for standard input";
-    else if ( name == "ArgumentMismatch" && what.find("required TEXT missing") != std::string::npos )
+    else if ( dynamic_cast<const CLI::ArgumentMismatch*>(&e) && what.find("required TEXT missing") != std::string::npos )
         what = what.substr(0, what.find(':')) + " needs a value";
-    else if ( name == "ExtrasError" )
-        what = "not an option or argument here: " + what.substr(what.find(": ") + 2);
     else if ( what.size() > 1 && std::islower(static_cast<unsigned char>(what[1])) )
         what[0] = char(std::tolower(static_cast<unsigned char>(what[0]))); // not a name such as JSON-FILE
     // The words repeat what was typed, which may hold anything.
