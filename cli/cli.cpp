@@ -38,12 +38,19 @@ std::string CommandWord(int argc, const char* const* argv)
 }
 
 // CLI11's words for a command line it refuses, as the tool says the rest: one line after its name.
-std::string UsageError(const CLI::ParseError& e)
+std::string UsageError(const CLI::App& app, const CLI::ParseError& e)
 {
     std::string what = e.what();
     // By type: CLI11 names some errors after the command that raised them.
     const bool required = dynamic_cast<const CLI::RequiredError*>(&e) != nullptr;
-    if ( required && what.compare(0, 12, "A subcommand") == 0 )
+    if ( dynamic_cast<const CLI::ExtrasError*>(&e) )
+    {
+        // In their order: CLI11 names them last first.
+        what = "not expected here:";
+        for ( const std::string& x : app.remaining(true) )
+            what += " " + x;
+    }
+    else if ( required && what.compare(0, 12, "A subcommand") == 0 )
         what = "no command given; the commands are show, check, export and import";
     else if ( required && what.compare(0, 9, "JSON-FILE") == 0 )
         what = "import needs a document: a JSON file, or - for standard input";
@@ -124,7 +131,7 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
     }
     catch ( const CLI::ParseError& e )
     {
-        err << UsageError(e);
+        err << UsageError(app, e);
         return kExitUsage;
     }
     size_t files = 0;
