@@ -199,9 +199,10 @@ class DocumentsThatCannotBeRead(CliTest):
              ["revideved-cli: standard input could not be read: Is a directory; nothing was changed"]),
             ("a file whose read fails", ("/proc/self/mem",), 3, ["cannot read", "Input/output error"]),
             ("no such document", (self.path("none.json"),), 3, ["cannot open", "No such file or directory"]),
-            ("a number beyond any floating-point one",
+            ("a number beyond any floating-point one, with its place as every other error has",
              (self.write("big.json", document([group(ctrl=0)]).replace('"ctrl": 0', '"ctrl": 1e400')),),
-             4, ["number overflow"]),
+             4, ["big.json: line 1, column %d: number overflow parsing '1e400'"
+                 % (document([group(ctrl=0)]).index('"ctrl": 0') + 9)]),
         ]
         for what, args, status, parts in cases:
             with self.subTest(what):
