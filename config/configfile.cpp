@@ -322,8 +322,7 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
     const ReadOutcome read = ReadConfigFile(file, old, nullptr);
     switch ( read.end )
     {
-        case ReadEnd::Folder: // the replace fails, and says why
-            break;
+        case ReadEnd::Folder: // the file is gone all the same; the replace fails, and says why
         case ReadEnd::Absent:
             if ( seen && seen->present )
                 // TRANSLATORS: %s is the file's path.
