@@ -17,7 +17,11 @@ namespace
 
 std::string Reason(DWORD code)
 {
-    return wxSysErrorMsgStr(code).utf8_string();
+    // Windows ends its messages with a full stop, where the tool's line goes on.
+    std::string reason = wxSysErrorMsgStr(code).utf8_string();
+    while ( !reason.empty() && (reason.back() == '.' || reason.back() == ' ' || reason.back() == '\r' || reason.back() == '\n') )
+        reason.pop_back();
+    return reason;
 }
 
 // Standard input as bytes: a text-mode one ends at a byte 0x1A and drops each carriage return,
