@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <malloc.h>
 #include <fstream>
 #include <sstream>
 #include <filesystem>
@@ -200,6 +201,14 @@ BENCHMARK(BM_CliImport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    // Each iteration frees what the last one allocated; glibc would hand the top of the heap back
+    // to the system each time and fault it in again in the next, which at 10,000 groups cost 20
+    // times the work itself, and came and went with how earlier benchmarks left the heap. A
+    // program loads once: the heap is kept, for every benchmark alike. Setting one bound stops
+    // glibc from raising the other as a program goes, so both are set: a buffer of a few MB (a
+    // file, a document) comes from the heap too, as it would after the first in a long run.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     wxInitializer wx;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

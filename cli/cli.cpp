@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "configfile.h"
 #include "configjson.h"
+#include "dryrun.h"
 #include "outcomes.h"
 #include "printable.h"
 
@@ -90,8 +91,15 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
                             "import: take a controller or a line count outside the editor's ranges as it is, "
                             "as the editor keeps a stored one");
     };
+    bool dryRun = false;
+    const auto dryRunOption = [&](CLI::App* on) {
+        return on->add_flag("--dry-run", dryRun,
+                            "import: check all that an import checks and say what it would change, group "
+                            "by group; write nothing");
+    };
     std::vector<CLI::Option*> fileOptions = { fileOption(&app) };
-    CLI::Option* keepBefore = keepOption(&app);
+    // import's own, given before the command.
+    const CLI::Option* importOnly[] = { keepOption(&app), dryRunOption(&app) };
     CLI::App* show = app.add_subcommand("show", "the line groups as a table");
     CLI::App* check = app.add_subcommand("check", "whether the file is whole and every value within the "
                                                   "editor's ranges (controller 1-32, lines 1-30)");
@@ -101,6 +109,7 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
     std::string source;
     import->add_option("JSON-FILE", source, "the document, or - for standard input")->required()->check(notEmpty);
     keepOption(import);
+    dryRunOption(import);
     for ( CLI::App* sub : { show, check, exportCmd, import } )
         fileOptions.push_back(fileOption(sub));
 
@@ -142,14 +151,20 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
         err << kName << ": --file is given more than once (" << kName << " --help)\n";
         return kExitUsage;
     }
-    if ( keepBefore->count() > 0 && !*import )
-    {
-        err << kName << ": --keep-out-of-range is an option of import only (" << kName << " --help)\n";
-        return kExitUsage;
-    }
+    for ( const CLI::Option* o : importOnly )
+        if ( o->count() > 0 && !*import )
+        {
+            err << kName << ": " << o->get_name() << " is an option of import only (" << kName << " --help)\n";
+            return kExitUsage;
+        }
 
     try
     {
+        if ( *import && dryRun )
+        {
+            const int status = DryRun(source, file, options, in, out, err);
+            return Flushed(out, err) ? status : kExitFile;
+        }
         if ( *import )
             return Import(source, file, options, in, out, err);
         const int status = *show ? Show(file, out, err) : *check ? Check(file, out, err) : Export(file, out, err);

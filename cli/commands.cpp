@@ -136,19 +136,26 @@ int Export(const std::string& path, std::ostream& out, std::ostream& err)
     return kExitOk;
 }
 int Import(const std::string& source, const std::string& path, const JsonOptions& options,
-           std::istream& in, std::ostream& out, std::ostream& err)
+           std::istream& in, std::ostream& out, std::ostream& err, ImportPlan* plan)
 {
-    if ( !MayReplace(path, err) )
+    if ( !plan && !MayReplace(path, err) )
         return kExitFile;
 
     // What is there now counts as read, before the document (which may take long to parse): if
     // someone replaces the file meanwhile, theirs is kept as a backup.
     StoredFile seen;
-    const ReadOutcome read = ReadConfigFile(path, seen.bytes, nullptr);
+    const ReadOutcome read = ReadConfigFile(path, seen.bytes, plan ? &plan->before : nullptr);
     switch ( read.end )
     {
         case ReadEnd::Absent:
-        case ReadEnd::Folder: // the save says why it cannot replace it
+            break;
+        case ReadEnd::Folder:
+            // The save says why it cannot replace it; a dry run, which saves nothing, says it here.
+            if ( plan )
+            {
+                err << kName << ": " << path << " is a folder, not a configuration file; an import cannot replace it\n";
+                return kExitFile;
+            }
             break;
         case ReadEnd::Unreadable:
             err << kName << ": "
@@ -200,18 +207,28 @@ int Import(const std::string& source, const std::string& path, const JsonOptions
     for ( const auto& g : groups )
         pointers.push_back(g.get());
     // The reader takes no file above its bound: one written larger could never be read again.
-    const size_t bytes = SerializeGroups(pointers).size();
-    if ( bytes > platform::kMaxFileBytes )
+    std::string bytes = SerializeGroups(pointers);
+    if ( bytes.size() > platform::kMaxFileBytes )
     {
-        err << name << ": the document: its " << Groups(groups.size()) << " make a file of " << bytes
+        err << name << ": the document: its " << Groups(groups.size()) << " make a file of " << bytes.size()
             << " bytes, more than the " << (platform::kMaxFileBytes >> 20)
             << " MiB that a configuration file may have\n";
         err << kName << ": " << path << " was not changed\n";
         return kExitBadInput;
     }
 
+    if ( plan )
+    {
+        plan->end = read.end;
+        plan->stop = read.stop;
+        plan->present = std::move(seen.bytes);
+        plan->after = std::move(groups);
+        plan->bytes = std::move(bytes);
+        return kExitOk;
+    }
+
     // A failure is said by the save itself, in one line, and so is where a version it replaced is kept.
-    const SaveResult saved = SaveGroupsTo(wxString::FromUTF8(path), pointers, &seen);
+    const SaveResult saved = SaveSerializedTo(wxString::FromUTF8(path), bytes, &seen);
     if ( !saved.ok() )
         return kExitFile;
     out << path << ": replaced with " << Groups(groups.size()) << "\n";

@@ -14,9 +14,23 @@ namespace cli
 int Show(const std::string& path, std::ostream& out, std::ostream& err);
 int Check(const std::string& path, std::ostream& out, std::ostream& err);
 int Export(const std::string& path, std::ostream& out, std::ostream& err);
-// Replaces the file with the groups of the document `source` ("-" for `in`).
+// What an import would do, for a dry run: the file's groups now (those before any damage), and
+// the document's, every check passed.
+struct ImportPlan
+{
+    ReadEnd end = ReadEnd::Absent; // how the file's read ended: Absent, Whole or Damaged
+    size_t stop = 0;               // Damaged: where the damage starts
+    std::string present;           // the file's bytes now
+    GroupList before;
+    GroupList after;
+    std::string bytes;             // the file it would write
+};
+
+// Replaces the file with the groups of the document `source` ("-" for `in`). With `plan`, checks
+// all the same but writes nothing and takes no lock: `plan` receives what it would do. Whether
+// this user may replace the file is then for the caller to ask.
 int Import(const std::string& source, const std::string& path, const JsonOptions& options,
-           std::istream& in, std::ostream& out, std::ostream& err);
+           std::istream& in, std::ostream& out, std::ostream& err, ImportPlan* plan = nullptr);
 
 } // namespace cli
 

@@ -3,7 +3,9 @@
 
 #include "printable.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,14 @@ bool Hex(const std::string& digits, unsigned& value)
 
 const std::string& RawBytes::Mark(const std::string& text)
 {
+    // Most documents hold no escape of a low surrogate at all (an export of digits holds no
+    // backslash): a look at each backslash settles that before the walk through every byte.
+    bool escapes = false;
+    const char* const end = text.data() + text.size();
+    for ( const char* q = text.data(); !escapes && (q = static_cast<const char*>(std::memchr(q, '\\', size_t(end - q)))); ++q )
+        escapes = end - q >= 6 && q[1] == 'u' && (q[2] == 'd' || q[2] == 'D');
+    if ( !escapes )
+        return text;
     std::vector<size_t> found;
     bool inString = false, afterHigh = false;
     for ( size_t i = 0; i < text.size(); ++i )
@@ -92,6 +102,16 @@ size_t RawBytes::Original(size_t offset) const
 
 wxString RawBytes::Text(const std::string& utf8) const
 {
+    // Numbers are digits nearly always: ASCII is widened as it is, without the general UTF-8
+    // conversion, which costs more than the rest of reading a number.
+    if ( std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) )
+    {
+        wchar_t wide[256];
+        if ( utf8.size() > sizeof wide / sizeof wide[0] )
+            return wxString(std::wstring(utf8.begin(), utf8.end()));
+        std::copy(utf8.begin(), utf8.end(), wide);
+        return wxString(wide, utf8.size());
+    }
     const wxString s = wxString::FromUTF8(utf8);
     if ( m_at.empty() )
         return s;
@@ -180,6 +200,12 @@ std::string DocumentAsUtf8(std::string& text)
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     for ( size_t i = start; i < text.size(); )
     {
+        // ASCII, all of an export, eight bytes a step.
+        uint64_t eight = 0;
+        while ( i + 8 <= text.size() && (std::memcpy(&eight, p + i, 8), (eight & 0x8080808080808080ull) == 0) )
+            i += 8;
+        if ( i == text.size() )
+            break;
         const unsigned c = p[i];
         size_t len = 1;
         unsigned low = 0x80, high = 0xBF; // what the second byte may be: no overlong form, no surrogate

@@ -44,6 +44,10 @@ size_t ParseRecord(const unsigned char* data, size_t pos, size_t size, LineGroup
     if ( p == end )
         return 0;
     const unsigned inCount = *p++;
+    // The list's own first growth makes room for 16 numbers, a group holds a few: a large file's
+    // load and its release spent a third of their time on the empty ones.
+    if ( group )
+        group->inbound.reserve(inCount);
     for ( unsigned i = 0; i < inCount; ++i )
     {
         if ( p == end )
@@ -123,6 +127,11 @@ std::string SerializeGroups(const std::vector<const LineGroup*>& groups)
     std::string out;
     out.reserve(4 + groups.size() * 48);
     AppendU32LE(out, static_cast<uint32_t>(groups.size()));
+    // Translated once: a catalog look-up for each number cost more than the rest of writing it.
+    // TRANSLATORS: pasted as the second %s of "Leitungsgruppe %zu: %s „%s“ …", before the number itself.
+    const wxString outgoing = _("abgehende Rufnummer");
+    // TRANSLATORS: pasted as the second %s of "Leitungsgruppe %zu: %s „%s“ …", before the number itself.
+    const wxString incoming = _("eingehende Rufnummer");
     for ( size_t i = 0; i < groups.size(); ++i )
     {
         const LineGroup& g = *groups[i];
@@ -131,8 +140,7 @@ std::string SerializeGroups(const std::vector<const LineGroup*>& groups)
         AppendU32LE(out, static_cast<uint32_t>(g.ctrl));
         AppendU32LE(out, static_cast<uint32_t>(g.lines));
         AppendU32LE(out, g.clip ? 1 : 0);
-        // TRANSLATORS: pasted as the second %s of "Leitungsgruppe %zu: %s „%s“ …", before the number itself.
-        AppendNumber(out, g.outbound, i, _("abgehende Rufnummer"));
+        AppendNumber(out, g.outbound, i, outgoing);
 
         size_t inCount = g.inbound.size();
         if ( inCount > kMaxInboundNumbers )
@@ -144,8 +152,6 @@ std::string SerializeGroups(const std::vector<const LineGroup*>& groups)
             inCount = kMaxInboundNumbers;
         }
         out.push_back(static_cast<char>(inCount));
-        // TRANSLATORS: pasted as the second %s of "Leitungsgruppe %zu: %s „%s“ …", before the number itself.
-        const wxString incoming = _("eingehende Rufnummer");
         for ( size_t k = 0; k < inCount; ++k )
             AppendNumber(out, g.inbound[k], i, incoming);
 
@@ -269,6 +275,11 @@ std::string KeepAside(const std::string& file, const std::string& content, platf
 SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*>& groups,
                         const StoredFile* seen, int lockWaitMs)
 {
+    return SaveSerializedTo(path, SerializeGroups(groups), seen, lockWaitMs);
+}
+
+SaveResult SaveSerializedTo(const wxString& path, const std::string& bytes, const StoredFile* seen, int lockWaitMs)
+{
     const std::string file = path.utf8_string();
     platform::SysError err;
     std::vector<platform::SysError> lost;
@@ -284,7 +295,6 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
     }
 
     // Nothing is written that the reader would refuse: the file could never be opened again.
-    const std::string bytes = SerializeGroups(groups);
     if ( bytes.size() > platform::kMaxFileBytes )
     {
         // TRANSLATORS: %s is the file's path; %zu the bytes its groups would take; %llu the most a

@@ -100,6 +100,10 @@ SaveResult SaveGroups(const std::vector<const LineGroup*>& groups, const StoredF
 SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*>& groups,
                         const StoredFile* seen = nullptr, int lockWaitMs = kSaveLockWaitMs);
 
+// The same for the bytes that SerializeGroups made of them, for a caller that needed them already.
+SaveResult SaveSerializedTo(const wxString& path, const std::string& bytes, const StoredFile* seen = nullptr,
+                            int lockWaitMs = kSaveLockWaitMs);
+
 // What failed with a file, in one line that names it.
 wxString DescribeFailure(const platform::SysError& err);
 

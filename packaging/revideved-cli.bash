@@ -24,7 +24,7 @@ _revideved_cli()
         if [[ $prev == --file || $prev == -f ]]; then
             _filedir
         elif [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W '--file -f --keep-out-of-range --help -h --version' -- "$cur"))
+            COMPREPLY=($(compgen -W '--file -f --dry-run --keep-out-of-range --help -h --version' -- "$cur"))
         else
             COMPREPLY=($(compgen -W 'show check export import' -- "$cur"))
         fi

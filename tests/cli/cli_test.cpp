@@ -2,6 +2,7 @@
 // byte for byte.
 #include "cli.h"
 #include "configfile.h"
+#include "configjson.h"
 #include "printable.h"
 #include "support.h"
 
@@ -220,6 +221,69 @@ TEST_F(CliTest, ImportChecksEverythingAndOnAnyErrorWritesNothing)
         EXPECT_TRUE(Contains(r.err, Path("in.json") + ": " + c.where)) << r.err;
         EXPECT_EQ(Hex(ReadFileBytes(m_dir.file())), Hex(before));
         EXPECT_EQ(ListDirectory(m_dir.path()).size(), 2u); // no .bak, no temporary file
+    }
+}
+
+// The JSON that an export and a person write is read by a quick walk of the tool's own, anything
+// else by the library's parser: each form gives the same groups and the same problems either way.
+TEST(JsonReadTest, EveryFormOfJsonGivesTheSameGroups)
+{
+    const auto group = [](const std::string& ctrl, const std::string& outbound, const std::string& space = " ") {
+        return "{" + space + "\"ctrl\":" + space + ctrl + "," + space + "\"lines\": 1, \"clip\": true, \"outbound\": " +
+               outbound + ", \"inbound\": [\"7\"]" + space + "}";
+    };
+    const struct
+    {
+        const char* what;
+        std::string json;
+        int32_t ctrl;
+        const wchar_t* outbound;
+        const char* problem; // or none
+    } cases[] = {
+        { "plain", Doc(group("7", "\"0301\"")), 7, L"0301", nullptr },
+        { "every escape of JSON", Doc(group("7", R"("\u00e4\u00E4\"\\\/\b\f\n\r\t")")), 7, L"\u00e4\u00e4\"\\/\b\f\n\r\t", nullptr },
+        { "raw characters of UTF-8", Doc(group("7", "\"\xc3\xa4\"")), 7, L"\u00e4", nullptr },
+        { "tabs and line breaks between tokens", Doc(group("7", "\"1\"", "\t\r\n ")), 7, L"1", nullptr },
+        { "a whole number as a fraction (the library's)", Doc(group("7.0", "\"1\"")), 7, L"1", nullptr },
+        { "a whole number with an exponent (the library's)", Doc(group("0.7e1", "\"1\"")), 7, L"1", nullptr },
+        { "minus zero", Doc(group("-0", "\"1\"")), 0, nullptr, "/groups/0/ctrl: 0 is outside 1-32" },
+        { "18 digits", Doc(group("123456789012345678", "\"1\"")), 0, nullptr,
+          "/groups/0/ctrl: 123456789012345678 is outside 1-32, and beyond what the file can hold" },
+        { "19 digits (the library's)", Doc(group("1234567890123456789", "\"1\"")), 0, nullptr,
+          "/groups/0/ctrl: 1234567890123456789 is outside 1-32, and beyond what the file can hold" },
+        { "a negative number", Doc(group("-5", "\"1\"")), 0, nullptr, "/groups/0/ctrl: -5 is outside 1-32" },
+        { "a pair of surrogates: a character the code page lacks", Doc(group("7", R"("\ud83d\ude00")")), 0, nullptr,
+          "/groups/0/outbound: holds a character that the file's code page cannot store" },
+        { "a value where none belongs, nested", Doc(R"({"x": [1, {"y": null}, true, "z"], )" + group("7", "\"1\"").substr(1)),
+          0, nullptr, "/groups/0/x: is not a field of a line group" },
+        { "a leading zero (the library's)", Doc(group("07", "\"1\"")), 0, nullptr, "syntax error" },
+        { "text after the document (the library's)", Doc(group("7", "\"1\"")) + " x", 0, nullptr, "syntax error" },
+        { "a control character in a string (the library's)", Doc(group("7", "\"1\x01\"")), 0, nullptr, "syntax error" },
+        { "a lone high surrogate (the library's)", Doc(group("7", R"("\ud83d")")), 0, nullptr, "syntax error" },
+        { "a document cut short", Doc(group("7", "\"1\"")).substr(0, 40), 0, nullptr, "syntax error" },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        GroupList groups;
+        JsonProblems problems;
+        const bool taken = GroupsFromJson(c.json, groups, problems);
+        if ( !c.problem )
+        {
+            ASSERT_TRUE(taken) << (problems.listed.empty() ? "" : problems.listed[0].where + ": " + problems.listed[0].what);
+            ASSERT_EQ(groups.size(), 1u);
+            EXPECT_EQ(groups[0]->ctrl, c.ctrl);
+            EXPECT_EQ(groups[0]->lines, 1);
+            EXPECT_TRUE(groups[0]->clip);
+            EXPECT_EQ(groups[0]->outbound, wxString(c.outbound));
+            EXPECT_EQ(groups[0]->inbound, wxArrayString(1, "7"));
+            continue;
+        }
+        EXPECT_FALSE(taken);
+        EXPECT_TRUE(groups.empty());
+        ASSERT_EQ(problems.listed.size(), 1u);
+        EXPECT_TRUE(Contains(problems.listed[0].where + ": " + problems.listed[0].what, c.problem))
+            << problems.listed[0].where << ": " << problems.listed[0].what;
     }
 }
 

@@ -417,10 +417,14 @@ class Messages(CliTest):
             ("an empty document name", ("import", "", "--file", conf), 2, ["JSON-FILE: must not be empty" + help]),
             ("--keep-out-of-range for another command", ("--keep-out-of-range", "show", "--file", conf), 2,
              ["--keep-out-of-range is an option of import only" + help]),
+            ("--dry-run for another command", ("--dry-run", "check", "--file", conf), 2,
+             ["--dry-run is an option of import only" + help]),
             ("a folder for the file", ("show", "--file", self.path("taken")), 3,
              ["%s is a folder, not a configuration file" % self.path("taken")]),
             ("a folder for the file, exported", ("export", "--file", self.path("taken")), 3,
              ["%s is a folder, not a configuration file" % self.path("taken")]),
+            ("a folder for the file, in a dry run", ("import", "--dry-run", doc, "--file", self.path("taken")), 3,
+             ["%s is a folder, not a configuration file; an import cannot replace it" % self.path("taken")]),
             ("no file", ("check", "--file", other), 3, ["there is no configuration file " + other]),
             ("a folder that is not there",
              ("import", doc, "--file", self.path("none/ostrelfsp.conf")), 3,
@@ -463,6 +467,8 @@ class OptionsAnywhere(CliTest):
         conf = self.write("ostrelfsp.conf", ONE)
         out_of_range = self.write("in.json", document([group(ctrl=40)]))
         replaced = [conf + ": replaced with 1 line group"]
+        dry = ['Ostrel Fax 0: changed: ctrl 1 -> 40, outbound "7" -> "1"',
+               conf + ": an import would write 1 line group: 1 changed, 0 added, 0 removed, 0 moved"]
         cases = [
             ("--file after", ("show", "--file", conf), table),
             ("--file before", ("--file", conf, "show"), table),
@@ -471,6 +477,8 @@ class OptionsAnywhere(CliTest):
             ("--file= before", ("--file=" + conf, "show"), table),
             ("import's option after", ("import", "--keep-out-of-range", out_of_range, "-f", conf), replaced),
             ("import's option before", ("--keep-out-of-range", "-f", conf, "import", out_of_range), replaced),
+            ("a dry run, its options after", ("import", "--dry-run", "--keep-out-of-range", out_of_range, "-f", conf), dry),
+            ("a dry run, its options before", ("--dry-run", "--keep-out-of-range", "-f", conf, "import", out_of_range), dry),
         ]
         for what, args, out in cases:
             with self.subTest(what):
@@ -713,3 +721,172 @@ class MoreProblemsThanAScreenHolds(ImportCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+def rec(ctrl=1, lines=1, clip=False, outbound=b"1", inbound=()):
+    """A record and the same group as the document has it: numbers of ASCII characters only."""
+    return record(ctrl, lines, clip, outbound, inbound), group(ctrl, lines, clip, outbound.decode(),
+                                                              [n.decode() for n in inbound])
+
+
+A, B, C, D = rec(outbound=b"a"), rec(lines=4, outbound=b"b"), rec(outbound=b"c", inbound=(b"11",)), rec(outbound=b"d")
+
+
+class DryRun(CliTest):
+    """import --dry-run: what an import would change, and nothing written, whatever the case."""
+
+    def dry_run(self, before, doc, *options, conf=None, **kw):
+        """Runs it over a file of `before` (bytes, or None for no file) and checks that it left the
+        folder as it was."""
+        if before is not None:
+            with open(self.conf, "wb") as f:
+                f.write(before)
+        path = self.write("in.json", doc)
+        listing = sorted(os.listdir(self.dir))
+        r = self.cli("import", "--dry-run", *options, path, "--file", conf or self.conf, **kw)
+        self.assertEqual(sorted(os.listdir(self.dir)), listing)
+        if before is not None:
+            self.assertEqual(self.read(self.conf), before)
+        return r
+
+    def test_what_an_import_would_change(self):
+        changed_b = rec(lines=2, clip=True, outbound=b"bb", inbound=(b"5", b"6"))
+        cases = [
+            ("the same groups", [A, B], [A, B], ["%s: no changes"]),
+            ("one setting of one group", [A, B, C], [A, rec(ctrl=7, lines=4, outbound=b"b"), C],
+             ["Ostrel Fax 1 - 4: changed: ctrl 1 -> 7",
+              "%s: an import would write 3 line groups: 1 changed, 0 added, 0 removed, 0 moved"]),
+            ("each setting of one group, named by its label now", [A, B, C], [A, changed_b, C],
+             ['Ostrel Fax 1 - 4: changed: lines 4 -> 2, clip false -> true, outbound "b" -> "bb", '
+              'inbound [] -> ["5", "6"]',
+              "%s: an import would write 3 line groups: 1 changed, 0 added, 0 removed, 0 moved"]),
+            ("a group added, named by its label to be", [A, B], [A, D, B],
+             ['Ostrel Fax 1: added: ctrl 1, lines 1, clip false, outbound "d", inbound []',
+              "%s: an import would write 3 line groups: 0 changed, 1 added, 0 removed, 0 moved"]),
+            ("a group removed, named by its label now", [A, B, C], [A, C],
+             ['Ostrel Fax 1 - 4: removed: ctrl 1, lines 4, clip false, outbound "b", inbound []',
+              "%s: an import would write 2 line groups: 0 changed, 0 added, 1 removed, 0 moved"]),
+            ("the first group moved to the end", [A, B, C], [B, C, A],
+             ["Ostrel Fax 0: moved to Ostrel Fax 5",
+              "%s: an import would write 3 line groups: 0 changed, 0 added, 0 removed, 1 moved"]),
+            ("two groups swapped: the one after the other moves", [A, D, C], [D, A, C],
+             ["Ostrel Fax 0: moved to Ostrel Fax 1",
+              "%s: an import would write 3 line groups: 0 changed, 0 added, 0 removed, 1 moved"]),
+            # Between the same two groups that stay, the rest pair up in order.
+            ("two changed where two stood, one left over", [A, B, C, D], [A, rec(outbound=b"x"),
+                                                                        rec(outbound=b"y"), D],
+             ['Ostrel Fax 1 - 4: changed: lines 4 -> 1, outbound "b" -> "x"',
+              'Ostrel Fax 5: changed: outbound "c" -> "y", inbound ["11"] -> []',
+              "%s: an import would write 4 line groups: 2 changed, 0 added, 0 removed, 0 moved"]),
+            ("all replaced, one more than before", [A, B], [C, D, rec(outbound=b"e")],
+             ['Ostrel Fax 0: changed: outbound "a" -> "c", inbound [] -> ["11"]',
+              'Ostrel Fax 1 - 4: changed: lines 4 -> 1, outbound "b" -> "d"',
+              'Ostrel Fax 2: added: ctrl 1, lines 1, clip false, outbound "e", inbound []',
+              "%s: an import would write 3 line groups: 2 changed, 1 added, 0 removed, 0 moved"]),
+            ("equal groups given twice: only the one too many goes", [A, A, B], [A, B],
+             ['Ostrel Fax 1: removed: ctrl 1, lines 1, clip false, outbound "a", inbound []',
+              "%s: an import would write 2 line groups: 0 changed, 0 added, 1 removed, 0 moved"]),
+            ("all removed", [A], [],
+             ['Ostrel Fax 0: removed: ctrl 1, lines 1, clip false, outbound "a", inbound []',
+              "%s: an import would write 0 line groups: 0 changed, 0 added, 1 removed, 0 moved"]),
+            # A number that would act on a terminal, or close its quotes, is escaped.
+            ("numbers escaped", [A], [(None, group(outbound='a"\x1b]0;x\x07', inbound=["\x851"]))],
+             ['Ostrel Fax 0: changed: outbound "a" -> "a\\"\\u001b]0;x\\u0007", inbound [] -> ["\\u00851"]',
+              "%s: an import would write 1 line group: 1 changed, 0 added, 0 removed, 0 moved"]),
+            ("the README's example: each kind at once",
+             [rec(outbound=b"0301111"), rec(lines=4, outbound=b"0301"), rec(ctrl=2, outbound=b"0302222"),
+              rec(ctrl=3, outbound=b"", inbound=(b"77",)), rec(ctrl=4, outbound=b"0304444")],
+             [rec(lines=2, outbound=b"0302"), rec(ctrl=2, outbound=b"0302222"), rec(ctrl=4, outbound=b"0304444"),
+              rec(lines=2, clip=True, outbound=b"7"), rec(outbound=b"0301111")],
+             ['Ostrel Fax 1 - 4: changed: lines 4 -> 2, outbound "0301" -> "0302"',
+              'Ostrel Fax 6: removed: ctrl 3, lines 1, clip false, outbound "", inbound ["77"]',
+              'Ostrel Fax 4 - 5: added: ctrl 1, lines 2, clip true, outbound "7", inbound []',
+              "Ostrel Fax 0: moved to Ostrel Fax 6",
+              "%s: an import would write 5 line groups: 1 changed, 1 added, 1 removed, 1 moved"]),
+            ("the same groups in bytes the editor would not write", [(record(1, 1, 5, b"1"), group(clip=True))],
+             [(None, group(clip=True))], ["%s: no changes to the line groups; an import would write the file anew, "
+                                          "in the editor's layout"]),
+        ]
+        for what, before, after, expected in cases:
+            with self.subTest(what):
+                r = self.dry_run(file(*(b for b, _ in before)), document([g for _, g in after]))
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stderr, b"")
+                self.assertEqual(r.stdout.decode().splitlines(), [e.replace("%s", self.conf) for e in expected])
+
+    def test_the_report_stays_english_in_another_language(self):
+        # Like the tool's tables, the report is read by scripts too: the same words in every language.
+        r = self.dry_run(file(A[0]), document([C[1]]), language=GERMAN)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.decode().splitlines(), [
+            'Ostrel Fax 0: changed: outbound "a" -> "c", inbound [] -> ["11"]',
+            "%s: an import would write 1 line group: 1 changed, 0 added, 0 removed, 0 moved" % self.conf])
+
+    def test_a_file_that_is_not_there_or_damaged(self):
+        with self.subTest("no file"):
+            r = self.dry_run(None, document([A[1], B[1]]))
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(r.stdout.decode().splitlines(), [
+                'Ostrel Fax 0: added: ctrl 1, lines 1, clip false, outbound "a", inbound []',
+                'Ostrel Fax 1 - 4: added: ctrl 1, lines 4, clip false, outbound "b", inbound []',
+                "%s: there is no such file; an import would create it with 2 line groups" % self.conf])
+            self.assertFalse(os.path.exists(self.conf))
+        with self.subTest("damaged after its first group: no backup is made"):
+            damaged = file(A[0], B[0])[:-3]
+            r = self.dry_run(damaged, document([A[1], B[1]]))
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(r.stdout.decode().splitlines(), [
+                "%s is damaged from byte %d on: the line groups before it are compared; an import would keep "
+                "its present content beside it" % (self.conf, 4 + len(A[0])),
+                'Ostrel Fax 1 - 4: added: ctrl 1, lines 4, clip false, outbound "b", inbound []',
+                "%s: an import would write 2 line groups: 0 changed, 1 added, 0 removed, 0 moved" % self.conf])
+
+    def test_refused_as_the_import_would_be(self):
+        os.mkfifo(self.path("pipe"))
+        cases = [
+            ("a document that is not a configuration", ONE, document([group(ctrl=40)]), None, 4,
+             "/groups/0/ctrl: 40 is outside 1-32"),
+            ("a document that is not JSON", ONE, "{", None, 4, "line 1, column 2"),
+            ("a file that is not a regular file", None, document([group()]), self.path("pipe"), 3,
+             "is a named pipe"),
+        ]
+        for what, before, doc, conf, status, said in cases:
+            with self.subTest(what):
+                r = self.dry_run(before, doc, conf=conf)
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertEqual(r.stdout, b"")
+                self.assertIn(said, r.stderr.decode())
+        with self.subTest("--keep-out-of-range takes what the import takes"):
+            r = self.dry_run(ONE, document([group(ctrl=40, outbound="7")]), "--keep-out-of-range")
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(r.stdout.decode().splitlines()[0], "Ostrel Fax 0: changed: ctrl 1 -> 40")
+
+    def test_without_the_right_to_replace_it_says_so_after_the_report(self):
+        # A file that anyone may read, in a folder only root may write: nobody sees the report, then
+        # the one line that an import would give, with its status.
+        self.needs_root()
+        os.chmod(self.dir, 0o755)
+        with open(self.conf, "wb") as f:
+            f.write(file(A[0]))
+        os.chmod(self.conf, 0o644)
+        doc = self.write("in.json", document([B[1]]))
+        os.chmod(doc, 0o644)
+        for args, out in ((("--dry-run", doc), [
+                              'Ostrel Fax 0: changed: lines 1 -> 4, outbound "a" -> "b"',
+                              "%s: an import would write 1 line group: 1 changed, 0 added, 0 removed, 0 moved"
+                              % self.conf]),
+                          (("--dry-run", self.write("bad.json", "{")), [])):
+            with self.subTest(args[-1]):
+                os.chmod(args[-1], 0o644)
+                r = self.cli("import", *args, "--file", self.conf, user=NOBODY)
+                self.assertEqual(r.returncode, 3, r.stderr)
+                self.assertEqual(r.stdout.decode().splitlines(), out)
+                self.assertEqual(self.said(r)[-1], "revideved-cli: %s cannot be replaced: run the command as root "
+                                 "(sudo revideved-cli import ...); nothing was changed" % self.conf)
+                self.assertEqual(self.read(self.conf), file(A[0]))
+
+    def test_a_report_that_cannot_be_written_fails(self):
+        with open("/dev/full", "wb") as full:
+            r = self.dry_run(ONE, document([group(outbound="2")]), stdout=full)
+        self.assertEqual(r.returncode, 3, r.stderr)
+        self.assertOneLine(r, "could not be written", "No space left on device")

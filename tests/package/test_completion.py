@@ -72,7 +72,7 @@ class Completion(unittest.TestCase):
             ("revideved-cli ", commands),
             ("revideved-cli e", ["export"]),
             ("revideved-cli sh", ["show"]),
-            ("revideved-cli -", ["--file", "--help", "--keep-out-of-range", "--version", "-f", "-h"]),
+            ("revideved-cli -", ["--dry-run", "--file", "--help", "--keep-out-of-range", "--version", "-f", "-h"]),
             ("revideved-cli --v", ["--version"]),
             # The options come before the command as after it.
             ("revideved-cli --file fa", ["fax.json", "fax.txt"]),

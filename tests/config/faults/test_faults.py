@@ -114,26 +114,32 @@ class SaveFaults(unittest.TestCase):
         self.assertNotEqual(contents["a"], contents["b"])
         longest = max(durations)
 
+        # The kill lands at a random moment within the time a save takes. That time varies with
+        # the machine's load, so the window follows it: a save that finished before its kill
+        # narrows it, one that was interrupted widens it again up to the measured longest.
         rng = random.Random(20261216)
         shutil.copy(os.path.join(folder, "ostrelfsp.conf"), self.path)
-        kills = 0
-        for i in range(300):
-            which = "ab"[i % 2]
+        window, kills, tries = longest, 0, 0
+        while kills < 150 and tries < 2000:
+            which = "ab"[tries % 2]
+            tries += 1
             process = subprocess.Popen([SAVE_TOOL, self.folder, which], stdout=subprocess.PIPE,
                                        stderr=subprocess.DEVNULL)
             process.stdout.readline()  # "saving": the save itself starts now
-            time.sleep(rng.uniform(0, longest))
+            time.sleep(rng.uniform(0, window))
             process.send_signal(signal.SIGKILL)
             process.wait()
             process.stdout.close()
-            kills += process.returncode == -signal.SIGKILL
+            killed = process.returncode == -signal.SIGKILL
+            kills += killed
+            window = min(longest, window * 1.1) if killed else window / 2
             with open(self.path, "rb") as f:
                 now = f.read()
-            self.assertIn(now, (contents["a"], contents["b"]), "after kill %d" % i)
+            self.assertIn(now, (contents["a"], contents["b"]), "after try %d" % tries)
             for name in os.listdir(self.folder):  # what a killed save could not clean up
                 if name != "ostrelfsp.conf":
                     os.remove(os.path.join(self.folder, name))
-        self.assertGreater(kills, 100)  # most saves were really interrupted, not finished
+        self.assertGreaterEqual(kills, 150)  # the saves were really interrupted, not finished
 
 
 if __name__ == "__main__":
