@@ -19,9 +19,8 @@ bool RevIdevedApp::OnInit()
 {
     // First of all: the toolkit's own target would show a message box for every message. Not in a
     // constructor: the toolkit replaces any target set there once the application is initialised.
-    // A Windows program with windows has no standard error: this target then writes to the
-    // debugger's output as well, where a debugger or DebugView shows it.
-    delete wxLog::SetActiveTarget(new wxLogStderr);
+    // Standard error, and on Windows the debugger's output as well (session.h).
+    delete wxLog::SetActiveTarget(session::MakeLog());
 
     // The base class's OnInit is not called: the program takes no command-line arguments.
     const wxString exeDir = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath(wxPATH_GET_VOLUME);
@@ -38,9 +37,16 @@ bool RevIdevedApp::OnInit()
         translations->AddStdCatalog();
     }
 
-    // A user without the rights to save would edit for nothing.
-    if ( !session::MayEdit() )
-        return false;
+    // A user without the rights to save would edit for nothing; root would not, so someone else
+    // is told how to start the editor as root. What stops root too is said in the window, which
+    // someone who started the editor from the desktop's menu sees, with no terminal to read.
+    wxString refused;
+    const session::SaveRight right = session::CheckSaveRight(refused);
+    if ( right == session::SaveRight::AskRoot )
+    {
+        m_exitStatus = kExitNotStarted;
+        return true; // and OnRun ends at once, with that status: a failed start would give 255
+    }
 
     // Logging out, shutting down, a closed terminal, Ctrl+C: each ends the editor as its window's
     // close does, saving first.
@@ -52,6 +58,8 @@ bool RevIdevedApp::OnInit()
         m_frame = nullptr;
     });
     SetTopWindow(m_frame);
+    if ( right == session::SaveRight::Refused )
+        m_frame->CannotSave(refused);
 
     // A logout takes the X server away, and the toolkit would then end the program at once: it
     // saves first. After the toolkit's start, whose handler for a lost display this replaces.
@@ -61,6 +69,8 @@ bool RevIdevedApp::OnInit()
 
 int RevIdevedApp::OnRun()
 {
+    if ( !m_frame && m_exitStatus == kExitNotStarted )
+        return m_exitStatus;
     const int status = wxApp::OnRun();
     return status != 0 ? status : m_exitStatus;
 }

@@ -9,6 +9,11 @@ class MainFrame;
 class RevIdevedApp : public wxApp
 {
 public:
+    // The exit status of an editor that did not start: a user other than root, whom the system
+    // does not let replace the file.
+    static constexpr int kExitNotStarted = 2;
+
+
     bool OnInit() override;
     // Non-zero also when the window ended without saving what it held.
     int OnRun() override;

@@ -2,6 +2,7 @@
 
 #include "cli.h"
 #include "console.h"
+#include "failure.h"
 #include "platform.h"
 
 #include <wx/filename.h>
@@ -154,7 +155,7 @@ bool MayReplace(const std::string& path, std::ostream& err)
     else if ( denied && !platform::IsAdministrator() )
         err << elevate;
     else
-        err << "folder " << folder.utf8_string() << ": " << wxSysErrorMsgStr(code).utf8_string();
+        err << "folder " << folder.utf8_string() << ": " << SystemMessage(code).utf8_string();
     err << "; nothing was changed\n";
     return false;
 }

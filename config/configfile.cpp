@@ -205,10 +205,10 @@ GroupList LoadGroups(StoredFile* seen)
                          path, groups.size());
             break;
         case ReadEnd::Unreadable:
-            // TRANSLATORS: %s is the file's path; the second %s why, a clause such as "die Datei „…“ kann
-            // nicht geöffnet werden (…)".
+            // TRANSLATORS: %s is the file's path; the second %s why, a clause such as "sie kann nicht
+            // geöffnet werden (…)", or one that names another file (a link's).
             wxLogError(_(L"die Konfigurationsdatei „%s“ wird nicht gelesen und nicht ersetzt: %s"), path,
-                       DescribeFailure(read.error));
+                       DescribeFailure(read.error, path));
             break;
         case ReadEnd::TooLarge:
             // TRANSLATORS: %s is the file's path; %llu the most a configuration may have, in MiB.
@@ -334,15 +334,11 @@ SaveResult SaveSerializedTo(const wxString& path, const std::string& bytes, cons
     {
         case ReadEnd::Folder: // the file is gone all the same; the replace fails, and says why
         case ReadEnd::Absent:
-            if ( seen && seen->present )
-                // TRANSLATORS: %s is the file's path.
-                wxLogWarning(_(L"die Konfigurationsdatei „%s“ wurde seit dem Lesen von jemand anderem entfernt; sie wird neu geschrieben"),
-                             path);
             break;
         case ReadEnd::Unreadable:
-            // TRANSLATORS: %s is the file's path; the second %s why, a clause such as "die Datei „…“ kann
-            // nicht ersetzt werden (…)".
-            wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: %s"), path, DescribeFailure(read.error));
+            // TRANSLATORS: %s is the file's path; the second %s why, a clause such as "sie kann nicht
+            // geöffnet werden (…)", or one that names another file (a link's).
+            wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: %s"), path, DescribeFailure(read.error, path));
             return Failed(SaveProblem::Unreadable, read.error.code);
         case ReadEnd::TooLarge:
             // TRANSLATORS: %s is the file's path; %llu the most a configuration may have, in MiB.
@@ -367,7 +363,7 @@ SaveResult SaveSerializedTo(const wxString& path, const std::string& bytes, cons
                 // TRANSLATORS: %s is the file's path; the second %s why the copy failed, a clause such as
                 // "neben „…“ kann keine neue Datei angelegt werden (…)".
                 wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: ihr jetziger Inhalt konnte nicht zuerst neben ihr aufbewahrt werden: %s"),
-                           path, DescribeFailure(err));
+                           path, DescribeFailure(err, path));
                 return Failed(SaveProblem::Backup, err.code);
             }
             LogLost(lost);
@@ -390,9 +386,14 @@ SaveResult SaveSerializedTo(const wxString& path, const std::string& bytes, cons
 
     if ( !platform::ReplaceFileContents(file, bytes, file, err, lost) )
     {
-        wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: %s"), path, DescribeFailure(err));
+        wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: %s"), path, DescribeFailure(err, path));
         return Failed(SaveProblem::Write, err.code);
     }
+    // Said once the new file is there: a save that fails says so in its one line alone.
+    if ( read.end == ReadEnd::Absent && seen && seen->present )
+        // TRANSLATORS: %s is the file's path.
+        wxLogWarning(_(L"die Konfigurationsdatei „%s“ wurde seit dem Lesen von jemand anderem entfernt; sie wird neu geschrieben"),
+                     path);
     LogLost(lost);
     return done;
 }

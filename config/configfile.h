@@ -104,8 +104,9 @@ SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*
 SaveResult SaveSerializedTo(const wxString& path, const std::string& bytes, const StoredFile* seen = nullptr,
                             int lockWaitMs = kSaveLockWaitMs);
 
-// What failed with a file, in one line that names it.
-wxString DescribeFailure(const platform::SysError& err);
+// What failed with a file, in one line that names it; when it is `named`, which the message it
+// goes into has named already, as "it".
+wxString DescribeFailure(const platform::SysError& err, const wxString& named = wxString());
 
 // The file format on its own, without files.
 

@@ -8,11 +8,20 @@
 using platform::Reason;
 using platform::Step;
 
+wxString SystemMessage(int code)
+{
+    wxString message = wxSysErrorMsgStr(code);
+    message.Trim();
+    if ( message.EndsWith(".") )
+        message.RemoveLast();
+    return message;
+}
+
 wxString SystemReason(int code)
 {
     // TRANSLATORS: the system's reason: %d its error code, %s its message; pasted into the parentheses of
     // "die Datei „%s“ kann nicht geöffnet werden (%s)" and the like.
-    return wxString::Format(_("Fehler %d: %s"), code, wxSysErrorMsgStr(code));
+    return wxString::Format(_("Fehler %d: %s"), code, SystemMessage(code));
 }
 
 namespace
@@ -125,42 +134,76 @@ wxString ReplacementLeft(const platform::SysError& err)
 
 } // namespace
 
-wxString DescribeFailure(const platform::SysError& err)
+wxString DescribeFailure(const platform::SysError& err, const wxString& named)
 {
     const wxString file = wxString::FromUTF8(err.path);
     const wxString detail = wxString::FromUTF8(err.detail);
+    // A message that has named the file already says "it" here, rather than its path again.
+    const bool same = !named.empty() && file == named;
     switch ( err.step )
     {
         case Step::Link:
             return LinkNotFollowed(err);
         case Step::Type:
+            if ( same )
+                // TRANSLATORS: why a file failed, pasted after a colon into a message that has named it; "sie" is
+                // the file, %s what it is instead, as "eine benannte Pipe".
+                return wxString::Format(_(L"sie ist %s; nur eine gewöhnliche Datei wird gelesen oder ersetzt"),
+                                        KindOfFile(detail));
             // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path,
             // the second %s what it is instead, as "eine benannte Pipe".
             return wxString::Format(_(L"„%s“ ist %s; nur eine gewöhnliche Datei wird gelesen oder ersetzt"), file,
                                     KindOfFile(detail));
         case Step::Open:
+            if ( same )
+                // TRANSLATORS: why a file failed, pasted after a colon into a message that has named it; "sie" is
+                // the file, (%s) the system's reason, as "Fehler 13: Permission denied".
+                return wxString::Format(_(L"sie kann nicht geöffnet werden (%s)"), SystemReason(err.code));
             // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path,
             // (%s) the system's reason, as "Fehler 13: Permission denied".
             return wxString::Format(_(L"die Datei „%s“ kann nicht geöffnet werden (%s)"), file, SystemReason(err.code));
         case Step::Read:
+            if ( same )
+                // TRANSLATORS: why a file failed, pasted after a colon into a message that has named it; "ihr" is
+                // the file, (%s) the system's reason, as "Fehler 13: Permission denied".
+                return wxString::Format(_("aus ihr kann nicht gelesen werden (%s)"), SystemReason(err.code));
             // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path,
             // (%s) the system's reason, as "Fehler 13: Permission denied".
             return wxString::Format(_(L"aus der Datei „%s“ kann nicht gelesen werden (%s)"), file, SystemReason(err.code));
         case Step::Create:
+            if ( same )
+                // TRANSLATORS: why a file failed, pasted after a colon into a message that has named it; "ihr" is
+                // the file, (%s) the system's reason, as "Fehler 13: Permission denied".
+                return wxString::Format(_("neben ihr kann keine neue Datei angelegt werden (%s)"), SystemReason(err.code));
             // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path,
             // (%s) the system's reason, as "Fehler 13: Permission denied".
             return wxString::Format(_(L"neben „%s“ kann keine neue Datei angelegt werden (%s)"), file, SystemReason(err.code));
         case Step::Write:
+            if ( same )
+                // TRANSLATORS: why a file failed, pasted after a colon into a message that has named it; "ihr" is
+                // the file, (%s) the system's reason, as "Fehler 13: Permission denied".
+                return wxString::Format(_("in die neue Datei neben ihr kann nicht geschrieben werden (%s)"),
+                                        SystemReason(err.code));
             // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path,
             // (%s) the system's reason, as "Fehler 13: Permission denied".
             return wxString::Format(_(L"in die neue Datei neben „%s“ kann nicht geschrieben werden (%s)"), file,
                                     SystemReason(err.code));
         case Step::Flush:
+            if ( same )
+                // TRANSLATORS: why a file failed, pasted after a colon into a message that has named it; "ihr" is
+                // the file, (%s) the system's reason, as "Fehler 13: Permission denied".
+                return wxString::Format(_(L"die neue Datei neben ihr kann nicht auf den Datenträger geschrieben werden (%s)"),
+                                        SystemReason(err.code));
             // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path,
             // (%s) the system's reason, as "Fehler 13: Permission denied".
             return wxString::Format(_(L"die neue Datei neben „%s“ kann nicht auf den Datenträger geschrieben werden (%s)"),
                                     file, SystemReason(err.code));
         case Step::Close:
+            if ( same )
+                // TRANSLATORS: why a file failed, pasted after a colon into a message that has named it; "ihr" is
+                // the file, (%s) the system's reason, as "Fehler 13: Permission denied".
+                return wxString::Format(_("die neue Datei neben ihr kann nicht geschlossen werden (%s)"),
+                                        SystemReason(err.code));
             // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path,
             // (%s) the system's reason, as "Fehler 13: Permission denied".
             return wxString::Format(_(L"die neue Datei neben „%s“ kann nicht geschlossen werden (%s)"), file,
@@ -175,9 +218,19 @@ wxString DescribeFailure(const platform::SysError& err)
             break;
     }
     if ( detail.empty() )
+    {
+        if ( same )
+            // TRANSLATORS: why a file failed, pasted after a colon into a message that has named it; "sie" is the
+            // file, (%s) the system's reason, as "Fehler 13: Permission denied".
+            return wxString::Format(_("sie kann nicht ersetzt werden (%s)"), SystemReason(err.code));
         // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path, (%s)
         // the system's reason, as "Fehler 13: Permission denied".
         return wxString::Format(_(L"die Datei „%s“ kann nicht ersetzt werden (%s)"), file, SystemReason(err.code));
+    }
+    if ( same )
+        // TRANSLATORS: why a file failed, pasted after a colon into a message that has named it; "sie" is the
+        // file, (%s the system's reason; %s what was left, as "ein Ordner steht an ihrer Stelle").
+        return wxString::Format(_("sie kann nicht ersetzt werden (%s; %s)"), SystemReason(err.code), ReplacementLeft(err));
     // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path, (%s the
     // system's reason; %s what was left, as "ein Ordner steht an ihrer Stelle").
     return wxString::Format(_(L"die Datei „%s“ kann nicht ersetzt werden (%s; %s)"), file, SystemReason(err.code),
@@ -195,19 +248,19 @@ void LogLost(const std::vector<platform::SysError>& lost)
                 // TRANSLATORS: a replacement that went ahead all the same; „%s“ is the file's path, %d and %s
                 // the system's error code and message.
                 wxLogWarning(_(L"die Datei „%s“ konnte ihren Eigentümer und ihre Gruppe nicht behalten (Fehler %d: %s)"),
-                             file, e.code, wxSysErrorMsgStr(e.code));
+                             file, e.code, SystemMessage(e.code));
                 break;
             case Step::Attributes:
                 // TRANSLATORS: a replacement that went ahead all the same; „%s“ is the file's path, %d and %s
                 // the system's error code and message.
                 wxLogWarning(_(L"die Datei „%s“ konnte ihre Attribute (schreibgeschützt, versteckt, System, Archiv) nicht behalten (Fehler %d: %s)"),
-                             file, e.code, wxSysErrorMsgStr(e.code));
+                             file, e.code, SystemMessage(e.code));
                 break;
             case Step::Security:
                 // TRANSLATORS: a replacement that went ahead all the same; „%s“ is the file's path, %d and %s
                 // the system's error code and message.
                 wxLogWarning(_(L"die Datei „%s“ wurde mit den Sicherheitseinstellungen ihres Ordners statt ihrer eigenen gespeichert (Fehler %d: %s)"),
-                             file, e.code, wxSysErrorMsgStr(e.code));
+                             file, e.code, SystemMessage(e.code));
                 break;
             // Only the three above and an extended attribute are ever lost.
             case Step::Attribute:
@@ -226,7 +279,7 @@ void LogLost(const std::vector<platform::SysError>& lost)
                 // the second the attribute's name (as "user.comment"), %d and %s the system's error code and
                 // message.
                 wxLogWarning(_(L"die Datei „%s“ konnte ihr erweitertes Attribut „%s“ nicht behalten (Fehler %d: %s)"),
-                             file, wxString::FromUTF8(e.detail), e.code, wxSysErrorMsgStr(e.code));
+                             file, wxString::FromUTF8(e.detail), e.code, SystemMessage(e.code));
                 break;
         }
     }

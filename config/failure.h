@@ -10,6 +10,10 @@
 
 #include <vector>
 
+// The system's message for an error code, as a clause: Windows ends its messages with a full
+// stop, which each of ours would repeat.
+wxString SystemMessage(int code);
+
 // The system's reason for an error code, with the code.
 wxString SystemReason(int code);
 

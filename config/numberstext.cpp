@@ -95,3 +95,8 @@ wxString JoinNumbers(const wxArrayString& numbers)
     }
     return text;
 }
+
+wxString QuotedNumber(const wxString& number)
+{
+    return JoinNumbers(wxArrayString(1, &number));
+}

@@ -17,4 +17,7 @@ bool SplitNumbers(const wxString& text, wxArrayString* numbers);
 // toolkit's own list property writes, and what SplitNumbers reads back unchanged.
 wxString JoinNumbers(const wxArrayString& numbers);
 
+// One number as JoinNumbers writes it: "" for an empty one, "\"\"" for two quote marks.
+wxString QuotedNumber(const wxString& number);
+
 #endif

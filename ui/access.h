@@ -16,6 +16,8 @@ namespace screenreader
 
 // A button that shows only a picture gets the name of its command.
 void NameButton(wxWindow* button, const wxString& name);
+// A dialog is read as one, by the name its title bar shows, where the toolkit calls it a frame.
+void NameDialog(wxWindow* dialog);
 // A native control is read with `name`, whatever label the layout puts beside it.
 void NameControl(wxWindow* control, const wxString& name);
 

@@ -7,7 +7,9 @@
 #include "history.h"
 #include "icons.h"
 #include "ids.h"
+#include "keys.h"
 #include "numbersproperty.h"
+#include "sheetcells.h"
 #include "sheetrules.h"
 
 #include <wx/bmpbuttn.h>
@@ -61,20 +63,6 @@ namespace
 constexpr int kListMinWidth = 160;
 constexpr int kListMinHeight = 100;
 
-// The key that does what a button does, as the keyboard's labels name it.
-wxString KeyName(wxWindowID id)
-{
-    if ( id == ID_ADD )
-        // TRANSLATORS: the keys that do what a button does, shown beside its name; as the keyboard labels
-        // them.
-        return _("Einfg, Strg+N");
-    if ( id == ID_DELETE )
-        return _("Entf");
-    if ( id == ID_UP )
-        return _("Alt+Pfeil nach oben");
-    return _("Alt+Pfeil nach unten");
-}
-
 // The tooltip names the key that does the same; a screen reader gets the command's name alone.
 wxBitmapButton* AddButton(wxWindow* parent, wxSizer* row, wxWindowID id, ButtonIcon icon,
                           const wxString& name, const wxString& key)
@@ -102,11 +90,11 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
 
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
     m_addButton = AddButton(panel, buttonRow, ID_ADD, ButtonIcon::Add, _(L"Eintrag hinzufügen"),
-                            KeyName(ID_ADD));
+                            ButtonKeys(ID_ADD));
     m_deleteButton = AddButton(panel, buttonRow, ID_DELETE, ButtonIcon::Delete, _(L"Eintrag löschen"),
-                               KeyName(ID_DELETE));
-    m_upButton = AddButton(panel, buttonRow, ID_UP, ButtonIcon::Up, _("Nach oben"), KeyName(ID_UP));
-    m_downButton = AddButton(panel, buttonRow, ID_DOWN, ButtonIcon::Down, _("Nach unten"), KeyName(ID_DOWN));
+                               ButtonKeys(ID_DELETE));
+    m_upButton = AddButton(panel, buttonRow, ID_UP, ButtonIcon::Up, _("Nach oben"), ButtonKeys(ID_UP));
+    m_downButton = AddButton(panel, buttonRow, ID_DOWN, ButtonIcon::Down, _("Nach unten"), ButtonKeys(ID_DOWN));
 
     auto* leftColumn = new wxBoxSizer(wxVERTICAL);
     leftColumn->Add(buttonRow, 0, wxEXPAND | wxLEFT, 10);
@@ -124,7 +112,8 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
     auto* sheetPanel = new wxPanel(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                    wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     m_grid = new wxPropertyGrid(sheetPanel, ID_GRID, wxDefaultPosition, wxDefaultSize,
-                                wxPG_SPLITTER_AUTO_CENTER | wxPG_HIDE_MARGIN, "wxPropertyGrid");
+                                // A value cut at its cell's edge shows whole in the cell's tooltip.
+                                wxPG_SPLITTER_AUTO_CENTER | wxPG_HIDE_MARGIN | wxPG_TOOLTIPS, "wxPropertyGrid");
     m_grid->SetValidationFailureBehavior(kValidationFailure);
 
     // The toolkit made its words for the boolean choice before any catalog was loaded; now they
@@ -133,11 +122,11 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
 
     m_grid->Append(new wxPropertyCategory(_("Einstellungen")));
     // Signed, so that a stored value outside the range (a negative one too) shows as it is.
-    m_grid->Append(new wxIntProperty(_("Controller"), "ctrl", 0));
-    m_grid->Append(new wxIntProperty(_("Leitungen"), "lines", 0));
+    m_grid->Append(new Fitted<wxIntProperty>(_("Controller"), "ctrl", 0));
+    m_grid->Append(new Fitted<wxIntProperty>(_("Leitungen"), "lines", 0));
     m_grid->Append(new wxBoolProperty(_("CLIP"), "clip", false));
-    m_grid->Append(new wxStringProperty(_("Abgehende Rufnummer"), "outbound", wxString()));
-    m_grid->Append(new NumbersProperty(_("Eingehende Rufnummern"), "inbound"));
+    m_grid->Append(new Fitted<wxStringProperty>(_("Abgehende Rufnummer"), "outbound", wxString()));
+    m_grid->Append(new Fitted<NumbersProperty>(_("Eingehende Rufnummern"), "inbound"));
     m_grid->SetPropertyValidator("ctrl", RangeValidator(kControllerRange));
     m_grid->SetPropertyValidator("lines", RangeValidator(kLinesRange));
     m_grid->SetPropertyValidator("inbound", NumbersValidator());
@@ -165,6 +154,10 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
         SettingChosen();
     });
     Bind(EVT_VALUE_REFUSED, &MainFrame::OnValueRefused, this);
+    m_grid->Bind(wxEVT_CHAR, [this](wxKeyEvent& event) {
+        if ( !TypeIntoSheet(event) )
+            event.Skip();
+    });
     // However the focus comes into the sheet, it shows where it is: on a setting.
     m_grid->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();

@@ -41,6 +41,11 @@ public:
     // are written as they stand. Returns whether the file now holds them.
     bool SaveWithoutClosing(bool withOpenValue);
 
+    // The start found that the file cannot be replaced, for the reason `why` says: the bar says
+    // it from the start, and the window closes as after a save that failed (a close with nothing
+    // changed since gives up unless its save succeeds after all).
+    void CannotSave(const wxString& why);
+
     // The list's menu as it opens now: its commands with their keys, each enabled when it can act.
     // Chosen, a command comes back to the window as a menu event of its id.
     wxMenu* MakeListMenu() const;
@@ -106,6 +111,8 @@ private:
     void MoveFocus(wxWindow* from, bool forward);
     void EnterSheet(const wxString& setting);
     bool KeyInEditor(wxKeyEvent& event);
+    void ShowStoredValue();
+    bool TypeIntoSheet(const wxKeyEvent& event);
     void KeepFocusUsable(wxWindow* focus);
     void Changed();
     void WarnAtClose(const wxString& message);

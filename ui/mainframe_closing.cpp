@@ -3,13 +3,13 @@
 
 #include "access.h"
 #include "configfile.h"
+#include "failure.h"
 #include "grouplistctrl.h"
 #include "noticebar.h"
 #include "platform.h"
 #include "sheetrules.h"
 
 #include <wx/intl.h>
-#include <wx/log.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
@@ -48,6 +48,12 @@ void MainFrame::WarnAtClose(const wxString& message)
     Notice()->ShowMessage(message, wxICON_ERROR);
     screenreader::NoticeShown(m_notice, message);
     GrowToFit(); // the window was sized without the bar: the whole message must be readable
+}
+
+void MainFrame::CannotSave(const wxString& why)
+{
+    m_saveFailedAt = m_changes;
+    WarnAtClose(why);
 }
 
 wxString MainFrame::SaveFailureMessage(const SaveResult& result) const
@@ -93,7 +99,7 @@ wxString MainFrame::SaveFailureMessage(const SaveResult& result) const
     }
     if ( result.code != 0 )
     {
-        const wxString system = wxSysErrorMsgStr(result.code);
+        const wxString system = SystemMessage(result.code);
         why = why.empty() ? system : why + " (" + system + ")";
     }
     // TRANSLATORS: %s is the file's path; the second %s why, one of the clauses such as "ein anderes Programm
@@ -149,7 +155,8 @@ void MainFrame::OnClose(wxCloseEvent& event)
             event.Veto();
             return;
         }
-        wxLogError(_("das Fenster wurde geschlossen, ohne seine Leitungsgruppen zu speichern"));
+        // The save has said in its one line which file was not saved and why: that line is the
+        // last word, and the exit status says that the window closed without saving.
     }
     if ( m_onClosed )
         m_onClosed(saved.ok());

@@ -8,12 +8,11 @@
 
 #include <wx/bmpbuttn.h>
 #include <wx/intl.h>
-#include <wx/menu.h>
 #include <wx/propgrid/propgrid.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include <algorithm>
-#include <memory>
 
 void MainFrame::MoveFocus(wxWindow* from, bool forward)
 {
@@ -58,10 +57,12 @@ bool MainFrame::KeyInEditor(wxKeyEvent& event)
         return false;
     const int key = event.GetKeyCode();
     const bool choice = property->GetName() == "clip";
-    if ( choice && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) )
+    // The sheet's own Enter stores the value but leaves the text as typed in the editor, which no
+    // longer takes the keys: the cell looked open, and what was typed next was lost.
+    if ( key == WXK_RETURN || key == WXK_NUMPAD_ENTER )
     {
         if ( m_grid->CommitChangesFromEditor() )
-            m_grid->SetFocus();
+            ShowStoredValue();
         return true;
     }
     const bool up = key == WXK_UP || key == WXK_NUMPAD_UP;
@@ -79,6 +80,38 @@ bool MainFrame::KeyInEditor(wxKeyEvent& event)
         m_grid->SelectProperty(*it, false);
     SettingChosen();
     m_grid->SetFocus();
+    return true;
+}
+
+// The editing ends: the cell shows the value in the form it is stored in (the numbers quoted), and
+// the keys go to the sheet again.
+void MainFrame::ShowStoredValue()
+{
+    m_grid->RefreshEditor();
+    m_grid->EditorsValueWasNotModified();
+    m_grid->SetFocus();
+}
+
+// A character typed on a setting while its editor does not have the keys (after Enter, or from
+// the arrows) opens the editor again with that character in place of the value, as a cell of a
+// spreadsheet does. CLIP has no text to type.
+bool MainFrame::TypeIntoSheet(const wxKeyEvent& event)
+{
+    const wxPGProperty* property = m_grid->GetSelection();
+    const wxUniChar c = event.GetUnicodeKey();
+    // Windows reports AltGr, which types "@" on a German keyboard, as Ctrl and Alt together.
+    const int modifiers = event.GetModifiers() & ~wxMOD_SHIFT;
+    const bool typing = modifiers == wxMOD_NONE || modifiers == (wxMOD_CONTROL | wxMOD_ALT);
+    if ( !property || property->IsCategory() || property->GetName() == "clip" || m_grid->IsEditorFocused() ||
+         !typing || c == WXK_NONE || c < 0x20 || c == 0x7F )
+        return false;
+    auto* editor = dynamic_cast<wxTextCtrl*>(m_grid->GetEditorControl());
+    if ( !editor )
+        return false;
+    editor->SetFocus();
+    // SetValue, not ChangeValue: the sheet counts the editor as changed only from its text event.
+    editor->SetValue(wxString(c));
+    editor->SetInsertionPointEnd();
     return true;
 }
 
@@ -192,68 +225,4 @@ void MainFrame::OnListKeyDown(wxListEvent& event)
 void MainFrame::OnListActivated(wxListEvent&)
 {
     EnterSheet("ctrl");
-}
-
-// The right mouse button, the Menu key and Shift+F10 on the list: its commands, with the keys that
-// do the same.
-void MainFrame::OnListContextMenu(wxContextMenuEvent& event)
-{
-    wxPoint where = event.GetPosition();
-    if ( where == wxDefaultPosition )
-    {
-        // From the keyboard: beside the current row, or the list's top.
-        wxRect row;
-        if ( m_current >= 0 && m_list->GetItemRect(m_current, row) )
-            where = m_list->ClientToScreen(row.GetBottomLeft() + wxPoint(row.height, 0));
-        else
-            where = m_list->ClientToScreen(wxPoint(10, 10));
-    }
-    ShowListMenu(m_list->ScreenToClient(where));
-}
-
-wxMenu* MainFrame::MakeListMenu() const
-{
-    auto* menu = new wxMenu;
-    menu->Append(ID_ADD, _(L"Eintrag hinzufügen") + "\tCtrl+N");
-    menu->Append(ID_DELETE, _(L"Eintrag löschen") + "\tDel");
-    menu->Append(ID_UP, _("Nach oben") + "\tAlt+Up");
-    menu->Append(ID_DOWN, _("Nach unten") + "\tAlt+Down");
-    menu->Append(ID_DUPLICATE, _("Duplizieren") + "\tCtrl+D");
-    for ( wxWindow* button : { m_addButton, m_deleteButton, m_upButton, m_downButton } )
-        menu->Enable(button->GetId(), button->IsEnabled());
-    menu->Enable(ID_DUPLICATE, m_deleteButton->IsEnabled());
-    menu->AppendSeparator();
-    // The toolkit's own words for these come from its catalog, which the Windows build holds only
-    // in part: the program's own, with what would be undone or redone.
-    const wxCommand* undo = m_history.GetCurrentCommand();
-    const wxCommand* redo = m_history.NextCommand();
-    // TRANSLATORS: a menu command; %s is the edit it undoes, as "Eintrag löschen".
-    menu->Append(ID_UNDO, (undo ? wxString::Format(_(L"Rückgängig: %s"), undo->GetName()) : wxString(_(L"Rückgängig"))) +
-                              "\tCtrl+Z");
-    // TRANSLATORS: a menu command; %s is the edit it does again.
-    menu->Append(ID_REDO, (redo ? wxString::Format(_("Wiederholen: %s"), redo->GetName()) : wxString(_("Wiederholen"))) +
-                              "\tCtrl+Y");
-    menu->Enable(ID_UNDO, undo != nullptr);
-    menu->Enable(ID_REDO, redo != nullptr);
-    menu->Append(ID_DISCARD, _(L"Alle Änderungen verwerfen"));
-    menu->Enable(ID_DISCARD, DiffersFromOpened());
-    return menu;
-}
-
-void MainFrame::ShowListMenu(const wxPoint& where)
-{
-    std::unique_ptr<wxMenu> menu(MakeListMenu());
-    // Chosen, a command goes where its button's click goes, or where a key for it goes.
-    const int chosen = m_list->GetPopupMenuSelectionFromUser(*menu, where);
-    for ( wxWindow* button : { m_addButton, m_deleteButton, m_upButton, m_downButton } )
-        if ( chosen == button->GetId() )
-        {
-            PressButton(button);
-            return;
-        }
-    if ( chosen != wxID_NONE )
-    {
-        wxCommandEvent command(wxEVT_MENU, chosen);
-        ProcessWindowEvent(command);
-    }
 }

@@ -43,7 +43,7 @@ private:
     void ShowSelected();
     void Refuse(const wxString& what, const wxString& why);
     void UpdateControls();
-    void PlaceBesideSheet();
+    void PlaceBesideWindow();
 
     wxPropertyGrid* m_grid;
     const wxArrayString m_original;

@@ -2,6 +2,7 @@
 
 #include "numbersdialog.h"
 #include "numberstext.h"
+#include "tooltips.h"
 
 #include <wx/propgrid/propgrid.h>
 
@@ -40,6 +41,7 @@ bool NumbersProperty::DisplayEditorDialog(wxPropertyGrid* grid, wxVariant& value
     const wxArrayString before = value.GetType() == wxPG_VARIANT_TYPE_ARRSTRING ? value.GetArrayString()
                                                                                : wxArrayString();
     NumbersDialog dialog(grid, GetLabel(), before);
+    const TooltipsAway away(wxGetTopLevelParent(grid));
     if ( dialog.ShowModal() != wxID_OK || dialog.GetNumbers() == before )
         return false;
     value = dialog.GetNumbers();

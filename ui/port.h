@@ -6,6 +6,7 @@
 
 class GroupListCtrl;
 class NoticeBar;
+class wxListBox;
 
 namespace port
 {
@@ -17,6 +18,10 @@ void DrawGroupList(GroupListCtrl* list);
 // Called once the bar exists: the bar's button that hides its message, where the toolkit's own
 // would not say so.
 void AddHideButton(NoticeBar* bar);
+
+// The height of one of the list box's rows, in pixels, as the system draws them: before the list is
+// shown too, so that it can be made as tall as the rows it should show.
+int ListBoxRowHeight(wxListBox* list);
 
 } // namespace port
 

@@ -1,14 +1,20 @@
 // The real application start, on a configuration folder of the caller's (its first argument),
-// followed by a report of what the window shows: every text a translation can reach, and the rows.
-// Then it closes the window as the user would.
+// followed by a report of what the window shows: every text a translation can reach, the rows, and
+// the bar's message when it shows one. Then it closes the window as the user would, and once more
+// when a failed save held that close up, reporting what the bar says then.
 #include "app.h"
 #include "ids.h"
+#include "keys.h"
+#include "mainframe.h"
+#include "noticebar.h"
 #include "platform.h"
 
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/propgrid/propgrid.h>
 
 #include <cstdio>
+#include <memory>
 
 static void Report(const char* what, const wxString& text)
 {
@@ -24,11 +30,18 @@ public:
             platform::SetConfigDirectory(argv[1].utf8_string());
         if ( !RevIdevedApp::OnInit() )
             return false;
-
         wxWindow* frame = GetTopWindow();
+        if ( !frame )
+            return true; // no window: the application ends with its status
+
         Report("title", frame->GetLabel());
         for ( wxWindowID id : { ID_ADD, ID_DELETE, ID_UP, ID_DOWN } )
             Report("tooltip", wxWindow::FindWindowById(id, frame)->GetToolTipText());
+        // The list's menu: each command's words with its access key, and the key drawn beside it.
+        std::unique_ptr<wxMenu> menu(static_cast<MainFrame*>(frame)->MakeListMenu());
+        for ( wxMenuItem* item : menu->GetMenuItems() )
+            if ( !item->IsSeparator() )
+                Report("menu", item->GetItemLabel().BeforeFirst('\t') + " | " + DrawnKey(item));
         auto* grid = wxDynamicCast(wxWindow::FindWindowById(ID_GRID, frame), wxPropertyGrid);
         for ( wxPropertyGridIterator it = grid->GetIterator(wxPG_ITERATE_ALL); !it.AtEnd(); ++it )
             Report("property", (*it)->GetLabel());
@@ -38,9 +51,30 @@ public:
         auto* list = wxDynamicCast(wxWindow::FindWindowById(ID_LIST, frame), wxListCtrl);
         for ( long row = 0; row < list->GetItemCount(); ++row )
             Report("row", list->GetItemText(row));
+        ReportNotice("notice", frame);
         std::fflush(stdout);
         frame->Close();
+        // A close that a failed save held up leaves the window open, its bar saying why; the next
+        // close gives up.
+        if ( !IsScheduledForDestruction(frame) && ReportNotice("notice after close", frame) )
+        {
+            std::fflush(stdout);
+            frame->Close();
+        }
         return true;
+    }
+
+private:
+    static bool ReportNotice(const char* what, wxWindow* frame)
+    {
+        for ( wxWindow* child : frame->GetChildren() )
+            if ( auto* bar = dynamic_cast<NoticeBar*>(child) )
+                if ( bar->IsShown() )
+                {
+                    Report(what, bar->GetMessage());
+                    return true;
+                }
+        return false;
     }
 };
 

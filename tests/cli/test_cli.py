@@ -331,9 +331,9 @@ class Languages(CliTest):
              "revideved-cli: {0} kann nicht gelesen werden: \u201e{0}\u201c ist eine benannte Pipe; nur eine "
              "gew\u00f6hnliche Datei wird gelesen oder ersetzt"),
             (("import", doc, "--file", self.path("taken")),
-             "revideved-cli: configuration file '{0}' was not saved: can't replace file '{0}' (error 21: ",
-             "revideved-cli: die Konfigurationsdatei \u201e{0}\u201c wurde nicht gespeichert: die Datei "
-             "\u201e{0}\u201c kann nicht ersetzt werden (Fehler 21: "),
+             "revideved-cli: configuration file '{0}' was not saved: can't replace it (error 21: ",
+             "revideved-cli: die Konfigurationsdatei \u201e{0}\u201c wurde nicht gespeichert: sie kann nicht "
+             "ersetzt werden (Fehler 21: "),
             (("show", "--file", self.path("none")),
              "revideved-cli: there is no configuration file {0}", "revideved-cli: there is no configuration file {0}"),
         ]

@@ -430,6 +430,8 @@ TEST(SaveRefuses, WhatCannotBeReadIsNeverTakenForNoFileNorReplaced)
         ASSERT_EQ(log.messages.size(), 1u) << log.joined();
         EXPECT_TRUE(Contains(log.joined(), dir.file())) << log.joined();
         EXPECT_TRUE(Contains(log.joined(), c.said)) << log.joined();
+        // Named once: the reason that follows says "it".
+        EXPECT_EQ(Occurrences(log.joined(), dir.file() + "'"), 1u) << log.joined();
         log.messages.clear();
 
         // The window that read nothing, and a save that reads the file itself.

@@ -268,9 +268,11 @@ def main():
             key("Tab")
             wait_for(lambda: states(sheet)["focused"], "the focus in the sheet")
             key("Down", "Down", "Down", "Down", "F4")
-            dialog = wait_for(lambda: find(app, pyatspi.ROLE_FRAME, "Incoming numbers"), "the numbers dialog")
+            dialog = wait_for(lambda: find(app, pyatspi.ROLE_DIALOG, "Incoming numbers")
+                              or find(app, pyatspi.ROLE_FRAME, "Incoming numbers"), "the numbers dialog")
+            report["dialog"] = describe(dialog)
             numbers = wait_for(lambda: next((n for n in walk(dialog) if n.name == "Incoming numbers"
-                                             and n.getRole() != pyatspi.ROLE_FRAME), None),
+                                             and n.getRole() not in (pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG)), None),
                                "the list named")
             wait_for(lambda: states(numbers)["focused"], "the focus in the numbers' list")
             entry = wait_for(lambda: find(dialog, pyatspi.ROLE_TEXT, "Number"), "the entry named")
@@ -287,7 +289,8 @@ def main():
             report["entry_after_escape"] = describe(entry)
             report["number_rows_after_escape"] = cells(numbers)
             key("Escape")
-            wait_for(lambda: find(app, pyatspi.ROLE_FRAME, "Incoming numbers") is None, "the dialog to close")
+            wait_for(lambda: find(app, pyatspi.ROLE_DIALOG, "Incoming numbers") is None
+                     and find(app, pyatspi.ROLE_FRAME, "Incoming numbers") is None, "the dialog to close")
 
         if SCENARIO == "notice":
             del events[:]

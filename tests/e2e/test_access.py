@@ -181,6 +181,8 @@ class ScreenReader(XTestCase):
 
     def test_the_numbers_dialog_is_read(self):
         found = self.session("numbers")
+        # A dialog, as readers say it, not a frame.
+        self.assertEqual((found["dialog"]["name"], found["dialog"]["role"]), ("Incoming numbers", "dialog"))
         # The system's own list, named, with each number in the sheet's quoted form.
         self.assertEqual(found["numbers"]["name"], "Incoming numbers")
         self.assertTrue(found["numbers"]["focused"])
@@ -256,6 +258,26 @@ class ScreenReader(XTestCase):
                 # After the undo, the group it brought back is named, and is current.
                 self.assertTrue(any(words[0] in u for u in said["undo"]), said["undo"])
                 self.assertTrue(any(words[2] in u and words[0] in u for u in said["undo"]), said["undo"])
+
+    def test_orca_reads_the_numbers_dialog_its_list_and_each_number(self):
+        steps = [["start", [], "Ostrel Fax 0"],
+                 ["sheet", ["Tab"], "Controller"],
+                 ["lines", ["Down"], "Lines"],
+                 ["clip", ["Down"], "CLIP"],
+                 ["outgoing", ["Down"], "Outgoing number"],
+                 ["incoming", ["Down"], "Incoming numbers"],
+                 # The dialog by its name, its list by its name with how many numbers it holds
+                 # (GTK's list is a table of one column), and the number the list has the focus on.
+                 ["F4", ["F4"], '"11"'],
+                 ["down", ["Down"], '"12"'],
+                 # Each number as the focus moves to it.
+                 ["up", ["Up"], '"11"']]
+        said = self.orca(steps, LC_ALL="C")
+        spoken = " ".join(said["F4"])
+        for words in ("Incoming numbers dialog", "Incoming numbers.", "2 rows", '"11"'):
+            self.assertIn(words, spoken, said)
+        with open(CONFIG, "rb") as f:
+            self.assertEqual(f.read(), THREE_GROUPS)
 
 
 if __name__ == "__main__":

@@ -8,7 +8,7 @@ import subprocess
 import unittest
 
 from testkit.conffile import THREE_GROUPS, file, record
-from testkit.harness import BUILD, Editor, XTestCase, locales
+from testkit.harness import BUILD, Editor, XTestCase, in_read_only, locales, read_only_possible
 
 PROGRAM = os.path.join(BUILD, "revideved-e2e")
 CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")  # the folder that this build of the program uses
@@ -68,28 +68,21 @@ class Closing(XTestCase):
 
     def test_the_messages_come_in_the_window_language(self):
         """A damaged file, then two closes that cannot save: every line in one language, and in
-        English exactly the lines of before. The system's words for its error end the lines that
-        say the save failed."""
+        English exactly the lines of before. Each failed save is one line, which names the file
+        once; the system's words for its error end it."""
         damaged = THREE_GROUPS + b"\1"  # a byte after the last record
         english = {
             "damaged": "Warning: configuration file '%s' is damaged: read the 3 line groups before the "
                        "damage; its original content is kept beside it when it is next saved" % CONFIG,
-            "removed": "Warning: configuration file '%s' was removed by someone else since it was read; it "
-                       "is written again" % CONFIG,
-            "failed": "Error: configuration file '%s' was not saved: can't replace file '%s' (error 21: "
-                      % (CONFIG, CONFIG),
-            "lost": "Error: the window closed without saving its line groups",
+            "failed": "Error: configuration file '%s' was not saved: can't replace it (error 21: " % CONFIG,
         }
         german = {
             "damaged": "Warnung: die Konfigurationsdatei \u201e%s\u201c ist besch\u00e4digt: die 3 "
                        "Leitungsgruppen vor der besch\u00e4digten Stelle wurden gelesen; ihr "
                        "urspr\u00fcnglicher Inhalt wird beim n\u00e4chsten Speichern daneben "
                        "aufbewahrt" % CONFIG,
-            "removed": "Warnung: die Konfigurationsdatei \u201e%s\u201c wurde seit dem Lesen von jemand "
-                       "anderem entfernt; sie wird neu geschrieben" % CONFIG,
-            "failed": "Fehler: die Konfigurationsdatei \u201e%s\u201c wurde nicht gespeichert: die Datei "
-                      "\u201e%s\u201c kann nicht ersetzt werden (Fehler 21: " % (CONFIG, CONFIG),
-            "lost": "Fehler: das Fenster wurde geschlossen, ohne seine Leitungsgruppen zu speichern",
+            "failed": "Fehler: die Konfigurationsdatei \u201e%s\u201c wurde nicht gespeichert: sie kann "
+                      "nicht ersetzt werden (Fehler 21: " % CONFIG,
         }
         for language, texts in ((GERMAN, german), (ENGLISH, english)):
             with self.subTest(language=language):
@@ -101,11 +94,12 @@ class Closing(XTestCase):
                 editor.settle(before, "the window to say why it stays")
                 self.assertEqual(editor.close(), 1, editor.stderr())
                 said = messages(editor)
-                order = ["damaged", "removed", "failed", "removed", "failed", "lost"]
+                order = ["damaged", "failed", "failed"]
                 self.assertEqual(len(said), len(order), said)
                 for line, what in zip(said, order):
                     if what == "failed":
                         self.assertTrue(line.startswith(texts[what]) and line.endswith(")"), line)
+                        self.assertEqual(line.count(CONFIG), 1, line)
                     else:
                         self.assertEqual(line, texts[what])
                 os.rmdir(CONFIG)
@@ -130,12 +124,57 @@ class Closing(XTestCase):
                     editor.save_screenshot("save-failed.png")
                 else:
                     remedy()
+                said = len(messages(editor))
                 self.assertEqual(editor.close(), status, editor.stderr())
                 if status == 0:
                     self.assertEqual(self.read(), EDITED)
                 else:
                     self.assertTrue(os.path.isdir(CONFIG))
-                    self.assertIn("without saving", editor.stderr())
+                    # The close that gives up says so in one line: the save's, naming the file.
+                    last = messages(editor)[said:]
+                    self.assertEqual(len(last), 1, editor.stderr())
+                    self.assertTrue(last[0].startswith("Error: configuration file '%s' was not saved: " % CONFIG),
+                                    last[0])
+
+    def test_on_a_read_only_file_system_the_window_opens_and_closes_as_after_a_failed_save(self):
+        """Root on a read-only file system: the window opens on the file, standard error says
+        why (the bar too, which the start's suite reads), and no pkexec. A close with nothing
+        changed gives up at once; one after a change stays, and the next gives up. Each close that
+        gives up is one line more, and status 1."""
+        if not read_only_possible():
+            self.skipTest("no mount namespace here")
+        for edit in (False, True):
+            with self.subTest("changed" if edit else "unchanged"):
+                with open(CONFIG, "wb") as f:
+                    f.write(THREE_GROUPS)
+                editor = Editor(self.xserver, in_read_only(CONFIG_DIR, PROGRAM), locate=edit, LC_ALL="C")
+                self.addCleanup(editor.kill)
+                start = messages(editor)
+                self.assertEqual(len(start), 1, editor.stderr())
+                self.assertIn("Cannot replace the configuration file %s (error 30: " % CONFIG, start[0])
+                self.assertNotIn("pkexec", editor.stderr())
+                if edit:
+                    # From the keyboard, from the list, which a click gives it: the bar stands where
+                    # the clicks would find the sheet.
+                    editor.click_row(1)
+                    for key, what in (("Tab", "the focus in the sheet"), ("Return", "its editor")):
+                        before = editor.screen()
+                        editor.key(key)
+                        editor.settle(before, what)
+                    editor.replace_text("5")
+                    before = editor.screen()
+                    editor.key("Return")
+                    editor.settle(before, "the value taken, and the bar gone with the change")
+                    before = editor.screen()
+                    editor.request_close()
+                    editor.settle(before, "the window to say why it stays")
+                    self.assertIsNone(editor.process.poll())
+                said = len(messages(editor))
+                self.assertEqual(editor.close(), 1, editor.stderr())
+                last = messages(editor)[said:]
+                self.assertEqual(len(last), 1, editor.stderr())
+                self.assertIn("was not saved: can't create a new file beside it (error 30: ", last[0])
+                self.assertEqual(self.read(), THREE_GROUPS)
 
     def test_no_close_request_is_dropped(self):
         """Many starts, each closed once as soon as its window appears, or, half of them, as soon as

@@ -7,21 +7,25 @@ import subprocess
 import unittest
 
 from testkit.conffile import THREE_GROUPS, file, record
-from testkit.harness import BUILD, Editor, Screen, XTestCase, wait_for
+from testkit.harness import BUILD, Editor, Screen, XTestCase, locales, wait_for
 
 PROGRAM = os.path.join(BUILD, "revideved-e2e")
 CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")
 CONFIG = os.path.join(CONFIG_DIR, "ostrelfsp.conf")
 
 
-@unittest.skipUnless(os.environ.get("REVIDEVED_WM"), "keyboard focus needs a window manager")
-class Keyboard(XTestCase):
+class Driven(XTestCase):
+    """The program on the three groups, and a user's keys; no tests of its own."""
+
+    language = {"LC_ALL": "C"}
+    dialog_title = "Incoming numbers"
+
     def setUp(self):
         shutil.rmtree(CONFIG_DIR, True)
         os.makedirs(CONFIG_DIR)
         with open(CONFIG, "wb") as f:
             f.write(THREE_GROUPS)
-        self.editor = Editor(self.xserver, PROGRAM, locate=False, LC_ALL="C")
+        self.editor = Editor(self.xserver, PROGRAM, locate=False, **self.language)
         self.addCleanup(self.editor.kill)
 
     def send(self, key):
@@ -54,7 +58,7 @@ class Keyboard(XTestCase):
             wait_for(still, 10, "the screen to stop changing after %s" % (step,))
 
     def dialog(self):
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Incoming numbers"],
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", self.dialog_title],
                                env=self.editor.env, capture_output=True, text=True).stdout.split()
         return found[0] if found else None
 
@@ -76,6 +80,14 @@ class Keyboard(XTestCase):
         self.send(keys[-1])
         wait_for(lambda: self.dialog() is None, 10, "the dialog to close")
 
+    def saved(self):
+        self.assertEqual(self.editor.close(), 0, self.editor.stderr())
+        with open(CONFIG, "rb") as f:
+            return f.read()
+
+
+@unittest.skipUnless(os.environ.get("REVIDEVED_WM"), "keyboard focus needs a window manager")
+class Keyboard(Driven):
     def test_everything_without_a_mouse(self):
         self.press("Down")                                   # the list has the focus: group 2
         self.press("Tab")                                    # into the sheet: Controller
@@ -101,16 +113,21 @@ class Keyboard(XTestCase):
                                             record(7, 3, False, b"0401", (b"99",))))
 
 
-    def saved(self):
-        self.assertEqual(self.editor.close(), 0, self.editor.stderr())
-        with open(CONFIG, "rb") as f:
-            return f.read()
-
     def test_enter_on_clip_gives_the_arrows_back_to_the_sheet(self):
         self.press("Tab", "Down", "Down")                    # CLIP of the first group
         self.press("Return", "Down", "Return")               # True, confirmed
         self.press("Up", "Return", ("ctrl+a", "type:3"), "Return") # the arrows move: Lines
         self.assertEqual(self.saved(), file(record(1, 3, True, b"0301234", (b"11", b"12")),
+                                            record(2, 4, True, b"0309999"),
+                                            record(3, 2, False, b"", (b"77",))))
+
+    def test_enter_ends_the_editing_and_typing_opens_the_editor_again(self):
+        self.press("Tab", "Down", "Down", "Down")            # the first group's outgoing number
+        self.press("Return", ("ctrl+a", "type:0401"), "Return")   # stored; the keys back on the sheet
+        self.press("type:7", "type:8", "Return")             # the editor again, with 7 in place of 0401
+        self.press("Down", "Return", ("ctrl+a", "type:13, 14"), "Return")  # shown quoted, as stored
+        self.press("type:9", "Return")                       # replaces both numbers
+        self.assertEqual(self.saved(), file(record(1, 1, False, b"78", (b"9",)),
                                             record(2, 4, True, b"0309999"),
                                             record(3, 2, False, b"", (b"77",))))
 
@@ -157,35 +174,6 @@ class Keyboard(XTestCase):
         self.assertEqual(self.saved(), file(record(1, 1, False, b"0301234", (b"11", b"12", b"7", b"")),
                                             record(2, 4, True, b"0309999"),
                                             record(3, 2, False, b"", (b"77",))))
-
-    def test_the_numbers_dialog_opens_beside_the_sheet(self):
-        self.press("Tab", "Down", "Down", "Down", "Down")
-        window = self.geometry(self.editor.window)
-
-        def beside():
-            # Beside the window's sheet, at the height of the incoming numbers: not in a corner.
-            x, y, width, height = self.geometry(dialog)
-            return y > window[1] and (x >= window[0] + window[2] or x + width <= window[0] + window[2] - 100 + 1)
-
-        for _ in range(2):
-            self.send("F4")
-            dialog = wait_for(self.dialog, 10, "the incoming numbers' dialog")
-            wait_for(beside, 10, "the dialog beside the sheet: %s, window %s" % (self.geometry(dialog), window))
-            # It asks the window manager for neither minimize nor maximize: Motif's functions
-            # 8 and 16 (openbox draws their buttons all the same).
-            hints = subprocess.run(["xprop", "-id", dialog, "_MOTIF_WM_HINTS"], env=self.editor.env,
-                                   capture_output=True, text=True, check=True).stdout
-            functions = int(hints.split("=")[1].split(",")[1], 16)
-            self.assertEqual(functions & 0x18, 0, hints)
-            self.send("Escape")                              # in the list: the dialog goes
-            wait_for(lambda: self.dialog() is None, 10, "the dialog to close")
-
-    def geometry(self, window):
-        info = subprocess.run(["xwininfo", "-id", str(window)], env=self.editor.env,
-                              capture_output=True, text=True, check=True).stdout
-        value = lambda name: int(info.split(name + ":")[1].split()[0])
-        return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
-                value("Height"))
 
     def test_enter_on_a_row_and_its_menu(self):
         self.press("Down", "Return")                         # the second group: its Controller
@@ -244,6 +232,74 @@ class Keyboard(XTestCase):
         ink = shot.box(lambda r, g, b: r < 200 and g < 200 and b < 200, 4, 60, 120, 140)
         self.assertIsNotNone(ink, "the empty list with the focus shows nothing")
         self.assertEqual(self.saved(), file())
+
+
+def geometry(env, window):
+    info = subprocess.run(["xwininfo", "-id", str(window)], env=env, capture_output=True, text=True,
+                          check=True).stdout
+    value = lambda name: int(info.split(name + ":")[1].split()[0])
+    return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+            value("Height"))
+
+
+@unittest.skipUnless(os.environ.get("REVIDEVED_WM"), "keyboard focus needs a window manager")
+class NumbersDialogPlace(Driven):
+    """Where the numbers' dialog opens, on a screen of 1280 pixels: beside the window, right of it
+    or, where openbox put the window at the screen's right edge, left of it. In German, as the
+    README's screenshot shows it."""
+
+    language = {"LANG": "de_DE.UTF-8"}
+    dialog_title = "Eingehende Rufnummern"
+
+    def setUp(self):
+        self.language = dict(self.language, LOCPATH=locales())
+        super().setUp()
+
+    def test_the_numbers_dialog_opens_beside_the_window_off_the_list(self):
+        self.editor.find_sheet()
+        self.press("Tab", "Down", "Down", "Down", "Down")
+        window = geometry(self.editor.env, self.editor.window)
+        screen = tuple(int(n) for n in self.screen_size.split("x"))
+
+        def placed():
+            x, y, width, height = geometry(self.editor.env, dialog)
+            on_screen = x >= 0 and y >= 0 and x + width <= screen[0] and y + height <= screen[1]
+            # The list of groups is the window's left part, up to the sheet.
+            off_list = x >= window[0] + self.editor.sheet_left or x + width <= window[0]
+            return on_screen and off_list and self.beside(window, (x, y, width, height))
+
+        for time in range(2):
+            self.send("F4")
+            dialog = wait_for(self.dialog, 10, "the incoming numbers' dialog")
+            wait_for(placed, 10, "the dialog beside the window, off its list: %s, window %s, sheet at %d"
+                     % (geometry(self.editor.env, dialog), window, self.editor.sheet_left))
+            if time == 0:
+                self.editor.save_screenshot("numbers-dialog-%s.png" % self.screen_size, "root")
+            # It asks the window manager for neither minimize nor maximize: Motif's functions
+            # 8 and 16. Openbox draws their buttons on every window all the same, and lets every
+            # window be minimized; but a window of one size it does not maximize.
+            hints = subprocess.run(["xprop", "-id", dialog, "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS"],
+                                   env=self.editor.env, capture_output=True, text=True, check=True).stdout
+            functions = int(hints.split("=")[1].split(",")[1], 16)
+            self.assertEqual(functions & 0x18, 0, hints)
+            self.assertNotIn("MAXIMIZE", hints)
+            self.send("Escape")                              # in the list: the dialog goes
+            wait_for(lambda: self.dialog() is None, 10, "the dialog to close")
+
+    def beside(self, window, dialog):
+        # Beside the window, at the height of the incoming numbers: not in a corner.
+        return (dialog[0] >= window[0] + window[2] or dialog[0] + dialog[2] <= window[0]) and dialog[1] > window[1]
+
+
+class NumbersDialogPlaceOn1024(NumbersDialogPlace):
+    """On a screen of 1024 pixels the window of 650 leaves no room beside it: the dialog goes to
+    the screen's right edge, over the sheet, and the list stays in view."""
+
+    screen_size = "1024x768"
+
+    def beside(self, window, dialog):
+        # The dialog's frame has a border of its own right of it.
+        return 1024 - 8 <= dialog[0] + dialog[2] <= 1024
 
 
 if __name__ == "__main__":

@@ -6,7 +6,7 @@ import subprocess
 import unittest
 
 from testkit.conffile import THREE_GROUPS, file, record
-from testkit.harness import BUILD, Editor, XTestCase, locales
+from testkit.harness import BUILD, Editor, XTestCase, locales, wait_for, xdo
 
 PROGRAM = os.path.join(BUILD, "revideved-e2e")
 CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")  # the folder that this build of the program uses
@@ -60,6 +60,34 @@ class Scenarios(XTestCase):
         editor.type("9")
         editor.key("Return")
         self.assertEqual(self.close_and_read(editor), file(G1, G2, record(9, 2, False, b"", (b"77",))))
+
+    def test_the_add_buttons_tooltip_stays_on_the_screen_with_the_window_at_its_left_edge(self):
+        editor = self.start(THREE_GROUPS)
+        xdo(editor.env, "windowmove", editor.window, 0, 0)
+        wait_for(lambda: editor.origin()[0] <= 10, 10, "the window at the screen's left edge")
+        origin = editor.origin()
+        x, y = editor.buttons["add"]
+        xdo(editor.env, "mousemove", origin[0] + x, origin[1] + y)
+
+        def tip():
+            # The tooltip is a window of the program's own, beside the main one.
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(editor.process.pid), "."],
+                                   env=editor.env, capture_output=True, text=True).stdout.split()
+            found = [w for w in found if w != editor.window and self.geometry(editor, w)[2] > 10]
+            return found[0] if found else None
+
+        where = self.geometry(editor, wait_for(tip, 20, "the Add button's tooltip"))
+        self.assertGreaterEqual(where[0], 0, where)
+        self.assertGreaterEqual(where[1], 0, where)
+        self.assertLessEqual(where[0] + where[2], 1280, where)   # the test's server is 1280 x 1024
+        self.assertEqual(self.close_and_read(editor), THREE_GROUPS)
+
+    @staticmethod
+    def geometry(editor, window):
+        info = subprocess.run(["xwininfo", "-id", str(window)], env=editor.env, capture_output=True, text=True,
+                              check=True).stdout
+        value = lambda name: int(info.split(name + ":")[1].split()[0])
+        return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"))
 
     def test_change_lines_of_the_second_group(self):
         editor = self.start(THREE_GROUPS)

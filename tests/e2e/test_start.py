@@ -1,4 +1,5 @@
 """The real application start: language, catalogs, what the window shows, and the installation."""
+import errno
 import os
 import re
 import shutil
@@ -6,20 +7,36 @@ import subprocess
 import unittest
 
 from testkit import conffile
-from testkit.harness import BUILD, XTestCase, locales
+from testkit.harness import BUILD, XTestCase, in_read_only, locales, read_only_possible
 
+# The keys as GTK names them in its menus, in the language shown.
+GERMAN_WORDS = ["property: Einstellungen", "property: Controller", "property: Leitungen", "property: CLIP",
+                "property: Abgehende Rufnummer", "property: Eingehende Rufnummern"]
 GERMAN = ["tooltip: Eintrag hinzufügen (Einfg, Strg+N)", "tooltip: Eintrag löschen (Entf)",
-          "tooltip: Nach oben (Alt+Pfeil nach oben)", "tooltip: Nach unten (Alt+Pfeil nach unten)",
-          "property: Einstellungen", "property: Controller",
-          "property: Leitungen", "property: CLIP", "property: Abgehende Rufnummer",
-          "property: Eingehende Rufnummern"]
+          "tooltip: Nach oben (Alt+Hoch)", "tooltip: Nach unten (Alt+Runter)"] + GERMAN_WORDS
 ENGLISH = ["tooltip: Add entry (Insert, Ctrl+N)", "tooltip: Delete entry (Delete)", "tooltip: Move up (Alt+Up)",
            "tooltip: Move down (Alt+Down)",
            "property: Settings", "property: Controller", "property: Lines", "property: CLIP",
            "property: Outgoing number", "property: Incoming numbers", "choices: False/True"]
 # The toolkit's own words follow the language chosen, from the toolkit's catalog.
 IN_GERMAN = GERMAN + ["choices: Falsch/Wahr"]
-UNTRANSLATED = GERMAN + ["choices: False/True"]  # no catalog of ours: the German ids, in English
+# No catalog of ours: the German ids, the toolkit's words and the keys in English.
+UNTRANSLATED = ["tooltip: Eintrag hinzufügen (Insert, Ctrl+N)", "tooltip: Eintrag löschen (Delete)",
+                "tooltip: Nach oben (Alt+Up)", "tooltip: Nach unten (Alt+Down)"] + GERMAN_WORDS + [
+                "choices: False/True"]
+MENU_GERMAN = ["&Eintrag hinzufügen | Strg+N", "Eintrag &löschen | Entf", "Nach &oben | Alt+Hoch",
+               "Nach &unten | Alt+Runter", "&Duplizieren | Strg+D", "&Rückgängig | Strg+Z",
+               "&Wiederholen | Strg+Y", "Alle Änderungen &verwerfen | "]
+MENU_ENGLISH = ["&Add entry | Ctrl+N", "&Delete entry | Delete", "Move u&p | Alt+Up", "Move do&wn | Alt+Down",
+                "Dupli&cate | Ctrl+D", "&Undo | Ctrl+Z", "&Redo | Ctrl+Y", "Discard all c&hanges | "]
+MENU_UNTRANSLATED = ["&Eintrag hinzufügen | Ctrl+N", "Eintrag &löschen | Delete", "Nach &oben | Alt+Up",
+                     "Nach &unten | Alt+Down", "&Duplizieren | Ctrl+D", "&Rückgängig | Ctrl+Z",
+                     "&Wiederholen | Ctrl+Y", "Alle Änderungen &verwerfen | "]
+
+
+def access_keys(menu):
+    """The letter after each command's &, as a user presses it."""
+    return [re.search(r"&([^&])", item).group(1).lower() for item in menu]
 ROWS = ["row: Ostrel Fax 0", "row: Ostrel Fax 1 - 4", "row: Ostrel Fax 5 - 6"]
 
 
@@ -41,14 +58,16 @@ class Start(XTestCase):
     def test_language_follows_the_system_and_the_folders_beside_the_program(self):
         loc = locales()
         cases = [
-            ("German system, de folder", ["de", "en"], {"LANG": "de_DE.UTF-8"}, IN_GERMAN),
-            ("German Latin-1 system, de folder", ["de", "en"], {"LANG": "de_DE.ISO-8859-1"}, IN_GERMAN),
-            ("C locale", ["de", "en"], {"LC_ALL": "C"}, ENGLISH),
-            ("German system without a de folder", ["en"], {"LANG": "de_DE.UTF-8"}, ENGLISH),
-            ("no language folder at all, C locale", [], {"LC_ALL": "C"}, UNTRANSLATED),
-            ("no language folder at all, German system", [], {"LANG": "de_DE.UTF-8"}, UNTRANSLATED),
+            ("German system, de folder", ["de", "en"], {"LANG": "de_DE.UTF-8"}, IN_GERMAN, MENU_GERMAN),
+            ("German Latin-1 system, de folder", ["de", "en"], {"LANG": "de_DE.ISO-8859-1"}, IN_GERMAN,
+             MENU_GERMAN),
+            ("C locale", ["de", "en"], {"LC_ALL": "C"}, ENGLISH, MENU_ENGLISH),
+            ("German system without a de folder", ["en"], {"LANG": "de_DE.UTF-8"}, ENGLISH, MENU_ENGLISH),
+            ("no language folder at all, C locale", [], {"LC_ALL": "C"}, UNTRANSLATED, MENU_UNTRANSLATED),
+            ("no language folder at all, German system", [], {"LANG": "de_DE.UTF-8"}, UNTRANSLATED,
+             MENU_UNTRANSLATED),
         ]
-        for name, folders, env, texts in cases:
+        for name, folders, env, texts, menu_items in cases:
             with self.subTest(name):
                 config = self.make_dir()
                 with open(os.path.join(config, "ostrelfsp.conf"), "wb") as f:
@@ -56,32 +75,104 @@ class Start(XTestCase):
                 status, lines, log = self.probe(self.program_beside(folders), config, LOCPATH=loc, **env)
                 self.assertEqual(status, 0, log)
                 self.assertEqual(lines[0], "title: Ostrel Fax Provider")
-                self.assertEqual([l for l in lines if not l.startswith(("title", "row"))], texts)
+                self.assertEqual([l for l in lines if not l.startswith(("title", "row", "menu"))], texts)
+                # The menu names the keys as the tooltips do, and its access keys differ.
+                menu = [l[len("menu: "):] for l in lines if l.startswith("menu: ")]
+                self.assertEqual(menu, menu_items)
+                self.assertEqual(len(set(access_keys(menu))), len(menu), menu)
+                for tip, item in zip([l for l in lines if l.startswith("tooltip")], menu):
+                    self.assertTrue(tip.endswith(item.split(" | ")[1] + ")"), (tip, item))
                 self.assertEqual([l for l in lines if l.startswith("row")], ROWS)
                 with open(os.path.join(config, "ostrelfsp.conf"), "rb") as f:
                     self.assertEqual(f.read(), conffile.THREE_GROUPS)
 
-    def test_without_the_right_to_replace_the_file_it_says_so_and_exits(self):
+    def test_a_user_who_is_not_root_is_told_to_start_it_through_pkexec(self):
+        """Root could replace the file: anyone else gets no window, one line that says why and
+        how, and status 2."""
+        if os.geteuid() != 0:
+            self.skipTest("needs root, to start the program as nobody on a folder of root's")
         program = self.program_beside(["en"])
         os.chmod(os.path.dirname(program), 0o755)
-        missing = os.path.join(self.make_dir(), "nowhere")
-        cases = [("folder missing", [program, missing])]
+        folder = self.make_dir()
+        os.chmod(folder, 0o755)
+        result = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program, folder],
+                                env=self.xserver.env(LC_ALL="C"), capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertEqual(result.stdout, "")
+        self.assertEqual(result.stderr.splitlines(), [
+            'Cannot replace the configuration file %s/ostrelfsp.conf (error 13: Permission denied): start the '
+            'program with "pkexec revideved" or as root.' % folder])
+
+    def test_where_nobody_can_replace_the_file_the_window_says_why(self):
+        """A read-only file system, a folder that is not there: root cannot replace the file either.
+        The window opens on what it could read, its bar says why from the start, standard error
+        too, and the close ends as after a save that failed: the save's one line, status 1."""
+        program = self.program_beside(["de", "en"])
+        os.chmod(os.path.dirname(program), 0o755)
+        readonly = self.make_dir()
+        with open(os.path.join(readonly, "ostrelfsp.conf"), "wb") as f:
+            f.write(conffile.THREE_GROUPS)
+        parent = self.make_dir()
+        os.chmod(parent, 0o755)
+        missing = os.path.join(parent, "nowhere")
+        # The system's own words for its error may come in either language.
+        english = ("Cannot replace the configuration file {0}/ostrelfsp.conf (error {1}: ", "): changes made in this "
+                   "window cannot be saved.")
+        german = ("Die Konfigurationsdatei {0}/ostrelfsp.conf kann nicht ersetzt werden (Fehler {1}: ",
+                  "): \u00c4nderungen in diesem Fenster k\u00f6nnen nicht gespeichert werden.")
+        cases = [("folder missing", [program, missing], {"LC_ALL": "C"}, english, missing, errno.ENOENT, [],
+                  "can't create a new file beside it (error 2: ")]
+        if not read_only_possible():
+            with self.subTest("read-only file system"):
+                self.skipTest("no mount namespace here")
+        else:
+            cases += [
+                ("read-only file system", in_read_only(readonly, program, readonly), {"LC_ALL": "C"}, english,
+                 readonly, errno.EROFS, ROWS, "can't create a new file beside it (error 30: "),
+                ("read-only file system, German", in_read_only(readonly, program, readonly),
+                 {"LANG": "de_DE.UTF-8"}, german, readonly, errno.EROFS, ROWS,
+                 "neben ihr kann keine neue Datei angelegt werden (Fehler 30: "),
+            ]
         if os.geteuid() == 0:
-            readonly = self.make_dir()
-            os.chmod(readonly, 0o755)
-            cases.append(("folder of root's, started as nobody",
-                          ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program,
-                           readonly]))
-        for name, command in cases:
+            # What stops root too is not mended by pkexec: nobody is not sent there either.
+            cases.append(("folder missing, started as nobody",
+                          ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program, missing],
+                          {"LC_ALL": "C"}, english, missing, errno.ENOENT, [],
+                          "can't create a new file beside it (error 2: "))
+        for name, command, env, (before, after), folder, code, rows, why in cases:
             with self.subTest(name):
-                result = subprocess.run(command, env=self.xserver.env(LC_ALL="C"), capture_output=True,
-                                        text=True, timeout=60)
-                self.assertNotEqual(result.returncode, 0)
-                self.assertEqual(result.stdout, "")
-                lines = result.stderr.splitlines()
-                self.assertEqual(len(lines), 1, result.stderr)
-                self.assertIn("ostrelfsp.conf", lines[0])
-                self.assertIn('start the program with "pkexec revideved" or as root', lines[0])
+                sentence = re.escape(before.format(folder, code)) + r"[^()]+" + re.escape(after)
+                result = subprocess.run(command, env=self.xserver.env(LOCPATH=locales(), **env),
+                                        capture_output=True, timeout=60)
+                out = result.stdout.decode("utf-8").splitlines()
+                err = result.stderr.decode("utf-8", "replace")
+                self.assertEqual(result.returncode, 1, err)
+                self.assertEqual([l for l in out if l.startswith("row")], rows)
+                notices = [l for l in out if l.startswith("notice")]  # at the start, and none after the close
+                self.assertEqual(len(notices), 1, out)
+                self.assertRegex(notices[0], "^notice: " + sentence + "$")
+                lines = [re.sub(r"^[0-9:.]+: ", "", l) for l in err.splitlines()]
+                self.assertEqual(len(lines), 2, err)
+                self.assertEqual("notice: " + lines[0], notices[0])
+                self.assertIn(why, lines[1])
+                self.assertNotIn("pkexec", err)
+        with open(os.path.join(readonly, "ostrelfsp.conf"), "rb") as f:
+            self.assertEqual(f.read(), conffile.THREE_GROUPS)
+        self.assertFalse(os.path.exists(missing))
+
+    def test_a_close_held_up_by_a_failed_save_says_why_in_its_bar(self):
+        """The path taken by a folder: the window opens with no bar, the close is held up with one,
+        whose first sentence ends with the system's words and one full stop; the next close gives
+        up with status 1, the save's line said once for each close."""
+        config = self.make_dir()
+        os.mkdir(os.path.join(config, "ostrelfsp.conf"))
+        status, lines, log = self.probe(self.program_beside(["en"]), config, LC_ALL="C")
+        self.assertEqual(status, 1, log)
+        self.assertEqual([l for l in lines if l.startswith("notice")],
+                         ["notice after close: The configuration file %s/ostrelfsp.conf could not be saved: "
+                          "Is a directory." % config])
+        failed = [l for l in log.splitlines() if "was not saved" in l]
+        self.assertEqual(len(failed), 2, log)
 
     def test_installed_program_finds_its_catalogs(self):
         stage = self.make_dir()
@@ -126,12 +217,14 @@ class Start(XTestCase):
             self.assertEqual(result.stdout.strip(), "pkexec " + os.path.join(private, "revideved"))
 
         loc = locales()
-        for env, texts in [({"LANG": "de_DE.UTF-8"}, IN_GERMAN), ({"LC_ALL": "C"}, ENGLISH)]:
+        for env, texts, menu in [({"LANG": "de_DE.UTF-8"}, IN_GERMAN, MENU_GERMAN), ({"LC_ALL": "C"}, ENGLISH,
+                                                                                   MENU_ENGLISH)]:
             config = self.make_dir()
             status, lines, log = self.probe(os.path.join(private, "start_probe"), config, LOCPATH=loc,
                                             **env)
             self.assertEqual(status, 0, log)
-            self.assertEqual([l for l in lines if not l.startswith("title")], texts)
+            self.assertEqual([l for l in lines if not l.startswith(("title", "menu"))], texts)
+            self.assertEqual([l[len("menu: "):] for l in lines if l.startswith("menu: ")], menu)
             with open(os.path.join(config, "ostrelfsp.conf"), "rb") as f:
                 self.assertEqual(f.read(), b"\0\0\0\0")
 

@@ -19,6 +19,15 @@ inline bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// How often `part` stands in `text`, none overlapping.
+inline size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for ( size_t at = text.find(part); !part.empty() && at != std::string::npos; at = text.find(part, at + part.size()) )
+        ++n;
+    return n;
+}
+
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);

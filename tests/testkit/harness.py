@@ -28,13 +28,14 @@ def wait_for(condition, timeout=10.0, what="condition"):
 
 class XServer:
     """Xvfb on a display it picks itself, told through a pipe: no fixed display number. With
-    REVIDEVED_WM=openbox in the environment a real window manager runs on it too, as on a desktop."""
+    REVIDEVED_WM=openbox in the environment a real window manager runs on it too, as on a desktop.
+    Its screen is `size` pixels: "1280x1024", or "1024x768" for the smallest screens in use."""
 
-    def __init__(self):
+    def __init__(self, size="1280x1024"):
         read, write = os.pipe()
         # -noreset: with its last client gone the server would reset, refusing the next for a moment.
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", size + "x24", "-nolisten", "tcp",
              "-noreset"],
             pass_fds=(write,), stderr=subprocess.DEVNULL)
         os.close(write)
@@ -106,6 +107,26 @@ def locales():
     """A folder of generated locales for LOCPATH."""
     return make_locales(os.path.join(BUILD, "locales"),
                         {"de_DE.UTF-8": ("de_DE", "UTF-8"), "de_DE.ISO-8859-1": ("de_DE", "ISO-8859-1")})
+
+
+def in_read_only(folder, *command):
+    """The command in a mount namespace of its own, where `folder` is a read-only file system (a
+    bind mount of itself, made read-only), run as root there: for root, as the real one; for anyone
+    else, mapped to root in a user namespace. Nothing outside the namespace sees the mount. The
+    command takes the process's place, so its id stays the one the caller started."""
+    as_root = [] if os.geteuid() == 0 else ["--map-root-user"]
+    return ["unshare", "--mount", *as_root, "sh", "-c",
+            'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$@"', folder, *command]
+
+
+def read_only_possible():
+    """Whether in_read_only works here (a container may forbid namespaces)."""
+    probe = tempfile.mkdtemp(prefix="revideved-ro-")
+    try:
+        return subprocess.run(in_read_only(probe, "sh", "-c", '! touch "$0/x" 2>/dev/null', probe),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+    finally:
+        shutil.rmtree(probe, True)
 
 
 def xdo(env, *args):
@@ -317,11 +338,12 @@ class Editor:
         self.type(text)
         self.settle(before, "the typed text")
 
-    def save_screenshot(self, name):
+    def save_screenshot(self, name, window=None):
+        """The window, or another (the screen's: "root"), into the build's screenshots folder."""
         folder = os.path.join(BUILD, "screenshots")
         os.makedirs(folder, exist_ok=True)
-        subprocess.run(["import", "-window", self.window, os.path.join(folder, name)], env=self.env,
-                       check=True)
+        subprocess.run(["import", "-window", window or self.window, os.path.join(folder, name)],
+                       env=self.env, check=True)
 
     def request_close(self):
         """Asks the window to close: through the window manager where one runs, as its close
@@ -344,11 +366,13 @@ class Editor:
 
 
 class XTestCase(unittest.TestCase):
-    """One X server for all the tests of a class."""
+    """One X server for all the tests of a class, with a screen of `screen_size`."""
+
+    screen_size = "1280x1024"
 
     @classmethod
     def setUpClass(cls):
-        cls.xserver = XServer()
+        cls.xserver = XServer(cls.screen_size)
 
     @classmethod
     def tearDownClass(cls):

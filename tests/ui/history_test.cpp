@@ -183,7 +183,7 @@ TEST_F(HistoryTest, ALongMixedHistoryGoesBackToTheFileAsReadAndForwardToItsEnd)
 TEST_F(HistoryTest, TheListsMenuNamesWhatWouldBeUndoneOrRedone)
 {
     Open(Bytes(kThreeGroups));
-    EXPECT_EQ(Menu(), (Rows{ "Eintrag hinzufügen\tCtrl+N", "Eintrag löschen\tDel", "-Nach oben\tAlt+Up",
+    EXPECT_EQ(Menu(), (Rows{ "Eintrag hinzufügen\tCtrl+N", "Eintrag löschen\tDelete", "-Nach oben\tAlt+Up",
                              "Nach unten\tAlt+Down", "Duplizieren\tCtrl+D", "-Rückgängig\tCtrl+Z",
                              "-Wiederholen\tCtrl+Y", "-Alle Änderungen verwerfen" }));
     m_grid->ChangePropertyValue("ctrl", 5L);

@@ -1,8 +1,10 @@
 // The incoming numbers' dialog on the real window: opened with F4 on the setting, driven with the
 // keys the toolkit delivers to its controls, and what reaches the file when the window closes.
 // Escape never changes a number nor adds one; an empty number is made only on purpose.
+#include "dialogplace.h"
 #include "window_fixture.h"
 
+#include <wx/display.h>
 #include <wx/listbox.h>
 #include <wx/stattext.h>
 
@@ -272,6 +274,10 @@ TEST_F(NumbersDialogTest, ARefusedNumberStaysInTheEntryAndTheDialogSaysWhy)
             wxString why = d.why->GetLabel();
             why.Replace("\n", " "); // wrapped to the dialog's width, which stays
             EXPECT_EQ(d.window->GetSize().x, width);
+            // Taller for the reason's lines, though the user cannot resize the dialog: none is cut.
+            wxYield();
+            EXPECT_LE(d.why->GetRect().GetBottom(), d.window->GetClientSize().y);
+            EXPECT_GE(d.why->GetSize().y, d.why->GetBestSize().y);
             EXPECT_EQ(d.entry->GetValue(), c.typed);
             EXPECT_EQ(d.Rows(), (Rows{ "\"11\"", "\"12\"", "" }));
             EXPECT_EQ(why.utf8_string(),
@@ -368,6 +374,79 @@ TEST_F(NumbersDialogTest, UpAndDownMoveTheSelectedNumber)
         d.Run({ "ok" });
     });
     EXPECT_EQ(Saved(), Rows{ "1 1 - '' [ 2 1 3 ]" });
+}
+
+// A group of thirty numbers, "10" to "39": a list that needs scrolling, in pages.
+std::string ThirtyNumbers()
+{
+    // 27 words: the record's size word, 12 bytes of settings, an empty outgoing number, the count
+    // and thirty numbers of three bytes.
+    std::string bytes = "01 00 00 00  1b 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 00 1e";
+    for ( int n = 10; n < 40; ++n )
+        bytes += " 02 3" + std::to_string(n / 10) + " 3" + std::to_string(n % 10);
+    return bytes;
+}
+
+// Twelve rows at once, so that thirty numbers take three pages, and below them how many there are.
+TEST_F(NumbersDialogTest, ItShowsTwelveRowsAndTheCountBelowThem)
+{
+    Open(Bytes(ThirtyNumbers().c_str()));
+    WithDialog([](Dialog& d) {
+        wxYield(); // the list's rows are measured once it has its size
+        EXPECT_GE(d.list->GetCountPerPage(), 12);
+        EXPECT_EQ(d.count->GetLabel(), "30 Rufnummern");
+        EXPECT_TRUE(d.count->IsShownOnScreen());
+        const wxRect list = d.list->GetScreenRect(), count = d.count->GetScreenRect();
+        EXPECT_GE(count.y, list.GetBottom());
+        EXPECT_GT(count.width, 0);
+        EXPECT_GT(count.height, 0);
+        d.Run({ "cancel" });
+    });
+}
+
+// Beside the window, never over its list of groups, wherever the window stands on the screen.
+TEST_F(NumbersDialogTest, ItStaysOffTheListOfGroups)
+{
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    const struct { const char* what; bool right; } cases[] = {
+        { "the window at the screen's left edge", false },
+        { "the window at the screen's right edge", true },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        Open(Bytes(kThreeGroups));
+        const wxSize size = m_frame->GetSize();
+        m_frame->Move(c.right ? screen.GetRight() + 1 - size.x : screen.x, screen.y);
+        wxYield();
+        WithDialog([&](Dialog& d) {
+            wxYield();
+            const wxRect dialog(d.window->GetScreenPosition(), d.window->GetSize());
+            EXPECT_FALSE(dialog.Intersects(m_list->GetScreenRect())) << dialog.x << " " << m_list->GetScreenRect().x;
+            EXPECT_TRUE(screen.Contains(dialog)) << dialog.x << "," << dialog.y;
+            d.Run({ "cancel" });
+        });
+    }
+}
+
+// Right of the window, else left of it; with room on neither side, at the screen's right edge,
+// over the sheet; its top at the setting's row, but on the screen.
+TEST(DialogPlace, BesideTheWindowOrOverItsSheet)
+{
+    const wxSize dialog(400, 480);
+    const struct { const char* what; wxRect screen; wxRect window; int top; wxPoint at; } cases[] = {
+        { "room on the right", { 0, 0, 1280, 1024 }, { 0, 0, 650, 500 }, 200, { 650, 200 } },
+        { "room on the left only", { 0, 0, 1280, 1024 }, { 630, 0, 650, 500 }, 200, { 230, 200 } },
+        { "1024 pixels wide: over the sheet", { 0, 0, 1024, 768 }, { 0, 0, 650, 500 }, 200, { 624, 200 } },
+        { "1024 wide, the window in the middle", { 0, 0, 1024, 768 }, { 187, 100, 650, 500 }, 300, { 624, 288 } },
+        { "a panel above the work area", { 0, 30, 1280, 994 }, { 0, 30, 650, 500 }, 0, { 650, 30 } },
+        { "a second screen right of the first", { 1280, 0, 1024, 768 }, { 1280, 0, 650, 500 }, 100, { 1904, 100 } },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PlaceBesideWindow(c.window, dialog, c.top, c.screen), c.at);
+    }
 }
 
 } // namespace

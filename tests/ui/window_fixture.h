@@ -178,14 +178,16 @@ public:
         m_frame->ProcessWindowEvent(key);
     }
 
-    // The list's menu as it would open now: each command's words and key, '-' before a disabled one.
+    // The list's menu as it would open now: each command's words (without the & of its access key)
+    // and key, '-' before a disabled one.
     std::vector<std::string> Menu() const
     {
         std::unique_ptr<wxMenu> menu(m_frame->MakeListMenu());
         std::vector<std::string> items;
         for ( const wxMenuItem* item : menu->GetMenuItems() )
             if ( !item->IsSeparator() )
-                items.push_back((item->IsEnabled() ? "" : "-") + item->GetItemLabel().utf8_string());
+                items.push_back((item->IsEnabled() ? "" : "-") +
+                                wxStripMenuCodes(item->GetItemLabel(), wxStrip_Mnemonics).utf8_string());
         return items;
     }
 

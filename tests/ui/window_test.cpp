@@ -58,8 +58,9 @@ TEST_F(WindowTest, TheSheetHasItsPropertiesAndRanges)
         EXPECT_EQ(prop->GetAttribute("Max").MakeString().utf8_string(), p.max) << p.name;
     }
     const struct { wxWindowID id; const wchar_t* tip; } tips[] = {
-        { ID_ADD, L"Eintrag hinzufügen (Einfg, Strg+N)" }, { ID_DELETE, L"Eintrag löschen (Entf)" },
-        { ID_UP, L"Nach oben (Alt+Pfeil nach oben)" }, { ID_DOWN, L"Nach unten (Alt+Pfeil nach unten)" },
+        // Without a catalog: the German words, the keys as the toolkit names them untranslated.
+        { ID_ADD, L"Eintrag hinzufügen (Insert, Ctrl+N)" }, { ID_DELETE, L"Eintrag löschen (Delete)" },
+        { ID_UP, L"Nach oben (Alt+Up)" }, { ID_DOWN, L"Nach unten (Alt+Down)" },
     };
     for ( const auto& t : tips )
         EXPECT_EQ(Button(t.id)->GetToolTipText(), wxString(t.tip));
@@ -350,8 +351,12 @@ TEST_F(CloseTest, AFailedSaveKeepsTheWindowOpenUntilAClosesAgainWithNothingChang
         Run(c);
         if ( m_frame )
         {
+            LogCapture log;
             EXPECT_TRUE(CloseWindow()); // the second time with nothing changed
             EXPECT_TRUE(m_editsLost);
+            // The close that gives up adds nothing to the save's one line.
+            ASSERT_EQ(log.messages.size(), 1u) << log.joined();
+            EXPECT_TRUE(Contains(log.joined(), "wurde nicht gespeichert: ")) << log.joined();
         }
         else if ( !c.editsLost )
         {
@@ -631,7 +636,9 @@ TEST_F(WindowTest, ACloseThatCannotBeRefusedGoesAndSaysWhatWasLost)
     LogCapture log;
     EXPECT_TRUE(CloseWindow(true)); // nor a failed save
     EXPECT_TRUE(m_editsLost);
-    EXPECT_TRUE(Contains(log.joined(), "ohne seine Leitungsgruppen zu speichern")) << log.joined();
+    // Said in one line, the save's: which file was not saved, and why.
+    ASSERT_EQ(log.messages.size(), 1u) << log.joined();
+    EXPECT_TRUE(Contains(log.joined(), "„" + m_dir.file() + "“ wurde nicht gespeichert: ")) << log.joined();
 }
 
 // When the display is gone there is no close: the window saves what it holds all the same, with

@@ -97,8 +97,10 @@ class TheBuiltCatalog(unittest.TestCase):
         mo = os.path.join(BUILD, "de", "LC_MESSAGES", "wxstd-3.2.mo")
         whole = translations("/usr/share/locale/de/LC_MESSAGES/wxstd-3.2.mo")
         built = translations(mo)
-        # The sheet's yes and no, the list dialog's buttons, the menu's key names, the log's prefixes.
-        for msgid in ("True", "False", "&OK", "&Cancel", "Ins", "Del", "Warning: ", "Error: "):
+        # The sheet's yes and no, the list dialog's buttons, the names of the keys that the menu and the
+        # tooltips show, the log's prefixes.
+        for msgid in ("True", "False", "&OK", "&Cancel", "Ins", "Del", "Insert", "Delete", "Up", "Down", "Ctrl+",
+                      "Alt+", "Warning: ", "Error: "):
             self.assertEqual(built.get(msgid), whole[msgid], msgid)
         self.assertLess(len(built), len(whole) * 3 // 4)
 

@@ -101,6 +101,25 @@ class Keyboard(wine.WineTestCase):
                                                      conffile.record(2, 4, True, b"0309999"),
                                                      conffile.record(3, 2, False, b"", (b"77",))))
 
+    def test_the_first_insert_after_f4_adds_a_number(self):
+        # The list has the keyboard as the dialog appears: the first key acts in it.
+        self.editor.click_and_key("Tab", x=40, y=150)
+        self.press("Down", "Down", "Down", "Down")
+        self.editor.key("F4")
+        # The screen as the dialog first shows, for the README.
+        dialog = wait_for(self.dialog, 10, "the incoming numbers' dialog")[0]
+        wine.settled_pixels(self.editor.env, dialog)
+        folder = os.path.join(BUILD, "screenshots")
+        os.makedirs(folder, exist_ok=True)
+        subprocess.run(["import", "-window", "root", os.path.join(folder, "numbers-dialog-windows.png")],
+                       env=self.editor.env, check=True, timeout=60)
+        self.in_dialog("Insert", "type:5", "Return",             # added, and confirmed
+                       "Tab", "Tab", "Tab", "Tab", "Tab",        # Add, Remove, Up, the entry, OK
+                       "Return")
+        self.assertEqual(self.saved(), conffile.file(conffile.record(1, 1, False, b"0301234", (b"11", b"12", b"5")),
+                                                     conffile.record(2, 4, True, b"0309999"),
+                                                     conffile.record(3, 2, False, b"", (b"77",))))
+
 
     def test_undo_redo_and_the_copy_from_the_keyboard(self):
         self.editor.click_and_key("Down", x=40, y=150)           # the second group

@@ -20,7 +20,7 @@ ROLE_PUSHBUTTON, ROLE_LIST, ROLE_LISTITEM, ROLE_CHECKBUTTON, ROLE_TEXT = 0x2B, 0
 STATE_SELECTED, STATE_FOCUSED, STATE_CHECKED = 0x2, 0x4, 0x10
 STATE_INVISIBLE, STATE_FOCUSABLE, STATE_SELECTABLE = 0x8000, 0x100000, 0x200000
 EVENT_FOCUS, EVENT_SELECTION, EVENT_VALUECHANGE, EVENT_ALERT = 0x8005, 0x8006, 0x800E, 0x0002
-ROLE_ALERT = 0x08
+ROLE_ALERT, ROLE_DIALOG = 0x08, 0x12
 
 GROUPS = conffile.file(conffile.record(3, 1, False, b"0301234", (b"11", b"12")),
                        conffile.record(7, 4, True, b"0309999"),
@@ -186,6 +186,8 @@ class Msaa(wine.WineTestCase):
             shown = json.dumps(objects, indent=1, ensure_ascii=False)
             # The system's own list and entry, which Windows describes; the program names them. (Wine
             # has no object of its own for a list box's items, or an edit field's text, to ask.)
+            # The dialog itself, by its title (Windows' own object calls any such window a client).
+            self.assertEqual((objects[0]["name"], objects[0]["role"]), (title, ROLE_DIALOG), shown)
             numbers, entry = by_class.get("ListBox"), by_class.get("Edit")
             self.assertTrue(numbers and entry, shown)
             self.assertEqual((numbers["name"], numbers["role"]), (title, ROLE_LIST), shown)

@@ -89,9 +89,12 @@ class Program(wine.WineTestCase):
         self.write_conf(conffile.THREE_GROUPS)
         cases = [
             ("German system, de folder", ["de", "en"], "de_DE.UTF-8",
-             ["tooltip: Eintrag hinzufügen (Einfg, Strg+N)", "property: Leitungen", "choices: Falsch/Wahr"]),
+             ["tooltip: Eintrag hinzufügen (Einfügen, Strg+N)", "tooltip: Nach unten (Alt+Herunter)",
+              "menu: &Eintrag hinzufügen | Strg+N", "menu: Nach &unten | Alt+Herunter", "property: Leitungen",
+              "choices: Falsch/Wahr"]),
             ("German system without a de folder", ["en"], "de_DE.UTF-8",
-             ["tooltip: Add entry (Insert, Ctrl+N)", "property: Lines", "choices: False/True"]),
+             ["tooltip: Add entry (Insert, Ctrl+N)", "menu: &Add entry | Ctrl+N", "property: Lines",
+              "choices: False/True"]),
             ("Polish system, no pl folder", ["de", "en"], "pl_PL.UTF-8",
              ["tooltip: Add entry (Insert, Ctrl+N)", "property: Lines", "choices: False/True"]),
         ]
@@ -114,6 +117,39 @@ class Program(wine.WineTestCase):
                     self.assertIn(line, lines)
                 self.assertEqual([l for l in lines if l.startswith("row")],
                                  ["row: Ostrel Fax 0", "row: Ostrel Fax 1 - 4", "row: Ostrel Fax 5 - 6"])
+
+    def test_a_read_only_file_is_said_once_in_each_sentence_and_in_utf8(self):
+        """A read-only file, which the save cannot replace: the bar that holds the close up ends the
+        system's words with one full stop, not theirs and ours; the log's line names the file once;
+        standard error, no console here, is UTF-8, whatever the ANSI code page."""
+        self.write_conf(conffile.THREE_GROUPS)
+        folder = tempfile.mkdtemp(prefix="revideved-wine-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        shutil.copy(PROBE, folder)
+        for language in ("de", "en"):
+            shutil.copytree(os.path.join(BUILD, language), os.path.join(folder, language))
+        config = tempfile.mkdtemp(prefix="revideved-wine-conf-")
+        self.addCleanup(shutil.rmtree, config, True)
+        conf = os.path.join(config, "ostrelfsp.conf")
+        shutil.copy(CONF, conf)
+        os.chmod(conf, 0o444)  # Wine's read-only attribute
+        path = wine.windows_path(conf)
+        result = wine.wine(self.xserver, os.path.join(folder, "start_probe.exe"), wine.windows_path(config),
+                           LANG="de_DE.UTF-8", LOCPATH=self.locpath)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        said = [l for l in result.stdout.splitlines() if l.startswith("notice after close: ")]
+        self.assertEqual(len(said), 1, result.stdout)
+        self.assertTrue(said[0].startswith("notice after close: Die Konfigurationsdatei %s konnte nicht "
+                                           "gespeichert werden: " % path), said[0])
+        self.assertTrue(said[0].endswith(".") and not said[0].endswith(".."), said[0])
+        lines = [l for l in result.stderr.splitlines() if "wurde nicht gespeichert" in l]
+        self.assertEqual(len(lines), 2, result.stderr)  # the close held up, and the one that gives up
+        for line in lines:
+            self.assertIn("Fehler: die Konfigurationsdatei \u201e%s\u201c wurde nicht gespeichert: " % path, line)
+            self.assertEqual(line.count(path), 1, line)
+            self.assertTrue(line.endswith(")") and not line.endswith(".)"), line)
+        with open(conf, "rb") as f:
+            self.assertEqual(f.read(), conffile.THREE_GROUPS)
 
     def test_an_entry_added_with_the_keyboard_is_written_to_the_file(self):
         one = conffile.file(conffile.record(1, 1, False, b"0301234", (b"11",)))

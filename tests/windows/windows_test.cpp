@@ -465,7 +465,12 @@ TEST(Replacing, RealFailuresLeaveTheOldOrTheNewFileAndNothingOfOurs)
         }
         else
         {
-            EXPECT_TRUE(Contains(log.joined(), "can't replace file '" + dir.file() + "'")) << log.joined();
+            // Named once, and the system's words end without their full stop, which the line's own
+            // parenthesis follows.
+            EXPECT_TRUE(Contains(log.joined(), "configuration file '" + dir.file() + "' was not saved: can't replace it ("))
+                << log.joined();
+            EXPECT_EQ(Occurrences(log.joined(), dir.file() + "'"), 1u) << log.joined();
+            EXPECT_FALSE(Contains(log.joined(), ".)")) << log.joined();
         }
         // Neither a temporary file nor the old one under another name, nor one of Wine's own.
         EXPECT_EQ(ListSaved(dir), std::vector<std::string>{ "ostrelfsp.conf" });
@@ -510,7 +515,7 @@ TEST(Replacing, EveryDocumentedFailureKeepsAFileAtThePath)
               SetLastError(ERROR_UNABLE_TO_REMOVE_REPLACED);
               return FALSE;
           },
-          false, true, "can't replace file" },
+          false, true, "can't replace it" },
         { "1176 as without a backup name: the old file is gone, the new one keeps its temporary name",
           [](const wchar_t* replaced, const wchar_t*, const wchar_t*, unsigned long, void*, void*) -> int {
               DeleteFileW(replaced);
@@ -524,7 +529,7 @@ TEST(Replacing, EveryDocumentedFailureKeepsAFileAtThePath)
               SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
               return FALSE;
           },
-          false, true, "can't replace file" },
+          false, true, "can't replace it" },
         { "1177, and neither file can be moved back: both stay, and the log says where",
           [](const wchar_t* replaced, const wchar_t* replacement, const wchar_t* backup, unsigned long, void*,
              void*) -> int {
@@ -540,7 +545,7 @@ TEST(Replacing, EveryDocumentedFailureKeepsAFileAtThePath)
               SetLastError(ERROR_ACCESS_DENIED);
               return FALSE;
           },
-          false, true, "can't replace file" },
+          false, true, "can't replace it" },
         { "a failure reported after the new file took the name",
           [](const wchar_t* replaced, const wchar_t* replacement, const wchar_t* backup, unsigned long, void*,
              void*) -> int {

@@ -67,9 +67,16 @@ void NameButton(wxWindow* button, const wxString& name)
     atk_object_set_name(gtk_widget_get_accessible(button->GetHandle()), name.utf8_str());
 }
 
+// The toolkit's dialogs are plain GTK windows, which GTK calls frames.
+void NameDialog(wxWindow* dialog)
+{
+    atk_object_set_role(gtk_widget_get_accessible(dialog->GetHandle()), ATK_ROLE_DIALOG);
+}
+
 void NameControl(wxWindow* control, const wxString& name)
 {
-    // A list box is a tree view inside a scrolled window: the reader is on the tree view.
+    // A list box is a tree view inside a scrolled window: the reader is on the tree view, a table
+    // of one column to GTK, which readers announce with its number of rows.
     atk_object_set_name(gtk_widget_get_accessible(control->GetConnectWidget()), name.utf8_str());
 }
 

@@ -7,8 +7,11 @@
 
 #include <wx/dcclient.h>
 #include <wx/intl.h>
+#include <wx/listbox.h>
 #include <wx/renderer.h>
 #include <wx/settings.h>
+
+#include <gtk/gtk.h>
 
 #include <algorithm>
 
@@ -125,6 +128,28 @@ void DrawGroupList(GroupListCtrl* list)
 void AddHideButton(NoticeBar* bar)
 {
     bar->AddButton(wxID_CLOSE, NoticeBar::HideLabel());
+}
+
+// A list box is a tree view of one column: a row is as tall as the tallest of its cells, and the
+// view puts its vertical separator between rows.
+int ListBoxRowHeight(wxListBox* list)
+{
+    GtkTreeView* view = GTK_TREE_VIEW(list->GetConnectWidget());
+    int height = list->GetCharHeight();
+    if ( GtkTreeViewColumn* column = gtk_tree_view_get_column(view, 0) )
+    {
+        GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
+        for ( GList* cell = cells; cell; cell = cell->next )
+        {
+            gint least = 0, natural = 0;
+            gtk_cell_renderer_get_preferred_height(GTK_CELL_RENDERER(cell->data), GTK_WIDGET(view), &least, &natural);
+            height = std::max(height, int(natural));
+        }
+        g_list_free(cells);
+    }
+    gint separator = 0;
+    gtk_widget_style_get(GTK_WIDGET(view), "vertical-separator", &separator, nullptr);
+    return height + separator;
 }
 
 } // namespace port

@@ -108,6 +108,12 @@ void NameButton(wxWindow* button, const wxString& name)
     button->SetAccessible(new NamedAccessible(button, name, wxROLE_SYSTEM_PUSHBUTTON));
 }
 
+// Windows' own object calls a dialog that is not made from a dialog template a window.
+void NameDialog(wxWindow* dialog)
+{
+    dialog->SetAccessible(new NamedAccessible(dialog, dialog->GetLabel(), wxROLE_SYSTEM_DIALOG));
+}
+
 void NameControl(wxWindow* control, const wxString& name)
 {
     // The role Windows gives a list box or an edit field.

@@ -57,6 +57,10 @@ class SaveFaults(unittest.TestCase):
                 self.write_old()
                 result = save(self.folder, "three", {"LD_PRELOAD": FAULTSHIM, "REVIDEVED_FAIL": step})
                 self.assert_old_file_alone(result)
+                # One line, which names the file once and then says "it".
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                self.assertEqual(lines[0].count(self.path), 1, lines[0])
 
     def test_a_file_system_that_cannot_lock_still_saves_and_says_so(self):
         self.write_old()
