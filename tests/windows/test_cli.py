@@ -6,6 +6,7 @@ import importlib.util
 import json
 import os
 import shutil
+import subprocess
 import tempfile
 import unittest
 
@@ -131,6 +132,22 @@ class WindowsCli(unittest.TestCase):
                     self.assertEqual(len(r.stderr.decode().splitlines()), 1, r.stderr)
         self.assertEqual(sorted(os.listdir(self.path("taken"))), [])
         self.assertEqual(run("--version").stdout.decode().split()[0], "revideved-cli")
+
+    def test_output_to_a_full_disk_fails_with_its_reason(self):
+        # The reason comes from the console's stream, which keeps its first failure's error.
+        self.write(CONF, conffile.file(*[conffile.record(1, 1, False, b"0301234")] * 3000))
+        environ = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        environ.update(WINEPREFIX=PREFIX, REVIDEVED_WINEPREFIX=PREFIX)
+        for command in ("show", "export"):
+            with self.subTest(command), open("/dev/full", "wb") as full, tempfile.TemporaryFile() as err:
+                r = subprocess.run([wine.WINE_RUN, CLI, command], stdout=full, stderr=err, env=environ, timeout=120)
+                err.seek(0)
+                lines = err.read().decode().splitlines()
+                self.assertEqual(r.returncode, 3, lines)
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith("revideved-cli: the output could not be written: "), lines)
+                self.assertGreater(len(lines[0]), len("revideved-cli: the output could not be written: "), lines)
+                self.assertFalse(lines[0].endswith("."), lines)
 
     def test_a_folder_as_standard_input_is_a_read_error(self):
         # Read through the handle, as the C library's standard input would end at the failure as
