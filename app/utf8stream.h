@@ -27,6 +27,10 @@ enum class Redirected
 // what is pending is written at each sync and when the buffer is destroyed.
 std::unique_ptr<std::streambuf> Open(unsigned long which, Redirected redirected);
 
+// The system's error code (GetLastError's) of the first write through `buf`, which Open made, that
+// failed; 0 while none has. The stream forgets it, and a full disk must be said as one.
+unsigned long FailureCode(const std::streambuf& buf);
+
 } // namespace utf8stream
 
 #endif

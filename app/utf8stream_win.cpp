@@ -21,6 +21,7 @@ public:
             m_codePage = CP_UTF8; // no console at all: nobody decodes with another
     }
     ~WindowsOutput() override { sync(); }
+    DWORD failure() const { return m_failure; }
 
 protected:
     int_type overflow(int_type c) override
@@ -57,6 +58,8 @@ protected:
             break;
         }
         const bool ok = Write(m_pending.data(), whole);
+        if ( !ok && m_failure == 0 )
+            m_failure = GetLastError() != 0 ? GetLastError() : DWORD(ERROR_WRITE_FAULT);
         m_pending.erase(0, whole);
         return ok ? 0 : -1;
     }
@@ -104,6 +107,7 @@ private:
     bool m_console = false;
     UINT m_codePage = CP_UTF8;
     std::string m_pending;
+    DWORD m_failure = 0; // the first failed write's error
 };
 
 } // namespace
@@ -114,6 +118,12 @@ namespace utf8stream
 std::unique_ptr<std::streambuf> Open(unsigned long which, Redirected redirected)
 {
     return std::make_unique<WindowsOutput>(DWORD(which), redirected);
+}
+
+unsigned long FailureCode(const std::streambuf& buf)
+{
+    const auto* output = dynamic_cast<const WindowsOutput*>(&buf);
+    return output ? output->failure() : 0;
 }
 
 } // namespace utf8stream

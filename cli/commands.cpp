@@ -42,11 +42,9 @@ int Show(const std::string& path, std::ostream& out, std::ostream& err)
     int64_t first = 0;
     for ( const auto& g : file.groups )
     {
-        std::string incoming;
-        for ( const wxString& n : g->inbound )
-            incoming += (incoming.empty() ? "" : ", ") + TerminalSafe(n);
+        // As the sheet shows them: one number "11, 12" and the two 11 and 12 must not look alike.
         rows.push_back({ Utf8(GroupLabel(first, g->lines)), std::to_string(g->ctrl), std::to_string(g->lines),
-                         g->clip ? "yes" : "no", TerminalSafe(g->outbound), incoming });
+                         g->clip ? "yes" : "no", TerminalSafe(g->outbound), TerminalSafeNumbers(g->inbound) });
         first += g->lines;
     }
     std::vector<size_t> widths(rows[0].size(), 0);
@@ -151,6 +149,14 @@ int Import(const std::string& source, const std::string& path, const JsonOptions
     {
         case ReadEnd::Absent:
             break;
+        case ReadEnd::Folder:
+            // The save says why it cannot replace it; a dry run, which saves nothing, says it here.
+            if ( plan )
+            {
+                err << kName << ": " << path << " is a folder, not a configuration file; an import cannot replace it\n";
+                return kExitFile;
+            }
+            break;
         case ReadEnd::Unreadable:
             err << kName << ": "
                 // TRANSLATORS: the command-line tool; %s is the file's path, the second %s why, a clause such
@@ -170,8 +176,9 @@ int Import(const std::string& source, const std::string& path, const JsonOptions
     seen.present = read.present();
 
     std::string text;
-    if ( !ReadDocument(source, in, text, err) )
-        return kExitFile;
+    const int status = ReadDocument(source, in, text, err);
+    if ( status != kExitOk )
+        return status;
 
     const std::string name = source == "-" ? "standard input" : source;
     const std::string encoding = DocumentAsUtf8(text);
@@ -225,6 +232,11 @@ int Import(const std::string& source, const std::string& path, const JsonOptions
     if ( !saved.ok() )
         return kExitFile;
     out << path << ": replaced with " << Groups(groups.size()) << "\n";
+    // The file is replaced: a failure would send a script to do it again, or to restore the old
+    // one. Only the report of it is lost.
+    const std::string lost = OutputLost(out);
+    if ( !lost.empty() )
+        err << kName << ": warning: " << lost << "; " << path << " was replaced all the same\n";
     return kExitOk;
 }
 

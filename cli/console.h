@@ -12,11 +12,13 @@
 namespace console
 {
 
-// The standard streams for the length of the run.
-// POSIX: as they are. Windows: standard input in binary; std::cout and std::cerr take UTF-8 and
-// show it through the console's wide-character function, or write it in the console's code page
-// when redirected. On leaving, both are flushed and given back, and the log target is removed
-// before them, so that nothing logs into streams that are gone.
+// The standard streams for the length of the run. std::cin reads standard input as bytes, and a
+// read that fails (standard input closed, or a folder) makes it bad rather than end it, which would
+// pass for an empty document; std::cout keeps why a write failed, which the stream itself forgets.
+// Windows: std::cout and std::cerr take UTF-8 and show it through the console's wide-character
+// function, or write it in the console's code page when redirected. On leaving, both are flushed
+// and given back, and the log target is removed before them, so that nothing logs into streams
+// that are gone.
 class Streams
 {
 public:
@@ -29,6 +31,11 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
+
+// Why reading standard input or writing standard output failed, as the system says it; empty when
+// it did not, or when nothing says why.
+std::string InputFailure();
+std::string OutputFailure();
 
 // The arguments, in UTF-8 like every path inside. POSIX: main's own. Windows: from the wide
 // command line, since main's own are in the ANSI code page.

@@ -1,5 +1,6 @@
 #include "outcomes.h"
 
+#include "cli.h"
 #include "console.h"
 #include "failure.h"
 #include "platform.h"
@@ -25,6 +26,9 @@ bool Read(const std::string& path, ReadFile& file, std::ostream& err)
     {
         case ReadEnd::Absent:
             err << kName << ": there is no configuration file " << path << "\n";
+            return false;
+        case ReadEnd::Folder:
+            err << kName << ": " << path << " is a folder, not a configuration file\n";
             return false;
         case ReadEnd::Unreadable:
             // Around the library's words, in their language.
@@ -55,8 +59,10 @@ std::string Groups(size_t n)
 
 std::string Damage(const std::string& path, const ReadFile& file)
 {
-    return path + " is damaged from byte " + std::to_string(file.end) + " on: the " +
-           Groups(file.groups.size()) + " before it were read, nothing after it";
+    // The tool's own words are English whatever the language, and so is their plural.
+    const size_t n = file.groups.size();
+    return path + " is damaged from byte " + std::to_string(file.end) + " on: the " + Groups(n) + " before it " +
+           (n == 1 ? "was" : "were") + " read, nothing after it";
 }
 
 namespace
@@ -69,18 +75,18 @@ constexpr uint64_t kMaxDocumentBytes = 12 * platform::kMaxFileBytes;
 
 } // namespace
 
-// Reads the document; on failure says why, in one line, and returns false.
-bool ReadDocument(const std::string& source, std::istream& in, std::string& text, std::ostream& err)
+int ReadDocument(const std::string& source, std::istream& in, std::string& text, std::ostream& err)
 {
     const std::string name = source == "-" ? "standard input" : source;
     const auto limit = [&text] {
         const bool utf16 = text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0;
         return utf16 ? 2 * kMaxDocumentBytes : kMaxDocumentBytes;
     };
+    // The document's own fault, as any other that makes it no configuration.
     auto tooLarge = [&] {
         err << kName << ": " << name << " is larger than " << (limit() >> 20)
             << " MiB, more than the export of any configuration; nothing was changed\n";
-        return false;
+        return kExitBadInput;
     };
     char buf[65536];
     if ( source == "-" )
@@ -94,16 +100,18 @@ bool ReadDocument(const std::string& source, std::istream& in, std::string& text
         }
         if ( in.bad() )
         {
-            err << kName << ": standard input could not be read; nothing was changed\n";
-            return false;
+            const std::string why = console::InputFailure();
+            err << kName << ": standard input could not be read" << (why.empty() ? "" : ": ") << why
+                << "; nothing was changed\n";
+            return kExitFile;
         }
-        return true;
+        return kExitOk;
     }
     std::FILE* f = console::OpenForReading(source);
     if ( !f )
     {
         err << kName << ": cannot open " << source << ": " << std::strerror(errno) << "\n";
-        return false;
+        return kExitFile;
     }
     for ( ;; )
     {
@@ -123,9 +131,9 @@ bool ReadDocument(const std::string& source, std::istream& in, std::string& text
     if ( failed )
     {
         err << kName << ": cannot read " << source << ": " << std::strerror(code) << "\n";
-        return false;
+        return kExitFile;
     }
-    return true;
+    return kExitOk;
 }
 
 // Whether this user may replace the file; if not, says why.
@@ -152,18 +160,21 @@ bool MayReplace(const std::string& path, std::ostream& err)
     return false;
 }
 
-bool Flushed(std::ostream& out, std::ostream& err)
+std::string OutputLost(std::ostream& out)
 {
-    errno = 0;
     out.flush();
     if ( out )
-        return true;
-    const int code = errno;
-    err << kName << ": the output could not be written";
-    if ( code != 0 )
-        err << ": " << std::strerror(code);
-    err << "\n";
-    return false;
+        return std::string();
+    const std::string why = console::OutputFailure();
+    return "the output could not be written" + (why.empty() ? std::string() : ": " + why);
+}
+
+bool Flushed(std::ostream& out, std::ostream& err)
+{
+    const std::string lost = OutputLost(out);
+    if ( !lost.empty() )
+        err << kName << ": " << lost << "\n";
+    return lost.empty();
 }
 
 } // namespace cli

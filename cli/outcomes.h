@@ -32,14 +32,19 @@ std::string Groups(size_t n);
 // What a damaged file gave, and from where nothing was read.
 std::string Damage(const std::string& path, const ReadFile& file);
 
-// Reads the document, from `in` when `source` is "-"; on failure says why, in one line, and
-// returns false.
-bool ReadDocument(const std::string& source, std::istream& in, std::string& text, std::ostream& err);
+// Reads the document, from `in` when `source` is "-"; on failure says why, in one line. Returns the
+// exit status: kExitOk when read, kExitFile when it could not be, kExitBadInput when it is larger
+// than any export.
+int ReadDocument(const std::string& source, std::istream& in, std::string& text, std::ostream& err);
 
 // Whether this user may replace the file; if not, says why.
 bool MayReplace(const std::string& path, std::ostream& err);
 
-// Whether what was written reached its destination: a full disk must not pass for a backup.
+// Why what was written did not reach its destination, in a few words; empty when it did.
+std::string OutputLost(std::ostream& out);
+
+// Whether what was written reached its destination: a full disk must not pass for a backup. If
+// not, says why.
 bool Flushed(std::ostream& out, std::ostream& err);
 
 } // namespace cli

@@ -1,5 +1,7 @@
 #include "printable.h"
 
+#include "numberstext.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -13,19 +15,57 @@ bool Acts(uint32_t c)
            c == 0xFEFF;
 }
 
-void Append(std::string& out, uint32_t c)
+// Looks like a space, or like nothing, where it stands: "11 12" and "11\u00a012" would read the
+// same, "030" and "0\u00ad30" too.
+bool Unseen(uint32_t c)
 {
-    if ( Acts(c) )
-    {
-        // Only characters of the Basic Multilingual Plane act, so one escape holds each.
-        char buf[8];
+    return c == 0x00A0 || c == 0x00AD || c == 0x034F || c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 ||
+           (c >= 0x180B && c <= 0x180F) || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F ||
+           c == 0x3000 || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFFA0 ||
+           (c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+void Escape(std::string& out, uint32_t c)
+{
+    char buf[16];
+    if ( c < 0x10000 )
         std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(c));
-        out += buf;
-    }
-    else if ( c == '\\' )
+    else
+        // As JSON writes it: the two halves of its UTF-16 pair.
+        std::snprintf(buf, sizeof buf, "\\u%04x\\u%04x", unsigned(0xD800 + ((c - 0x10000) >> 10)),
+                      unsigned(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    out += buf;
+}
+
+// `backslash`: whether a backslash is doubled here, or was already by what wrote the text.
+void Append(std::string& out, uint32_t c, bool backslash = true)
+{
+    if ( Acts(c) || Unseen(c) )
+        Escape(out, c);
+    else if ( c == '\\' && backslash )
         out += "\\\\";
     else
         AppendUtf8(out, c);
+}
+
+std::string Printable(const wxString& text, bool backslash)
+{
+    std::string out;
+    const wchar_t* units = text.wc_str();
+    const size_t len = text.length();
+    for ( size_t i = 0; i < len; ++i )
+    {
+        uint32_t c = static_cast<uint32_t>(units[i]);
+        // Where wchar_t is UTF-16 (Windows), a pair is one character; one alone stays a surrogate.
+        const uint32_t next = i + 1 < len ? static_cast<uint32_t>(units[i + 1]) : 0;
+        if ( sizeof(wchar_t) == 2 && c >= 0xD800 && c <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF )
+        {
+            c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
+            ++i;
+        }
+        Append(out, c, backslash);
+    }
+    return out;
 }
 
 } // namespace
@@ -45,22 +85,12 @@ void AppendUtf8(std::string& out, uint32_t c)
 
 std::string TerminalSafe(const wxString& text)
 {
-    std::string out;
-    const wchar_t* units = text.wc_str();
-    const size_t len = text.length();
-    for ( size_t i = 0; i < len; ++i )
-    {
-        uint32_t c = static_cast<uint32_t>(units[i]);
-        // Where wchar_t is UTF-16 (Windows), a pair is one character; one alone stays a surrogate.
-        const uint32_t next = i + 1 < len ? static_cast<uint32_t>(units[i + 1]) : 0;
-        if ( sizeof(wchar_t) == 2 && c >= 0xD800 && c <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF )
-        {
-            c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
-            ++i;
-        }
-        Append(out, c);
-    }
-    return out;
+    return Printable(text, true);
+}
+
+std::string TerminalSafeNumbers(const wxArrayString& numbers)
+{
+    return Printable(JoinNumbers(numbers), false);
 }
 
 std::string TerminalSafeUtf8(const std::string& utf8)

@@ -169,6 +169,9 @@ ReadOutcome ReadConfigFile(const std::string& path, std::string& bytes, GroupLis
         case platform::ReadStatus::Missing:
             read.end = ReadEnd::Absent;
             break;
+        case platform::ReadStatus::Folder:
+            read.end = ReadEnd::Folder;
+            break;
         case platform::ReadStatus::Failed:
             read.end = ReadEnd::Unreadable;
             break;
@@ -194,6 +197,7 @@ GroupList LoadGroups(StoredFile* seen)
     {
         case ReadEnd::Whole:
         case ReadEnd::Absent:
+        case ReadEnd::Folder: // the save says why it cannot replace it
             break;
         case ReadEnd::Damaged:
             // TRANSLATORS: %s is the file's path; %zu how many line groups were read.
@@ -328,6 +332,7 @@ SaveResult SaveSerializedTo(const wxString& path, const std::string& bytes, cons
     const ReadOutcome read = ReadConfigFile(file, old, nullptr);
     switch ( read.end )
     {
+        case ReadEnd::Folder: // the file is gone all the same; the replace fails, and says why
         case ReadEnd::Absent:
             break;
         case ReadEnd::Unreadable:

@@ -32,6 +32,7 @@ enum class ReadEnd
     Whole,      // every byte of it taken
     Damaged,    // taken up to a damaged record: the groups before it, nothing after it
     Absent,     // there is no file: no groups, and a save writes a new one
+    Folder,     // a folder has its name: no groups, and a save fails
     Unreadable, // it is there but cannot be read (`error` says why)
     TooLarge,   // it is far larger than any configuration, and not read
 };
@@ -46,7 +47,7 @@ struct ReadOutcome
     bool present() const { return end == ReadEnd::Whole || end == ReadEnd::Damaged; }
     // Its groups may be shown, edited and saved in its place: what it may hold was seen, or it is
     // not there at all.
-    bool editable() const { return present() || end == ReadEnd::Absent; }
+    bool editable() const { return present() || end == ReadEnd::Absent || end == ReadEnd::Folder; }
 };
 
 // Reads the configuration file at `path` into `bytes` and its groups (when given) into `groups`.

@@ -66,10 +66,10 @@ char PathSeparator();
 // room to spare. Anything larger is not read into memory, and not replaced either.
 constexpr uint64_t kMaxFileBytes = uint64_t(64) << 20;
 
-enum class ReadStatus { Ok, Missing, Failed, TooLarge };
+enum class ReadStatus { Ok, Missing, Folder, Failed, TooLarge };
 
-// Reads the whole file. Only a path that does not exist, or that names a folder, is Missing; any
-// other failure to look at it is Failed, and so is anything that is not a regular file (a device,
+// Reads the whole file. Only a path that does not exist is Missing, and one that names a folder is
+// Folder; any other failure to look at it is Failed, and so is anything that is not a regular file (a device,
 // a pipe: refused before it is opened), and a symbolic link that someone other than root and
 // this user could change: the link itself, or any folder on the way to what it reaches.
 ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& err);

@@ -69,8 +69,10 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& e
         return ReadStatus::Missing;
     if ( end == WalkEnd::Failed )
         return ReadStatus::Failed;
-    if ( !w.exists || S_ISDIR(w.st.st_mode) )
+    if ( !w.exists )
         return ReadStatus::Missing;
+    if ( S_ISDIR(w.st.st_mode) )
+        return ReadStatus::Folder;
     // A device or a pipe is never opened: opening one alone can block, or act.
     if ( !S_ISREG(w.st.st_mode) )
         return Fail(err, Step::Type, path, 0, KindOf(w.st.st_mode)), ReadStatus::Failed;

@@ -18,7 +18,7 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& e
         return Fail(err, Step::Open, path), ReadStatus::Failed;
     }
     if ( attrs & FILE_ATTRIBUTE_DIRECTORY )
-        return ReadStatus::Missing;
+        return ReadStatus::Folder;
 
     HANDLE h = CreateFileW(wpath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);

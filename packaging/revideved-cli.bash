@@ -6,18 +6,25 @@ _revideved_cli()
     local cur prev words cword split
     _init_completion -s || return
 
-    # The command is the first word that is not an option: the tool's options before it take no value.
+    # The command is the first word that is neither an option nor the value of --file, which may
+    # come before the command as after it.
     local command="" at=0 i
     for ((i = 1; i < cword; i++)); do
-        if [[ ${words[i]} != -* ]]; then
-            command=${words[i]} at=$i
-            break
-        fi
+        case ${words[i]} in
+            --file | -f) ((i++)) ;;
+            -*) ;;
+            *)
+                command=${words[i]} at=$i
+                break
+                ;;
+        esac
     done
 
     if [[ -z $command ]]; then
-        if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W '--help -h --version' -- "$cur"))
+        if [[ $prev == --file || $prev == -f ]]; then
+            _filedir
+        elif [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W '--file -f --dry-run --keep-out-of-range --help -h --version' -- "$cur"))
         else
             COMPREPLY=($(compgen -W 'show check export import' -- "$cur"))
         fi

@@ -395,13 +395,14 @@ TEST_F(CliTest, ShowAndCheckSayWhatTheFileHolds)
     const struct { const char* what; std::string bytes; const char* command; int status; std::vector<std::string> out; const char* err; } cases[] = {
         { "show", three, "show", kExitOk,
           { "Row               Controller  Lines  CLIP  Outgoing  Incoming",
-            "Ostrel Fax 0               1      1  no    0301234   11, 12",
+            "Ostrel Fax 0               1      1  no    0301234   \"11\" \"12\"",
             "Ostrel Fax 1 - 4           2      4  yes   0309999",
-            "Ostrel Fax 5 - 6           3      2  no              77" }, "" },
+            "Ostrel Fax 5 - 6           3      2  no              \"77\"" }, "" },
         { "show a damaged file", three.substr(0, three.size() - 5), "show", kExitFindings,
           { "Row               Controller  Lines  CLIP  Outgoing  Incoming",
-            "Ostrel Fax 0               1      1  no    0301234   11, 12",
-            "Ostrel Fax 1 - 4           2      4  yes   0309999" }, "damaged from byte 64 on" },
+            "Ostrel Fax 0               1      1  no    0301234   \"11\" \"12\"",
+            "Ostrel Fax 1 - 4           2      4  yes   0309999" },
+          "is damaged from byte 64 on: the 2 line groups before it were read, nothing after it" },
         { "check a good file", three, "check", kExitOk,
           { "FILE: 3 line groups, all whole and within the editor's ranges" }, "" },
         { "check a file of one group", File({ Group(1, 1, "") }), "check", kExitOk,
@@ -410,14 +411,17 @@ TEST_F(CliTest, ShowAndCheckSayWhatTheFileHolds)
         { "show control characters escaped", File({ Group(1, 1, "\x1b]0;owned\x07\x1b[2J", { "1\\2", "\x9b" }) }),
           "show", kExitOk,
           { "Row           Controller  Lines  CLIP  Outgoing                       Incoming",
-            "Ostrel Fax 0           1      1  no    \\u001b]0;owned\\u0007\\u001b[2J  1\\\\2, \\u009b" }, "" },
+            "Ostrel Fax 0           1      1  no    \\u001b]0;owned\\u0007\\u001b[2J  \"1\\\\2\" \"\\u009b\"" }, "" },
         { "check values out of range and damage", File({ Group(0, 1, ""), Group(33, -2, "") }) + "xx", "check",
           kExitFindings,
           { "FILE: /groups/0/ctrl: 0 is outside 1-32 (row Ostrel Fax 0)",
             "FILE: /groups/1/ctrl: 33 is outside 1-32 (row Ostrel Fax 1 - -2)",
             "FILE: /groups/1/lines: -2 is outside 1-30 (row Ostrel Fax 1 - -2)",
             "FILE: byte 44: the file is damaged here; no line group after it can be read" }, "" },
-        { "export a damaged file", three.substr(0, 10), "export", kExitFindings, {}, "damaged from byte 4 on" },
+        { "export a damaged file", three.substr(0, 10), "export", kExitFindings, {},
+          "is damaged from byte 4 on: the 0 line groups before it were read, nothing after it" },
+        { "export a file damaged after one group", three.substr(0, 40), "export", kExitFindings, {},
+          "is damaged from byte 36 on: the 1 line group before it was read, nothing after it" },
     };
     for ( const auto& c : cases )
     {
@@ -481,7 +485,12 @@ TEST(PrintableTest, EscapesWhatWouldActOrHideAndKeepsTheRest)
         { "a backslash, doubled", L"1\\u0007", "1\\\\u0007" },
         { "the C0 controls", std::wstring(L"\x1b]0;t\a\n\r\t") + wchar_t(0) + L"\x1f", "\\u001b]0;t\\u0007\\u000a\\u000d\\u0009\\u0000\\u001f" },
         { "DEL and the C1 controls", L"\x7f\x80\x9b\x9f", "\\u007f\\u0080\\u009b\\u009f" },
-        { "Latin-1 beyond them", L"\xa0\xe4\xff", "\xc2\xa0\xc3\xa4\xc3\xbf" },
+        { "Latin-1 beyond them", L"\xa1\xac\xae\xe4\xff", "\xc2\xa1\xc2\xac\xc2\xae\xc3\xa4\xc3\xbf" },
+        // "11 12" and "11\u00a012" would look alike, and "030" and "0\u00ad30".
+        { "the no-break space and the soft hyphen", L"1\xa0" L"2\xad" L"3", "1\\u00a02\\u00ad3" },
+        { "the other spaces", L"\x2000\x2007\x200a\x202f\x205f\x3000", "\\u2000\\u2007\\u200a\\u202f\\u205f\\u3000" },
+        { "fillers and selectors with no mark of their own", L"\x034f\x115f\x1160\x17b4\x17b5\x180b\x180e\x3164\xfe00\xfe0f\xffa0\xfff9\xfffb",
+          "\\u034f\\u115f\\u1160\\u17b4\\u17b5\\u180b\\u180e\\u3164\\ufe00\\ufe0f\\uffa0\\ufff9\\ufffb" },
         { "a lone surrogate, a byte kept raw", std::wstring(1, wchar_t(0xDCE4)), "\\udce4" },
         { "embeddings and overrides", L"\x202a\x202b\x202c\x202d\x202e", "\\u202a\\u202b\\u202c\\u202d\\u202e" },
         { "isolates", L"\x2066\x2067\x2068\x2069", "\\u2066\\u2067\\u2068\\u2069" },
@@ -489,8 +498,8 @@ TEST(PrintableTest, EscapesWhatWouldActOrHideAndKeepsTheRest)
         { "zero-width characters", L"\x200b\x200c\x200d\x2060\xfeff", "\\u200b\\u200c\\u200d\\u2060\\ufeff" },
         { "line and paragraph separators", L"\x2028\x2029", "\\u2028\\u2029" },
         // Their neighbours are text: a space of another width, a dash, a superscript, a letter.
-        { "neighbours stay", L"\x200a\x2010\x202f\x2070\x05d0\x060c",
-          "\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xb0\xd7\x90\xd8\x8c" },
+        { "neighbours stay", L"\x2010\x205e\x2070\x05d0\x060c\x3001\xfe10",
+          "\xe2\x80\x90\xe2\x81\x9e\xe2\x81\xb0\xd7\x90\xd8\x8c\xe3\x80\x81\xef\xb8\x90" },
     };
     for ( const auto& c : cases )
     {
@@ -499,6 +508,30 @@ TEST(PrintableTest, EscapesWhatWouldActOrHideAndKeepsTheRest)
     }
     // Beyond the Basic Multilingual Plane, a pair of UTF-16 units where wchar_t has 16 bits.
     EXPECT_EQ(TerminalSafe(wxString::FromUTF8("\xf0\x9f\x92\x82")), "\xf0\x9f\x92\x82");
+    // A tag character, which shows nothing, escaped as JSON writes it: its UTF-16 pair.
+    EXPECT_EQ(TerminalSafe(wxString::FromUTF8("a\xf3\xa0\x80\x81")), "a\\udb40\\udc01");
+}
+
+// The incoming numbers as the sheet writes them: what differs looks different.
+TEST(PrintableTest, NumbersAreQuotedAsTheSheetQuotesThem)
+{
+    const struct { const char* what; std::vector<std::wstring> numbers; std::string shown; } cases[] = {
+        { "none", {}, "" },
+        { "an empty one", { L"" }, "\"\"" },
+        { "two", { L"11", L"12" }, "\"11\" \"12\"" },
+        { "one with a comma and a space", { L"11, 12" }, "\"11, 12\"" },
+        { "a quote and a backslash, escaped once", { L"a\"b", L"1\\2" }, "\"a\\\"b\" \"1\\\\2\"" },
+        { "a backslash before what looks like an escape", { L"1\\u0007" }, "\"1\\\\u0007\"" },
+        { "a control character and a no-break space", { L"\x1b[2J", L"1\xa0" L"2" }, "\"\\u001b[2J\" \"1\\u00a02\"" },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        wxArrayString numbers;
+        for ( const std::wstring& n : c.numbers )
+            numbers.Add(wxString(n.data(), n.size()));
+        EXPECT_EQ(TerminalSafeNumbers(numbers), c.shown);
+    }
 }
 
 TEST(PrintableTest, TextInUtf8EscapesWhatIsNotUtf8AsRawBytes)

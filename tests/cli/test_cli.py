@@ -109,13 +109,27 @@ class CliTest(unittest.TestCase):
 
 class OutputThatCannotBeWritten(CliTest):
     def test_a_full_disk_fails_the_command(self):
+        # A large file's output fails long before its end, where the small one's fails at it.
+        for size, data in (("one group", ONE), ("5000 groups", file(*[record(1, 1, False, b"0301234")] * 5000))):
+            with open(self.conf, "wb") as f:
+                f.write(data)
+            for command in ("show", "check", "export"):
+                with self.subTest(command, size=size), open("/dev/full", "wb") as full:
+                    r = self.cli(command, "--file", self.conf, stdout=full)
+                    self.assertEqual(r.returncode, 3, r.stderr)
+                    self.assertOneLine(r, "could not be written", "No space left on device")
+
+    def test_an_import_whose_report_is_lost_is_done_all_the_same(self):
+        # The file is replaced: a failure would send a script to do it again, or to restore the old one.
         with open(self.conf, "wb") as f:
             f.write(ONE)
-        for command in ("show", "check", "export"):
-            with self.subTest(command), open("/dev/full", "wb") as full:
-                r = self.cli(command, "--file", self.conf, stdout=full)
-                self.assertEqual(r.returncode, 3, r.stderr)
-                self.assertOneLine(r, "could not be written", "No space left on device")
+        doc = self.write("in.json", document([group(ctrl=9)]))
+        with open("/dev/full", "wb") as full:
+            r = self.cli("import", doc, "--file", self.conf, stdout=full)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.said(r), ["revideved-cli: warning: the output could not be written: No space left on "
+                                        "device; %s was replaced all the same" % self.conf])
+        self.assertEqual(self.read(self.conf), file(record(9, 1, False, b"1")))
 
 
 class FilesThatAreNotFiles(CliTest):
@@ -175,17 +189,27 @@ class DocumentsThatCannotBeRead(CliTest):
         with open(self.conf, "wb") as f:
             f.write(ONE)
         os.mkdir(self.path("folder"))
+        folder = os.open(self.path("folder"), os.O_RDONLY)
+        self.addCleanup(os.close, folder)
         cases = [
             ("a folder", (self.path("folder"),), 3, ["cannot read", "Is a directory"]),
+            ("standard input closed", ("-", subprocess.DEVNULL, lambda: os.close(0)), 3,
+             ["revideved-cli: standard input could not be read: it is closed; nothing was changed"]),
+            ("a folder as standard input", ("-", folder, None), 3,
+             ["revideved-cli: standard input could not be read: Is a directory; nothing was changed"]),
             ("a file whose read fails", ("/proc/self/mem",), 3, ["cannot read", "Input/output error"]),
             ("no such document", (self.path("none.json"),), 3, ["cannot open", "No such file or directory"]),
-            ("a number beyond any floating-point one",
+            ("a number beyond any floating-point one, with its place as every other error has",
              (self.write("big.json", document([group(ctrl=0)]).replace('"ctrl": 0', '"ctrl": 1e400')),),
-             4, ["number overflow"]),
+             4, ["big.json: line 1, column %d: number overflow parsing '1e400'"
+                 % (document([group(ctrl=0)]).index('"ctrl": 0') + 9)]),
         ]
         for what, args, status, parts in cases:
             with self.subTest(what):
-                r = self.cli("import", *args, "--file", self.conf)
+                stdin, before = None, None
+                if args[0] == "-":
+                    args, stdin, before = args[:1], args[1], args[2]
+                r = self.cli("import", *args, "--file", self.conf, stdin=stdin, preexec_fn=before)
                 self.assertEqual(r.returncode, status, r.stderr)
                 text = "\n".join(self.said(r))
                 for part in parts:
@@ -232,10 +256,11 @@ class DocumentsThatCannotBeRead(CliTest):
         return p.returncode, err.decode().splitlines()
 
     def test_a_document_larger_than_any_export_is_not_read(self):
+        # The document's own fault, as any other that makes no configuration.
         with open(self.conf, "wb") as f:
             f.write(ONE)
         status, lines = self.feed_spaces(769)
-        self.assertEqual(status, 3, lines)
+        self.assertEqual(status, 4, lines)
         self.assertEqual(lines, ["revideved-cli: standard input is larger than 768 MiB, more than the export "
                                  "of any configuration; nothing was changed"])
         self.assertEqual(self.read(self.conf), ONE)
@@ -250,9 +275,13 @@ class DocumentsThatCannotBeRead(CliTest):
             resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 
         status, lines = self.feed_spaces(1200, limited)
-        self.assertEqual(status, 3, lines)
         self.assertEqual(len(lines), 1, lines)
-        self.assertTrue("not enough memory" in lines[0] or "larger than" in lines[0], lines)
+        # Memory that runs out is the system's fault; a document larger than any export is its own.
+        if "not enough memory" in lines[0]:
+            self.assertEqual(status, 3, lines)
+        else:
+            self.assertIn("larger than", lines[0])
+            self.assertEqual(status, 4, lines)
         self.assertEqual(self.read(self.conf), ONE)
 
 
@@ -362,9 +391,41 @@ class Messages(CliTest):
         damaged = self.write("damaged.conf", b"\x02\x00\x00\x00")
         os.mkdir(self.path("taken"))
         doc = self.write("in.json", document([group()]))
+        conf = self.write("ostrelfsp.conf", ONE)
+        other = self.path("other.conf")
+        help = " (revideved-cli --help)"
         cases = [
+            ("no arguments", (), 2, ["no command given; the commands are show, check, export and import" + help]),
             ("an unknown command", ("bogus",), 2, ["unknown command 'bogus'"]),
-            ("an empty file name", ("show", "--file", ""), 2, ["must not be empty"]),
+            ("an unknown command after an option", ("--file", conf, "bogus"), 2, ["unknown command 'bogus'"]),
+            ("an unknown command that would act on the terminal", ("\x1b[2J",), 2, ["unknown command '\\u001b[2J'"]),
+            ("an unknown option", ("show", "--bogus", "--file", conf), 2, ["--bogus" + help]),
+            ("an unknown option before the command", ("--bogus", "show", "--file", conf), 2, ["--bogus" + help]),
+            ("an argument show does not take", ("show", "extra", "--file", conf), 2, ["not expected here: extra" + help]),
+            ("arguments show does not take, in their order", ("show", "a", "b", "c", "--file", conf), 2,
+             ["not expected here: a b c" + help]),
+            ("a second document", ("import", doc, doc, "--file", conf), 2, ["not expected here: " + doc + help]),
+            ("--file without its value", ("show", "--file"), 2, ["--file needs a value" + help]),
+            ("-f without its value", ("show", "-f"), 2, ["--file needs a value" + help]),
+            ("--file twice", ("show", "--file", conf, "--file", other), 2, ["--file is given more than once" + help]),
+            ("--file before and after the command", ("--file", conf, "show", "-f", other), 2,
+             ["--file is given more than once" + help]),
+            ("import without a document", ("import", "--file", conf), 2,
+             ["import needs a document: a JSON file, or - for standard input" + help]),
+            ("an empty file name", ("show", "--file", ""), 2, ["--file: must not be empty" + help]),
+            ("an empty file name after =", ("--file=", "show"), 2, ["--file: must not be empty" + help]),
+            ("an empty document name", ("import", "", "--file", conf), 2, ["JSON-FILE: must not be empty" + help]),
+            ("--keep-out-of-range for another command", ("--keep-out-of-range", "show", "--file", conf), 2,
+             ["--keep-out-of-range is an option of import only" + help]),
+            ("--dry-run for another command", ("--dry-run", "check", "--file", conf), 2,
+             ["--dry-run is an option of import only" + help]),
+            ("a folder for the file", ("show", "--file", self.path("taken")), 3,
+             ["%s is a folder, not a configuration file" % self.path("taken")]),
+            ("a folder for the file, exported", ("export", "--file", self.path("taken")), 3,
+             ["%s is a folder, not a configuration file" % self.path("taken")]),
+            ("a folder for the file, in a dry run", ("import", "--dry-run", doc, "--file", self.path("taken")), 3,
+             ["%s is a folder, not a configuration file; an import cannot replace it" % self.path("taken")]),
+            ("no file", ("check", "--file", other), 3, ["there is no configuration file " + other]),
             ("a folder that is not there",
              ("import", doc, "--file", self.path("none/ostrelfsp.conf")), 3,
              ["there is no folder " + self.path("none")]),
@@ -375,13 +436,21 @@ class Messages(CliTest):
             with self.subTest(what):
                 r = self.cli(*args)
                 self.assertEqual(r.returncode, status, r.stderr)
-                lines = [l for l in self.said(r) if l.strip()]
-                self.assertTrue(lines, what)
-                for part in parts:
-                    self.assertIn(part, lines[0])
-                if status == 3:
-                    self.assertOneLine(r)
+                self.assertOneLine(r, *parts)
+                self.assertEqual(r.stdout, b"")
                 self.assertNotIn("run the command as root", r.stderr.decode())
+                self.assertEqual(self.read(conf), ONE)
+
+        # What was asked for goes to standard output.
+        for args, said in [(("--help",), "Usage: revideved-cli [OPTIONS] SUBCOMMAND"),
+                           (("show", "--help"), "Usage: revideved-cli show [OPTIONS]"),
+                           (("--file", conf, "import", "--help"), "Usage: revideved-cli import [OPTIONS] JSON-FILE"),
+                           (("--version",), "revideved-cli 1.")]:
+            with self.subTest(" ".join(args)):
+                r = self.cli(*args)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stderr, b"")
+                self.assertIn(said, r.stdout.decode())
 
         with self.subTest("an import over a damaged file"):
             r = self.cli("import", doc, "--file", damaged)
@@ -389,6 +458,77 @@ class Messages(CliTest):
             self.assertEqual(r.stdout.decode(), damaged + ": replaced with 1 line group\n")
             self.assertOneLine(r, "warning:", "damaged", damaged + ".bak")
             self.assertEqual(self.read(damaged + ".bak"), b"\x02\x00\x00\x00")
+
+
+class OptionsAnywhere(CliTest):
+    def test_options_come_before_the_command_as_after_it(self):
+        table = ["Row           Controller  Lines  CLIP  Outgoing  Incoming",
+                 "Ostrel Fax 0           1      1  no    7"]
+        conf = self.write("ostrelfsp.conf", ONE)
+        out_of_range = self.write("in.json", document([group(ctrl=40)]))
+        replaced = [conf + ": replaced with 1 line group"]
+        dry = ['Ostrel Fax 0: changed: ctrl 1 -> 40, outbound "7" -> "1"',
+               conf + ": an import would write 1 line group: 1 changed, 0 added, 0 removed, 0 moved"]
+        cases = [
+            ("--file after", ("show", "--file", conf), table),
+            ("--file before", ("--file", conf, "show"), table),
+            ("-f after", ("show", "-f", conf), table),
+            ("-f before", ("-f", conf, "show"), table),
+            ("--file= before", ("--file=" + conf, "show"), table),
+            ("import's option after", ("import", "--keep-out-of-range", out_of_range, "-f", conf), replaced),
+            ("import's option before", ("--keep-out-of-range", "-f", conf, "import", out_of_range), replaced),
+            ("a dry run, its options after", ("import", "--dry-run", "--keep-out-of-range", out_of_range, "-f", conf), dry),
+            ("a dry run, its options before", ("--dry-run", "--keep-out-of-range", "-f", conf, "import", out_of_range), dry),
+        ]
+        for what, args, out in cases:
+            with self.subTest(what):
+                with open(conf, "wb") as f:
+                    f.write(ONE)
+                r = self.cli(*args)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stderr, b"")
+                self.assertEqual(r.stdout.decode().splitlines(), out)
+
+
+class WhatShowShows(CliTest):
+    def test_numbers_that_differ_look_different(self):
+        cases = [
+            # what, the outgoing number, the incoming ones, how show writes them
+            ("one number with a comma", b"1", (b"11, 12",), "1         \"11, 12\""),
+            ("two numbers", b"1", (b"11", b"12"), "1         \"11\" \"12\""),
+            ("an empty number", b"1", (b"",), "1         \"\""),
+            ("two empty numbers", b"1", (b"", b""), "1         \"\" \"\""),
+            ("no numbers", b"1", (), "1"),
+            ("a quote and a backslash", b"1", (b'a"b', b"1\\2"), '1         "a\\"b" "1\\\\2"'),
+            ("a no-break space and a soft hyphen", b"0\xad30", (b"11\xa012",), "0\\u00ad30  \"11\\u00a012\""),
+            ("a no-break space and a space", b"1", (b"11\xa012", b"11 12"), '1         "11\\u00a012" "11 12"'),
+            ("control characters", b"\x1b[2J", (b"\x07",), "\\u001b[2J  \"\\u0007\""),
+        ]
+        for what, outbound, inbound, shown in cases:
+            with self.subTest(what):
+                with open(self.conf, "wb") as f:
+                    f.write(file(record(1, 1, False, outbound, inbound)))
+                r = self.cli("show", "--file", self.conf)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                lines = r.stdout.decode().splitlines()
+                self.assertEqual(len(lines), 2, lines)
+                self.assertEqual(lines[1][lines[0].index("Outgoing"):], shown)
+
+    def test_a_damaged_file_says_how_many_groups_were_read(self):
+        good = record(1, 1, False, b"7")
+        cases = [
+            ("none", file(good)[:6], "from byte 4 on: the 0 line groups before it were read, nothing after it"),
+            ("one", file(good, good)[:30], "from byte 24 on: the 1 line group before it was read, nothing after it"),
+            ("two", file(good, good, good)[:50], "from byte 44 on: the 2 line groups before it were read, nothing after it"),
+        ]
+        for what, data, said in cases:
+            for command in ("show", "export"):
+                with self.subTest(what, command=command):
+                    with open(self.conf, "wb") as f:
+                        f.write(data)
+                    r = self.cli(command, "--file", self.conf)
+                    self.assertEqual(r.returncode, 1, r.stderr)
+                    self.assertOneLine(r, "revideved-cli: %s is damaged %s" % (self.conf, said))
 
 
 class ImportCase(CliTest):

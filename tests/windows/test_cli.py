@@ -6,6 +6,7 @@ import importlib.util
 import json
 import os
 import shutil
+import subprocess
 import tempfile
 import unittest
 
@@ -34,11 +35,12 @@ MoreProblemsThanAScreenHolds = _suite.MoreProblemsThanAScreenHolds
 KANA = conffile.file(conffile.record(1, 1, False, b"\x82\xA0"))
 
 
-def run(*args, data=None, **env):
+def run(*args, data=None, stdin=None, **env):
     """The program to its end, with no display: it has no window."""
     environ = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
     environ.update(WINEPREFIX=PREFIX, REVIDEVED_WINEPREFIX=PREFIX, **env)
-    return _suite.run_wine([CLI, *args], input=data, env=environ, timeout=120)
+    given = {"input": data} if stdin is None else {"stdin": stdin}
+    return _suite.run_wine([CLI, *args], env=environ, timeout=120, **given)
 
 
 class WindowsCli(unittest.TestCase):
@@ -101,7 +103,7 @@ class WindowsCli(unittest.TestCase):
         os.mkdir(self.path("taken"))
         missing_folder = wine.windows_path(self.path("none")) + r"\ostrelfsp.conf"
         cases = [
-            ("no command", (), 2, "", "A subcommand is required"),
+            ("no command", (), 2, "", "revideved-cli: no command given; the commands are show, check, export and import"),
             ("an unknown command", ("bogus",), 2, "", "unknown command 'bogus'"),
             ("no file in the Windows directory", ("show",), 3, "",
              "there is no configuration file " + DEFAULT),
@@ -110,6 +112,8 @@ class WindowsCli(unittest.TestCase):
             ("a file's place taken by a folder",
              ("import", wine.windows_path(doc), "--file", wine.windows_path(self.path("taken"))), 3, "",
              "was not saved"),
+            ("a folder for the file", ("show", "--file", wine.windows_path(self.path("taken"))), 3, "",
+             wine.windows_path(self.path("taken")) + " is a folder, not a configuration file"),
             ("a document that is not JSON", ("import", wine.windows_path(self.write(self.path("bad.json"), b"{"))),
              4, "", "bad.json: line 1, column 2: syntax error"),
             ("an import into the Windows directory", ("import", wine.windows_path(doc)), 0,
@@ -128,6 +132,37 @@ class WindowsCli(unittest.TestCase):
                     self.assertEqual(len(r.stderr.decode().splitlines()), 1, r.stderr)
         self.assertEqual(sorted(os.listdir(self.path("taken"))), [])
         self.assertEqual(run("--version").stdout.decode().split()[0], "revideved-cli")
+
+    def test_output_to_a_full_disk_fails_with_its_reason(self):
+        # The reason comes from the console's stream, which keeps its first failure's error.
+        self.write(CONF, conffile.file(*[conffile.record(1, 1, False, b"0301234")] * 3000))
+        environ = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        environ.update(WINEPREFIX=PREFIX, REVIDEVED_WINEPREFIX=PREFIX)
+        for command in ("show", "export"):
+            with self.subTest(command), open("/dev/full", "wb") as full, tempfile.TemporaryFile() as err:
+                r = subprocess.run([wine.WINE_RUN, CLI, command], stdout=full, stderr=err, env=environ, timeout=120)
+                err.seek(0)
+                lines = err.read().decode().splitlines()
+                self.assertEqual(r.returncode, 3, lines)
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith("revideved-cli: the output could not be written: "), lines)
+                self.assertGreater(len(lines[0]), len("revideved-cli: the output could not be written: "), lines)
+                self.assertFalse(lines[0].endswith("."), lines)
+
+    def test_a_folder_as_standard_input_is_a_read_error(self):
+        # Read through the handle, as the C library's standard input would end at the failure as
+        # at the end, and pass for an empty document.
+        self.write(CONF, KANA)
+        folder = os.open(self.dir, os.O_RDONLY)
+        self.addCleanup(os.close, folder)
+        r = run("import", "-", stdin=folder)
+        self.assertEqual(r.returncode, 3, r.stderr)
+        lines = r.stderr.decode().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertTrue(lines[0].startswith("revideved-cli: standard input could not be read: "), lines)
+        self.assertTrue(lines[0].endswith("; nothing was changed"), lines)
+        self.assertNotIn(".;", lines[0])
+        self.assertEqual(self.read(CONF), KANA)
 
 
 if __name__ == "__main__":
