@@ -201,7 +201,9 @@ GroupList LoadGroups(StoredFile* seen)
             break;
         case ReadEnd::Damaged:
             // TRANSLATORS: %s is the file's path; %zu how many line groups were read.
-            wxLogWarning(_(L"die Konfigurationsdatei „%s“ ist beschädigt: die %zu Leitungsgruppen vor der beschädigten Stelle wurden gelesen; ihr ursprünglicher Inhalt wird beim nächsten Speichern daneben aufbewahrt"),
+            wxLogWarning(wxPLURAL(L"die Konfigurationsdatei „%s“ ist beschädigt: die %zu Leitungsgruppe vor der beschädigten Stelle wurde gelesen; ihr ursprünglicher Inhalt wird beim nächsten Speichern daneben aufbewahrt",
+                                  L"die Konfigurationsdatei „%s“ ist beschädigt: die %zu Leitungsgruppen vor der beschädigten Stelle wurden gelesen; ihr ursprünglicher Inhalt wird beim nächsten Speichern daneben aufbewahrt",
+                                  groups.size()),
                          path, groups.size());
             break;
         case ReadEnd::Unreadable:

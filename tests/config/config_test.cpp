@@ -221,8 +221,9 @@ TEST(DamagedFile, KeepsRecordsBeforeTheDamageAndBacksUpTheOriginal)
             groups = LoadGroups();
             ASSERT_EQ(log.messages.size(), 1u) << log.joined();
             EXPECT_NE(log.joined().find(dir.file()), std::string::npos) << log.joined();
-            EXPECT_NE(log.joined().find(std::to_string(c.kept) + " line groups"), std::string::npos)
-                << log.joined();
+            // One group is said in the singular.
+            const std::string read = "read the " + std::to_string(c.kept) + (c.kept == 1 ? " line group before" : " line groups before");
+            EXPECT_NE(log.joined().find(read), std::string::npos) << log.joined();
         }
         ASSERT_EQ(groups.size(), c.kept);
         for ( const auto& g : groups )

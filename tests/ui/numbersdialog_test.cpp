@@ -14,35 +14,6 @@
 namespace
 {
 
-// Runs a function on the dialog once it is shown and running, from its own event loop.
-class WhenShown : public wxEventFilter
-{
-public:
-    explicit WhenShown(std::function<void(wxDialog*)> use) : m_use(std::move(use))
-    {
-        wxEvtHandler::AddFilter(this);
-    }
-    ~WhenShown() override { wxEvtHandler::RemoveFilter(this); }
-
-    int FilterEvent(wxEvent& event) override
-    {
-        auto* dialog = event.GetEventType() == wxEVT_INIT_DIALOG ? dynamic_cast<wxDialog*>(event.GetEventObject())
-                                                                  : nullptr;
-        // Any dialog: one that is not ours fails the test, and is closed, rather than waiting.
-        if ( dialog )
-        {
-            ++shown;
-            dialog->CallAfter([this, dialog] { m_use(dialog); });
-        }
-        return Event_Skip;
-    }
-
-    int shown = 0;
-
-private:
-    std::function<void(wxDialog*)> m_use;
-};
-
 // The dialog's controls, found by their names, and a user's keys on them. A dialog that was closed
 // is hidden at once; on Windows it is modal until its loop has ended, after the test's steps.
 struct Dialog

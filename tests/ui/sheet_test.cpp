@@ -205,30 +205,6 @@ TEST_F(SheetTest, TheMenuHasAnAccessKeyForEachCommandAndNamesKeysAsTheTooltips)
     }
 }
 
-// Runs a function on a dialog once it is shown and running, from its own event loop.
-class WhenShown : public wxEventFilter
-{
-public:
-    explicit WhenShown(std::function<void(wxDialog*)> use) : m_use(std::move(use)) { wxEvtHandler::AddFilter(this); }
-    ~WhenShown() override { wxEvtHandler::RemoveFilter(this); }
-
-    int FilterEvent(wxEvent& event) override
-    {
-        if ( auto* dialog = event.GetEventType() == wxEVT_INIT_DIALOG ? dynamic_cast<wxDialog*>(event.GetEventObject())
-                                                                       : nullptr )
-        {
-            ++shown;
-            dialog->CallAfter([this, dialog] { m_use(dialog); });
-        }
-        return Event_Skip;
-    }
-
-    int shown = 0;
-
-private:
-    std::function<void(wxDialog*)> m_use;
-};
-
 // While the numbers' dialog is open the window's tooltips are gone, so that none shown as it opened
 // stays drawn over it; once it has closed, they are back.
 TEST_F(SheetTest, TheWindowsTooltipsGoWhileTheNumbersDialogIsOpen)

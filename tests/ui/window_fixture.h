@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/bmpbuttn.h>
+#include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/settings.h>
@@ -30,6 +31,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <thread>
+#include <utility>
+
+// Runs a function on a dialog once it is shown and running, from its own event loop. Any dialog:
+// one that is not the expected one fails the test that looks at it, and is closed, rather than
+// waiting.
+class WhenShown : public wxEventFilter
+{
+public:
+    explicit WhenShown(std::function<void(wxDialog*)> use) : m_use(std::move(use)) { wxEvtHandler::AddFilter(this); }
+    ~WhenShown() override { wxEvtHandler::RemoveFilter(this); }
+
+    int FilterEvent(wxEvent& event) override
+    {
+        if ( auto* dialog = event.GetEventType() == wxEVT_INIT_DIALOG ? dynamic_cast<wxDialog*>(event.GetEventObject())
+                                                                       : nullptr )
+        {
+            ++shown;
+            dialog->CallAfter([this, dialog] { m_use(dialog); });
+        }
+        return Event_Skip;
+    }
+
+    int shown = 0;
+
+private:
+    std::function<void(wxDialog*)> m_use;
+};
 
 // The three groups of 1, 4 and 2 lines that most cases start from.
 const char kThreeGroups[] =

@@ -81,9 +81,10 @@ class Program(wine.WineTestCase):
         self.assertEqual(self.read(), conffile.file(good))
         self.assertEqual(self.read(CONF + ".bak"), damaged)
         said = [line for line in editor.stderr().splitlines()
-                if ":OutputDebugString" in line and "Leitungsgruppen vor der" in line]
+                if ":OutputDebugString" in line and "vor der besch" in line]
         self.assertEqual(len(said), 1, editor.stderr())
         self.assertIn("ostrelfsp.conf", said[0])
+        self.assertIn("die 1 Leitungsgruppe vor der ", said[0])  # one group: the singular
 
     def test_the_language_follows_the_system_and_the_folders_beside_the_program(self):
         self.write_conf(conffile.THREE_GROUPS)
