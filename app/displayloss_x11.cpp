@@ -6,9 +6,6 @@
 #include <gdk/gdkx.h>
 #endif
 
-#include <wx/intl.h>
-#include <wx/string.h>
-
 #include <cstdio>
 #include <unistd.h>
 
@@ -28,15 +25,9 @@ int OnDisplayLost(Display*)
     ++g_entered;
     if ( g_entered > 2 )
         _exit(1);
+    // A save that fails says why in its own line, which names the file: that line is the last word.
     const bool saved = g_save && g_save(g_entered == 1);
-    if ( !saved )
-    {
-        // The catalogs are in memory: saying it in the window's language touches no display.
-        const wxString line =
-            "revideved: " + _("die Anzeige ging verloren, und die Leitungsgruppen konnten nicht gespeichert werden");
-        std::fprintf(stderr, "%s\n", static_cast<const char*>(line.mb_str(wxConvWhateverWorks)));
-        std::fflush(stderr);
-    }
+    std::fflush(stderr);
     _exit(saved ? 0 : 1);
 }
 

@@ -61,9 +61,9 @@ class DisplayLost(unittest.TestCase):
     def test_the_window_saves_when_its_display_goes(self):
         english, german = {"LC_ALL": "C"}, {"LANG": "de_DE.UTF-8"}
         refused = 'Warning: Controller: the typed value "40" was discarded: it is outside the range 1\u201332'
-        lost = "revideved: the display was lost and the line groups could not be saved"
-        lost_de = ("revideved: die Anzeige ging verloren, und die Leitungsgruppen konnten nicht "
-                   "gespeichert werden")
+        # The save's own line, and nothing after it.
+        lost = "Error: configuration file '%s' was not saved: " % CONFIG
+        lost_de = "Fehler: die Konfigurationsdatei \u201e%s\u201c wurde nicht gespeichert: " % CONFIG
         # name, what the user does, language, exit status, the file then, a line on standard error
         cases = [
             ("a group added", add_group, english, 0, file(G1, record(1, 1)), None),
@@ -85,7 +85,10 @@ class DisplayLost(unittest.TestCase):
                 else:
                     self.assertTrue(os.path.isdir(CONFIG))
                 said = [re.sub(r"^[0-9:.]+: ", "", l) for l in editor.stderr().splitlines()]
-                if line is not None:
+                if status == 1:
+                    self.assertEqual(len(said), 1, said)
+                    self.assertTrue(said[0].startswith(line), said)
+                elif line is not None:
                     self.assertIn(line, said)
                 elif status == 0:
                     self.assertEqual(said, [])
