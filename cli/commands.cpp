@@ -162,7 +162,7 @@ int Import(const std::string& source, const std::string& path, const JsonOptions
                 // TRANSLATORS: the command-line tool; %s is the file's path, the second %s why, a clause such
                 // as "die Datei „…“ kann nicht geöffnet werden (…)".
                 << wxString::Format(_("%s kann nicht gelesen werden und wird daher nicht ersetzt: %s"),
-                                    wxString::FromUTF8(path), DescribeFailure(read.error)).utf8_string()
+                                    wxString::FromUTF8(path), DescribeFailure(read.error, wxString::FromUTF8(path))).utf8_string()
                 << "\n";
             return kExitFile;
         case ReadEnd::TooLarge:

@@ -36,7 +36,7 @@ bool Read(const std::string& path, ReadFile& file, std::ostream& err)
                 // TRANSLATORS: the command-line tool; %s is the file's path, the second %s why, a clause such
                 // as "die Datei „…“ kann nicht geöffnet werden (…)".
                 << wxString::Format(_("%s kann nicht gelesen werden: %s"), wxString::FromUTF8(path),
-                                    DescribeFailure(read.error)).utf8_string()
+                                    DescribeFailure(read.error, wxString::FromUTF8(path))).utf8_string()
                 << "\n";
             return false;
         case ReadEnd::TooLarge:

@@ -327,8 +327,9 @@ class Languages(CliTest):
         doc = self.write("in.json", document([group()]))
         cases = [
             (("show", "--file", self.path("pipe")),
-             "revideved-cli: {0} cannot be read: '{0}' is a named pipe; only a regular file is read or replaced",
-             "revideved-cli: {0} kann nicht gelesen werden: \u201e{0}\u201c ist eine benannte Pipe; nur eine "
+             # The path once: the reason says "it" for the file the line has named.
+             "revideved-cli: {0} cannot be read: it is a named pipe; only a regular file is read or replaced",
+             "revideved-cli: {0} kann nicht gelesen werden: sie ist eine benannte Pipe; nur eine "
              "gew\u00f6hnliche Datei wird gelesen oder ersetzt"),
             (("import", doc, "--file", self.path("taken")),
              "revideved-cli: configuration file '{0}' was not saved: can't replace it (error 21: ",
