@@ -231,8 +231,8 @@ class Start(XTestCase):
         # The tool on the PATH finds the same catalogs, in the program's private folder.
         pipe = os.path.join(self.make_dir(), "ostrelfsp.conf")
         os.mkfifo(pipe)
-        for env, said in [({"LANG": "de_DE.UTF-8"}, "\u201e%s\u201c ist eine benannte Pipe" % pipe),
-                          ({"LC_ALL": "C"}, "'%s' is a named pipe" % pipe)]:
+        for env, said in [({"LANG": "de_DE.UTF-8"}, "%s kann nicht gelesen werden: sie ist eine benannte Pipe" % pipe),
+                          ({"LC_ALL": "C"}, "%s cannot be read: it is a named pipe" % pipe)]:
             result = subprocess.run([os.path.join(stage, "bin", "revideved-cli"), "show", "--file", pipe],
                                     env=self.xserver.env(LOCPATH=loc, **env), capture_output=True,
                                     timeout=60)
