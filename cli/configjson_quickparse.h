@@ -1,0 +1,225 @@
+// A quick reader of the JSON that an export and a person write, for the import's checks.
+#pragma once
+
+#include "printable.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace configjson
+{
+
+// The document read by a walk of its own that knows the JSON that an export and a person write:
+// whole numbers of up to 18 digits, strings with JSON's escapes, true, false and null. It makes the
+// same calls of its reader (nlohmann/json's SAX interface) as nlohmann/json's parser, in the same
+// order, at a fraction of its cost (which was most of an import's). On anything else (text that is not JSON, a fraction or an
+// exponent, a longer number, a lone surrogate) it gives up, and the library's parser reads the
+// document from its start, with its own words for what is wrong.
+template <class Sax>
+class QuickParse
+{
+public:
+    QuickParse(const std::string& text, Sax& reader)
+        : m_p(text.data()), m_end(text.data() + text.size()), m_reader(reader)
+    {
+    }
+
+    // Whether it read the whole document.
+    bool Run()
+    {
+        std::vector<char> open; // '{' or '[' of each list and object being read
+        if ( !Value(open) )
+            return false;
+        for ( ;; )
+        {
+            Skip();
+            if ( open.empty() )
+                return m_p == m_end;
+            if ( m_p == m_end )
+                return false;
+            const char c = *m_p++;
+            const bool object = open.back() == '{';
+            if ( c == ',' )
+            {
+                if ( (object && !Key()) || !Value(open) )
+                    return false;
+            }
+            else if ( c == (object ? '}' : ']') )
+            {
+                object ? m_reader.end_object() : m_reader.end_array();
+                open.pop_back();
+            }
+            else
+                return false;
+        }
+    }
+
+private:
+    void Skip()
+    {
+        while ( m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t') )
+            ++m_p;
+    }
+
+    static bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+    // A name and its colon.
+    bool Key()
+    {
+        Skip();
+        m_string.clear();
+        if ( m_p == m_end || *m_p != '"' || !String(m_string) )
+            return false;
+        m_reader.key(m_string);
+        Skip();
+        if ( m_p == m_end || *m_p != ':' )
+            return false;
+        ++m_p;
+        return true;
+    }
+
+    // A value, or the first name and the start of the first value of a list or an object, which
+    // Run reads on: a document nested millions deep takes no stack.
+    bool Value(std::vector<char>& open)
+    {
+        for ( ;; )
+        {
+            Skip();
+            if ( m_p == m_end )
+                return false;
+            const char c = *m_p;
+            if ( c != '{' && c != '[' )
+                return Scalar();
+            ++m_p;
+            const bool object = c == '{';
+            object ? m_reader.start_object(size_t(-1)) : m_reader.start_array(size_t(-1));
+            Skip();
+            if ( m_p < m_end && *m_p == (object ? '}' : ']') )
+            {
+                ++m_p;
+                object ? m_reader.end_object() : m_reader.end_array();
+                return true;
+            }
+            open.push_back(c);
+            if ( object && !Key() )
+                return false;
+        }
+    }
+
+    bool Literal(const char* word, size_t length)
+    {
+        if ( size_t(m_end - m_p) < length || std::memcmp(m_p, word, length) != 0 )
+            return false;
+        m_p += length;
+        return true;
+    }
+
+    bool Scalar()
+    {
+        switch ( *m_p )
+        {
+            case '"':
+                m_string.clear();
+                if ( !String(m_string) )
+                    return false;
+                m_reader.string(m_string);
+                return true;
+            case 't':
+                return Literal("true", 4) && m_reader.boolean(true);
+            case 'f':
+                return Literal("false", 5) && m_reader.boolean(false);
+            case 'n':
+                return Literal("null", 4) && m_reader.null();
+            default:
+                return Number();
+        }
+    }
+
+    bool Number()
+    {
+        const bool negative = *m_p == '-';
+        const char* const digits = m_p + (negative ? 1 : 0);
+        m_p = digits;
+        if ( m_p == m_end || !Digit(*m_p) )
+            return false;
+        if ( *m_p == '0' )
+            ++m_p;
+        else
+            while ( m_p < m_end && Digit(*m_p) )
+                ++m_p;
+        if ( m_p < m_end && (*m_p == '.' || *m_p == 'e' || *m_p == 'E' || Digit(*m_p)) )
+            return false; // a fraction, an exponent, or a zero before other digits
+        if ( m_p - digits > 18 )
+            return false;
+        uint64_t value = 0;
+        for ( const char* d = digits; d < m_p; ++d )
+            value = value * 10 + uint64_t(*d - '0');
+        // As the library has it: a number with a minus sign is signed, any other unsigned.
+        return negative ? m_reader.number_integer(-int64_t(value)) : m_reader.number_unsigned(value);
+    }
+
+    bool Hex4(uint32_t& unit)
+    {
+        if ( m_end - m_p < 4 )
+            return false;
+        unit = 0;
+        for ( int k = 0; k < 4; ++k )
+        {
+            const char d = *m_p++;
+            const int v = Digit(d) ? d - '0' : d >= 'a' && d <= 'f' ? d - 'a' + 10 : d >= 'A' && d <= 'F' ? d - 'A' + 10 : -1;
+            if ( v < 0 )
+                return false;
+            unit = unit << 4 | uint32_t(v);
+        }
+        return true;
+    }
+
+    // A string from its opening quotation mark; the text was found to be UTF-8 before.
+    bool String(std::string& out)
+    {
+        ++m_p;
+        for ( ;; )
+        {
+            const char* run = m_p;
+            while ( m_p < m_end && *m_p != '"' && *m_p != '\\' && static_cast<unsigned char>(*m_p) >= 0x20 )
+                ++m_p;
+            out.append(run, size_t(m_p - run));
+            if ( m_p == m_end || static_cast<unsigned char>(*m_p) < 0x20 )
+                return false;
+            if ( *m_p++ == '"' )
+                return true;
+            if ( m_p == m_end )
+                return false;
+            const char e = *m_p++;
+            static const char plain[] = "\"\\/bfnrt", meant[] = "\"\\/\b\f\n\r\t";
+            if ( const char* found = e != '\0' ? std::strchr(plain, e) : nullptr )
+            {
+                out += meant[found - plain];
+                continue;
+            }
+            uint32_t unit = 0;
+            if ( e != 'u' || !Hex4(unit) || (unit >= 0xDC00 && unit <= 0xDFFF) )
+                return false;
+            if ( unit >= 0xD800 && unit <= 0xDBFF )
+            {
+                uint32_t low = 0;
+                if ( m_end - m_p < 2 || m_p[0] != '\\' || m_p[1] != 'u' )
+                    return false;
+                m_p += 2;
+                if ( !Hex4(low) || low < 0xDC00 || low > 0xDFFF )
+                    return false;
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            }
+            AppendUtf8(out, unit);
+        }
+    }
+
+    const char* m_p;
+    const char* const m_end;
+    Sax& m_reader;
+    std::string m_string;
+};
+
+} // namespace configjson
