@@ -158,12 +158,9 @@ int Import(const std::string& source, const std::string& path, const JsonOptions
             }
             break;
         case ReadEnd::Unreadable:
-            err << kName << ": "
-                // TRANSLATORS: the command-line tool; %s is the file's path, the second %s why, a clause such
-                // as "die Datei „…“ kann nicht geöffnet werden (…)".
-                << wxString::Format(_("%s kann nicht gelesen werden und wird daher nicht ersetzt: %s"),
-                                    wxString::FromUTF8(path), DescribeFailure(read.error, wxString::FromUTF8(path))).utf8_string()
-                << "\n";
+            // TRANSLATORS: the command-line tool; %s is the file's path, the second %s why, a clause such
+            // as "die Datei „…“ kann nicht geöffnet werden (…)".
+            SayUnreadable(err, _("%s kann nicht gelesen werden und wird daher nicht ersetzt: %s"), path, read.error);
             return kExitFile;
         case ReadEnd::TooLarge:
             err << kName << ": " << path << " is larger than " << (platform::kMaxFileBytes >> 20)

@@ -19,6 +19,13 @@ namespace cli
 
 const char kName[] = "revideved-cli";
 
+void SayUnreadable(std::ostream& err, const wxString& format, const std::string& path,
+                   const platform::SysError& error)
+{
+    const wxString file = wxString::FromUTF8(path);
+    err << kName << ": " << wxString::Format(format, file, DescribeFailure(error, file)).utf8_string() << "\n";
+}
+
 bool Read(const std::string& path, ReadFile& file, std::ostream& err)
 {
     const ReadOutcome read = ReadConfigFile(path, file.bytes, &file.groups);
@@ -32,12 +39,9 @@ bool Read(const std::string& path, ReadFile& file, std::ostream& err)
             return false;
         case ReadEnd::Unreadable:
             // Around the library's words, in their language.
-            err << kName << ": "
-                // TRANSLATORS: the command-line tool; %s is the file's path, the second %s why, a clause such
-                // as "die Datei „…“ kann nicht geöffnet werden (…)".
-                << wxString::Format(_("%s kann nicht gelesen werden: %s"), wxString::FromUTF8(path),
-                                    DescribeFailure(read.error, wxString::FromUTF8(path))).utf8_string()
-                << "\n";
+            // TRANSLATORS: the command-line tool; %s is the file's path, the second %s why, a clause such
+            // as "die Datei „…“ kann nicht geöffnet werden (…)".
+            SayUnreadable(err, _("%s kann nicht gelesen werden: %s"), path, read.error);
             return false;
         case ReadEnd::TooLarge:
             err << kName << ": " << path << " is larger than " << (platform::kMaxFileBytes >> 20)

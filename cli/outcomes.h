@@ -26,6 +26,11 @@ struct ReadFile
 // Reads the configuration; on failure says why on `err`, in one line, and returns false.
 bool Read(const std::string& path, ReadFile& file, std::ostream& err);
 
+// The line for a file that could not be read: `format`, in the library's language, holds the
+// file's path and then why, which says "it" for that same file.
+void SayUnreadable(std::ostream& err, const wxString& format, const std::string& path,
+                   const platform::SysError& error);
+
 // "1 line group", "2 line groups".
 std::string Groups(size_t n);
 
