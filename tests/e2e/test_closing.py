@@ -112,7 +112,9 @@ class Closing(XTestCase):
                 editor = self.start()
                 editor.click_value("outbound")
                 editor.replace_text("0401")
+                before = editor.screen()
                 editor.key("Return")
+                editor.settle(before, "the value taken")
                 os.remove(CONFIG)
                 os.mkdir(CONFIG)  # its place taken by a folder: no save can succeed
                 before = editor.screen()

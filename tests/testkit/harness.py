@@ -1,5 +1,7 @@
 """What the end-to-end tests share: an X server of their own, generated locales, the built programs,
 and a user's hands (xdotool) and eyes (screenshots) on the real window."""
+import ctypes
+import ctypes.util
 import os
 import re
 import shutil
@@ -134,15 +136,116 @@ def xdo(env, *args):
                           capture_output=True, text=True).stdout
 
 
+class _Xlib:
+    """The few calls of libX11 that a screenshot needs, made from here: a program per screenshot
+    (ImageMagick's import was one) costs a start each time, and import also grabbed the whole server
+    while it read, and started a pool of threads for every picture."""
+
+    def __init__(self):
+        x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XDefaultScreen.argtypes = [ctypes.c_void_p]
+        x.XDisplayWidth.argtypes = x.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        uint, ulong = ctypes.POINTER(ctypes.c_uint), ctypes.c_ulong
+        x.XGetGeometry.argtypes = [ctypes.c_void_p, ulong, ctypes.POINTER(ulong), ctypes.POINTER(ctypes.c_int),
+                                   ctypes.POINTER(ctypes.c_int), uint, uint, uint, uint]
+        x.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ulong, ulong, ctypes.c_int, ctypes.c_int,
+                                            ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                            ctypes.POINTER(ulong)]
+        x.XGetImage.restype = ctypes.POINTER(_XImage)
+        x.XGetImage.argtypes = [ctypes.c_void_p, ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                ulong, ctypes.c_int]
+        x.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+        # Xlib's own handler ends the process; a window that goes or changes size meanwhile is
+        # only a failed screenshot, which the caller takes again.
+        self.failed = False
+
+        def note(display, event):
+            self.failed = True
+            return 0
+        self._handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(note)
+        x.XSetErrorHandler(self._handler)
+        self.x = x
+
+    def shot(self, display_name, window):
+        """(width, height, RGB bytes) of what the window shows on the screen, or None."""
+        x = self.x
+        display = x.XOpenDisplay(display_name.encode())
+        if not display:
+            raise RuntimeError("cannot open the display " + display_name)
+        try:
+            self.failed = False
+            root = x.XDefaultRootWindow(display)
+            target = root if window == "root" else int(window, 0)
+            r, i, u = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_uint
+            width, height, border, depth = u(), u(), u(), u()
+            if not x.XGetGeometry(display, target, ctypes.byref(r), ctypes.byref(i), ctypes.byref(i),
+                                  ctypes.byref(width), ctypes.byref(height), ctypes.byref(border),
+                                  ctypes.byref(depth)) or self.failed:
+                return None
+            left, top, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+            x.XTranslateCoordinates(display, target, root, 0, 0, ctypes.byref(left), ctypes.byref(top),
+                                    ctypes.byref(child))
+            # Only what is on the screen can be read, as far as its edges.
+            number = x.XDefaultScreen(display)
+            x0, y0 = max(0, -left.value), max(0, -top.value)
+            w = min(width.value - x0, x.XDisplayWidth(display, number) - left.value - x0)
+            h = min(height.value - y0, x.XDisplayHeight(display, number) - top.value - y0)
+            if w <= 0 or h <= 0 or self.failed:
+                return None
+            image = x.XGetImage(display, target, x0, y0, w, h, 0xFFFFFFFF, 2)  # AllPlanes, ZPixmap
+            if not image or self.failed:
+                return None
+            try:
+                return w, h, _rgb(image.contents)
+            finally:
+                x.XDestroyImage(image)
+        finally:
+            x.XCloseDisplay(display)
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong),
+                ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+def _rgb(image):
+    """The image's pixels as RGB triples: the X servers of the tests keep them as 32-bit words,
+    blue in the lowest byte."""
+    if (image.bits_per_pixel, image.byte_order, image.red_mask, image.green_mask, image.blue_mask) != \
+            (32, 0, 0xFF0000, 0xFF00, 0xFF):
+        raise RuntimeError("a screen of another pixel layout: %d bits, byte order %d"
+                           % (image.bits_per_pixel, image.byte_order))
+    data = ctypes.string_at(image.data, image.bytes_per_line * image.height)
+    if image.bytes_per_line != image.width * 4:
+        data = b"".join(data[y * image.bytes_per_line:y * image.bytes_per_line + image.width * 4]
+                        for y in range(image.height))
+    rgb = bytearray(image.width * image.height * 3)
+    rgb[0::3], rgb[1::3], rgb[2::3] = data[2::4], data[1::4], data[0::4]
+    return bytes(rgb)
+
+
+_xlib = None
+
+
 class Screen:
     """A screenshot of one window as rows of RGB triples."""
 
-    def __init__(self, env, window):
-        data = subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"], env=env,
-                              check=True, capture_output=True, timeout=30).stdout
-        match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
-        self.width, self.height = int(match.group(1)), int(match.group(2))
-        self.pixels = data[match.end():]
+    def __init__(self, env, window, timeout=10):
+        global _xlib
+        if _xlib is None:
+            _xlib = _Xlib()
+        shot = wait_for(lambda: _xlib.shot(env["DISPLAY"], str(window)), timeout,
+                        "a screenshot of window %s" % window)
+        self.width, self.height, self.pixels = shot
 
     def at(self, x, y):
         i = (y * self.width + x) * 3
@@ -203,24 +306,33 @@ class Editor:
     def locate(self):
         """Finds the controls in the window's own pixels: the buttons by their pictures' colours,
         the list rows by the selection's highlight, the sheet's rows by its grid lines."""
+        wait_for(self._find_buttons, 20, "the buttons to be drawn where they stay")
+        self.rows = None
+        self.find_rows()
+
+    def _find_buttons(self):
+        # From one picture of a window that has ended drawing: a bar that slides in moves the
+        # buttons down while it does.
+        shot = self.still("the window to end drawing")
         # Add is always enabled: the green of its picture's badge (in a light theme) is the first
         # thing to find. Across its middle, the four buttons' frames share one colour: they give
         # every button's place.
         green = (0x1A, 0x7F, 0x4B)
-        badge = wait_for(lambda: self.screen().box(
-            lambda r, g, b: max(abs(r - green[0]), abs(g - green[1]), abs(b - green[2])) <= 2), 10,
-            "the Add button's picture")
-        shot = self.screen()
+        badge = shot.box(lambda r, g, b: max(abs(r - green[0]), abs(g - green[1]), abs(b - green[2])) <= 2)
+        if not badge:
+            return False
         y = (badge[1] + badge[3]) // 2
         background = shot.at(0, y)
         x = 0
         while x < shot.width and shot.at(x, y) == background:
             x += 1
+        if x == shot.width:
+            return False
         frame = shot.at(x, y)
         edges = [x for x in range(shot.width // 2) if shot.at(x, y) == frame]
         edges = [x for i, x in enumerate(edges) if i == 0 or x > edges[i - 1] + 1]
         if len(edges) < 8:
-            raise AssertionError("found %d button edges, not 8" % len(edges))
+            return False
         centres = [(edges[2 * i] + edges[2 * i + 1]) // 2 for i in range(4)]
         self.buttons = dict(zip(["add", "delete", "up", "down"], ((c, y) for c in centres)))
         bottom = y  # below the buttons, the panel's background again
@@ -228,13 +340,29 @@ class Editor:
             bottom += 1
         self.list_top = bottom
         self.list_right = edges[7]
-        self.rows = None
-        self.find_rows()
+        return True
+
+    def still(self, what, timeout=10, quiet=0.25):
+        """A screenshot once the window has ended drawing: alike for `quiet` seconds. The toolkit
+        draws a change in steps (a layout, then what it moved, then a focus ring), each after the
+        last has been shown."""
+        last = [self.screen(), time.monotonic()]
+
+        def alike():
+            now = self.screen()
+            if now.pixels != last[0].pixels:
+                last[:] = [now, time.monotonic()]
+                return None
+            return now if time.monotonic() - last[1] >= quiet else None
+        return wait_for(alike, timeout, what)
 
     def find_sheet(self):
         """The property sheet's place, once it is shown: it starts where the category's grey
         caption does, and below the caption each property row ends in a line of the same colour."""
-        shot = self.screen()
+        wait_for(self._find_sheet, 10, "the property sheet to be shown")
+
+    def _find_sheet(self):
+        shot = self.still("the window to end drawing")
         caption = shot.at(shot.width - 5, 2)
         left = 0
         while left < shot.width - 1 and shot.at(left, 2) != caption:
@@ -250,9 +378,10 @@ class Editor:
                 runs.append((start, y))
             y += 1
         if len(runs) < 3:
-            raise AssertionError("the property sheet is not shown")
+            return False
         self.sheet_first = runs[0][1]
         self.sheet_row = runs[2][0] - runs[1][0]
+        return True
 
     def highlight(self):
         """The selected row's highlight in the list: (top, bottom), or None."""
@@ -270,13 +399,7 @@ class Editor:
     def settle(self, before, what):
         """Waits for the window to show the effect of an action, and for its drawing to end."""
         wait_for(lambda: self.screen().pixels != before.pixels, 10, what)
-        last = self.screen().pixels
-        while True:
-            time.sleep(0.05)
-            now = self.screen().pixels
-            if now == last:
-                return
-            last = now
+        self.still("the window to end drawing after " + what)
 
     # -- the user's actions -----------------------------------------------------------------------
     def click(self, x, y):
