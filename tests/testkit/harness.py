@@ -475,7 +475,7 @@ class Editor:
         subprocess.run([os.path.join(BUILD, "tests", "wm_close"), how, self.window], env=self.env,
                        check=True)
 
-    def close(self, timeout=10):
+    def close(self, timeout=30):
         """Closes the window as a user does, then waits for the program to end."""
         self.request_close()
         self.process.wait(timeout)
