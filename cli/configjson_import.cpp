@@ -41,16 +41,27 @@ constexpr unsigned Bit(Slot s)
 
 // The document, read as nlohmann/json's parser walks it (its SAX interface): each value is checked
 // where it stands and only the groups are kept, so that a document costs no tree of its values, and
-// every name of the document's object and of each group's is seen, a second one with it.
+// every name of the document's object and of each group's is seen, a second one with it. The groups
+// are kept as the file's bytes, which is what an import writes: a LineGroup of each, with a string
+// for every number, cost more to make and free than the rest of an import; they are made as well
+// only when asked for (a dry run compares them).
 class Reader
 {
 public:
-    Reader(const std::string& text, const RawBytes& raw, const JsonOptions& options, JsonProblems& problems)
-        : m_text(text), m_raw(raw), m_options(options), m_problems(problems)
+    Reader(const std::string& text, const RawBytes& raw, const JsonOptions& options, JsonProblems& problems,
+           GroupList* groups)
+        : m_text(text), m_raw(raw), m_options(options), m_problems(problems), m_keep(groups)
     {
+        StartFile(m_file);
     }
 
-    GroupList TakeGroups() { return std::move(m_groups); }
+    // The file's bytes, and how many groups they hold; the groups were appended to those asked for.
+    std::string TakeFile(size_t& count)
+    {
+        count = m_count;
+        FinishFile(m_file, m_count);
+        return std::move(m_file);
+    }
 
     bool null() { return Mismatch(Arrive()); }
 
@@ -59,7 +70,7 @@ public:
         const Slot s = Arrive();
         if ( s != Slot::Clip )
             return Mismatch(s);
-        m_group->clip = value;
+        m_record.clip = value;
         return true;
     }
 
@@ -76,20 +87,31 @@ public:
             return true;
         if ( s != Slot::Outbound && s != Slot::Number )
             return Mismatch(s);
-        // Read into its place: a copy of each number cost as much as reading it.
-        wxString beyond;
-        wxString* number = &beyond;
+        // A number beyond the file's count is checked all the same, and kept nowhere.
+        const bool kept = s == Slot::Outbound || m_open.back().count <= kMaxInboundNumbers;
+        if ( !PhoneNumber(value) || !kept )
+            return true;
         if ( s == Slot::Outbound )
-            number = &m_group->outbound;
-        else if ( m_open.back().count <= kMaxInboundNumbers )
+            m_record.outbound.swap(m_encoded);
+        else
         {
-            // The list's own first growth makes room for 16 numbers; most groups have a few.
-            if ( m_group->inbound.empty() )
-                m_group->inbound.reserve(4);
-            m_group->inbound.Add(wxString());
-            number = &m_group->inbound.Last();
+            m_record.inbound.push_back(static_cast<char>(m_encoded.size()));
+            m_record.inbound += m_encoded;
+            ++m_record.inCount;
         }
-        PhoneNumber(value, *number);
+        if ( m_group )
+        {
+            const wxString number(m_units.data(), m_units.size());
+            if ( s == Slot::Outbound )
+                m_group->outbound = number;
+            else
+            {
+                // The list's own first growth makes room for 16 numbers; most groups have a few.
+                if ( m_group->inbound.empty() )
+                    m_group->inbound.reserve(4);
+                m_group->inbound.Add(number);
+            }
+        }
         return true;
     }
 
@@ -99,7 +121,16 @@ public:
     {
         const Slot s = Arrive();
         if ( s == Slot::Group )
-            m_group = std::make_unique<LineGroup>();
+        {
+            // Its strings keep their room from the group before: no group allocates for them.
+            m_record.ctrl = m_record.lines = 0;
+            m_record.clip = false;
+            m_record.outbound.clear();
+            m_record.inbound.clear();
+            m_record.inCount = 0;
+            if ( m_keep )
+                m_group = std::make_unique<LineGroup>();
+        }
         else if ( s != Slot::Document )
             Mismatch(s);
         Push(s == Slot::Document || s == Slot::Group ? s : Slot::Other, true);
@@ -133,15 +164,18 @@ public:
             Problem(m_open.size(), nullptr, "the name \"" + Quoted(m_names.back()) + "\" is given twice");
             return true;
         }
-        static const struct { Slot in; const char* name; Slot slot; } fields[] = {
+        // Views, so that a name of another length is told apart by its length alone: comparing
+        // every name with each field's as C strings was a tenth of an import.
+        static constexpr struct { Slot in; std::string_view name; Slot slot; } fields[] = {
             { Slot::Document, "format", Slot::Format }, { Slot::Document, "version", Slot::Version },
             { Slot::Document, "groups", Slot::Groups }, { Slot::Group, "label", Slot::Label },
             { Slot::Group, "ctrl", Slot::Ctrl }, { Slot::Group, "lines", Slot::Lines },
             { Slot::Group, "clip", Slot::Clip }, { Slot::Group, "outbound", Slot::Outbound },
             { Slot::Group, "inbound", Slot::Inbound },
         };
+        const std::string_view given = m_names.back();
         for ( const auto& f : fields )
-            if ( f.in == o.slot && m_names.back() == f.name )
+            if ( f.in == o.slot && given == f.name )
             {
                 o.next = f.slot;
                 o.seen |= Bit(f.slot);
@@ -176,7 +210,18 @@ public:
                     Problem(here, r.name, "is missing");
             // Once anything is wrong nothing is written, and no group is worth its memory.
             if ( m_problems.listed.empty() )
-                m_groups.push_back(std::move(m_group));
+            {
+                AppendRecord(m_file, m_record.ctrl, m_record.lines, m_record.clip, m_record.outbound,
+                             m_record.inbound, m_record.inCount);
+                ++m_count;
+                if ( m_group )
+                {
+                    m_group->ctrl = m_record.ctrl;
+                    m_group->lines = m_record.lines;
+                    m_group->clip = m_record.clip;
+                    m_keep->push_back(std::move(m_group));
+                }
+            }
             m_group.reset();
         }
         if ( !m_indexes.empty() && m_indexes.back().first == m_open.size() )
@@ -218,7 +263,7 @@ public:
         }
         m_problems.listed.assign(1, { LineAndColumn(m_text, m_raw.Original(at)), TerminalSafeUtf8(what) });
         m_problems.unlisted = 0;
-        m_groups.clear();
+        Discard();
         return false;
     }
 
@@ -260,6 +305,18 @@ private:
                 m_indexes.back().second.insert(m_names[i]);
         }
         return m_indexes.back().second.count(name) != 0;
+    }
+
+    // Nothing is written once anything is wrong: what was read of the groups goes.
+    void Discard()
+    {
+        if ( m_keep )
+            m_keep->clear();
+        if ( m_count > 0 )
+        {
+            std::string().swap(m_file);
+            m_count = 0;
+        }
     }
 
     // What the value that begins now is to the configuration.
@@ -316,7 +373,7 @@ private:
             ++m_problems.unlisted;
             return;
         }
-        m_groups.clear();
+        Discard();
         std::string where = Pointer(open);
         if ( field )
             where += std::string("/") + field;
@@ -355,9 +412,9 @@ private:
         if ( s == Slot::Version && value == kVersion )
             return true;
         if ( s == Slot::Ctrl )
-            Integer(value, kControllerRange, m_group->ctrl);
+            Integer(value, kControllerRange, m_record.ctrl);
         else if ( s == Slot::Lines )
-            Integer(value, kLinesRange, m_group->lines);
+            Integer(value, kLinesRange, m_record.lines);
         else
             Mismatch(s);
         return true;
@@ -386,21 +443,25 @@ private:
         out = v;
     }
 
-    // A number's text, when it is one the file can hold as it stands.
-    void PhoneNumber(const std::string& value, wxString& out)
+    // A number's text into m_units and its bytes in the file into m_encoded; whether the file can
+    // hold it as it stands.
+    bool PhoneNumber(const std::string& value)
     {
         const size_t here = m_open.size();
-        out = m_raw.Text(value);
+        m_raw.Units(value, m_units);
+        m_encoded.clear();
         // What an export of any file gives back: a double-byte character or a byte kept raw too.
-        size_t bytes = 0;
-        if ( out.length() > kMaxNumberBytes )
-            Problem(here, nullptr, "is " + std::to_string(out.length()) + " characters long; the file holds at most " +
+        if ( m_units.size() > kMaxNumberBytes )
+            Problem(here, nullptr, "is " + std::to_string(m_units.size()) + " characters long; the file holds at most " +
                                        std::to_string(kMaxNumberBytes));
-        else if ( !NumberStorableAsRead(out, bytes) )
+        else if ( !EncodeNumberAsRead(m_units.data(), m_units.size(), m_encoded) )
             Problem(here, nullptr, "holds a character that the file's code page cannot store");
-        else if ( bytes > kMaxNumberBytes )
-            Problem(here, nullptr, "takes " + std::to_string(bytes) + " bytes in the file's code page; the file holds "
-                                       "at most " + std::to_string(kMaxNumberBytes));
+        else if ( m_encoded.size() > kMaxNumberBytes )
+            Problem(here, nullptr, "takes " + std::to_string(m_encoded.size()) + " bytes in the file's code page; the "
+                                       "file holds at most " + std::to_string(kMaxNumberBytes));
+        else
+            return true;
+        return false;
     }
 
     const std::string& m_text;
@@ -411,34 +472,59 @@ private:
     std::deque<std::string> m_names; // the names of every open object, in the document's order
     // The index of each open object with many names, by its place in m_open plus one, innermost last.
     std::vector<std::pair<size_t, std::unordered_set<std::string_view>>> m_indexes;
-    std::unique_ptr<LineGroup> m_group; // the group being read
-    GroupList m_groups;
+    GroupList* const m_keep;            // the groups, when they are asked for
+    std::unique_ptr<LineGroup> m_group; // the group being read, when they are
+    // The group being read as its record has it: its numbers in the file's bytes.
+    struct
+    {
+        int32_t ctrl, lines;
+        bool clip;
+        std::string outbound, inbound; // inbound: each number's bytes after their count
+        size_t inCount;
+    } m_record{};
+    std::wstring m_units;  // the number being read
+    std::string m_encoded; // its bytes in the file
+    std::string m_file;    // the records of the groups read so far, after room for their count
+    size_t m_count = 0;
 };
 
 } // namespace
 
-bool GroupsFromJson(const std::string& text, GroupList& groups, JsonProblems& problems,
-                    const JsonOptions& options)
+bool FileFromJson(const std::string& text, std::string& bytes, size_t& count, JsonProblems& problems,
+                  const JsonOptions& options, GroupList* groups)
 {
-    groups.clear();
+    bytes.clear();
+    count = 0;
+    if ( groups )
+        groups->clear();
     problems = JsonProblems();
     RawBytes raw;
     const std::string& marked = raw.Mark(text);
     {
-        Reader reader(text, raw, options, problems);
+        Reader reader(text, raw, options, problems, groups);
         if ( QuickParse<Reader>(marked, reader).Run() )
         {
             if ( !problems.listed.empty() )
                 return false;
-            groups = reader.TakeGroups();
+            bytes = reader.TakeFile(count);
             return true;
         }
     }
     problems = JsonProblems();
-    Reader reader(text, raw, options, problems);
+    if ( groups )
+        groups->clear();
+    Reader reader(text, raw, options, problems, groups);
     json::sax_parse(marked, &reader);
     if ( !problems.listed.empty() )
         return false;
-    groups = reader.TakeGroups();
+    bytes = reader.TakeFile(count);
     return true;
+}
+
+bool GroupsFromJson(const std::string& text, GroupList& groups, JsonProblems& problems,
+                    const JsonOptions& options)
+{
+    std::string bytes;
+    size_t count = 0;
+    return FileFromJson(text, bytes, count, problems, options, &groups);
 }

@@ -131,6 +131,18 @@ wxString RawBytes::Text(const std::string& utf8) const
     return wxString(out.data(), out.size());
 }
 
+void RawBytes::Units(const std::string& utf8, std::wstring& units) const
+{
+    // Digits nearly always, widened as they are, as Text does.
+    if ( std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) )
+    {
+        units.assign(utf8.begin(), utf8.end());
+        return;
+    }
+    const wxString s = Text(utf8);
+    units.assign(s.wc_str(), s.length());
+}
+
 std::string LineAndColumn(const std::string& text, size_t offset)
 {
     size_t line = 1, column = 1;

@@ -8,6 +8,8 @@
 #include <wx/log.h>
 #include <wx/translation.h>
 
+#include <cstring>
+
 namespace
 {
 
@@ -159,6 +161,40 @@ std::string SerializeGroups(const std::vector<const LineGroup*>& groups)
         PutU32LE(out, start, static_cast<uint32_t>((out.size() - start) / 4));
     }
     return out;
+}
+
+void StartFile(std::string& out)
+{
+    out.clear();
+    AppendU32LE(out, 0); // the count, known once every record is there
+}
+
+void AppendRecord(std::string& out, int32_t ctrl, int32_t lines, bool clip, const std::string& outbound,
+                  const std::string& inbound, size_t inCount)
+{
+    // As SerializeGroups writes a record, field for field, but in one piece: its size is known.
+    const size_t length = kMinRecordBytes + outbound.size() + inbound.size();
+    const size_t padded = (length + 3) / 4 * 4;
+    const size_t start = out.size();
+    out.resize(start + padded, '\0');
+    char* p = &out[start];
+    const uint32_t words[] = { static_cast<uint32_t>(padded / 4), static_cast<uint32_t>(ctrl),
+                               static_cast<uint32_t>(lines), clip ? 1u : 0u };
+    for ( const uint32_t w : words )
+    {
+        for ( int k = 0; k < 4; ++k )
+            *p++ = static_cast<char>(w >> (8 * k) & 0xff);
+    }
+    *p++ = static_cast<char>(outbound.size());
+    std::memcpy(p, outbound.data(), outbound.size());
+    p += outbound.size();
+    *p++ = static_cast<char>(inCount);
+    std::memcpy(p, inbound.data(), inbound.size());
+}
+
+void FinishFile(std::string& out, size_t count)
+{
+    PutU32LE(out, 0, static_cast<uint32_t>(count));
 }
 
 ReadOutcome ReadConfigFile(const std::string& path, std::string& bytes, GroupList* groups)
