@@ -164,8 +164,9 @@ public:
             Problem(m_open.size(), nullptr, "the name \"" + Quoted(m_names.back()) + "\" is given twice");
             return true;
         }
-        // Views, so that a name of another length is told apart by its length alone: comparing
-        // every name with each field's as C strings was a tenth of an import.
+        // Views, so that a name of another length is told apart by its length alone, and of the
+        // same length mostly by its first letter: comparing every name with each field's as C
+        // strings was a tenth of an import.
         static constexpr struct { Slot in; std::string_view name; Slot slot; } fields[] = {
             { Slot::Document, "format", Slot::Format }, { Slot::Document, "version", Slot::Version },
             { Slot::Document, "groups", Slot::Groups }, { Slot::Group, "label", Slot::Label },
@@ -175,7 +176,7 @@ public:
         };
         const std::string_view given = m_names.back();
         for ( const auto& f : fields )
-            if ( f.in == o.slot && given == f.name )
+            if ( f.in == o.slot && SameName(given, f.name) )
             {
                 o.next = f.slot;
                 o.seen |= Bit(f.slot);
@@ -291,12 +292,20 @@ private:
         m_open.push_back({ slot, Slot::Other, object, 0, object ? uint64_t(m_names.size()) : 0 });
     }
 
+    // Whether two names are the same: a group's are few, short, and of a few lengths, so most
+    // differ in their length or their first byte, which are seen before the bytes are compared.
+    static bool SameName(std::string_view a, std::string_view b)
+    {
+        return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
+    }
+
     // Whether the object has the name already.
     bool Named(const Open& o, const std::string& name)
     {
         const size_t first = size_t(o.count), given = m_names.size() - first;
         if ( given < kUnindexedNames )
-            return std::find(m_names.begin() + ptrdiff_t(first), m_names.end(), name) != m_names.end();
+            return std::any_of(m_names.begin() + ptrdiff_t(first), m_names.end(),
+                               [&name](const std::string& n) { return SameName(n, name); });
         if ( m_indexes.empty() || m_indexes.back().first != m_open.size() )
         {
             // Views of the names where they stay: a deque moves none of them when it grows.

@@ -136,7 +136,9 @@ void RawBytes::Units(const std::string& utf8, std::wstring& units) const
     // Digits nearly always, widened as they are, as Text does.
     if ( std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) )
     {
-        units.assign(utf8.begin(), utf8.end());
+        // Not assign(begin, end), which builds a string of its own from iterators of another type.
+        units.resize(utf8.size());
+        std::copy(utf8.begin(), utf8.end(), units.begin());
         return;
     }
     const wxString s = Text(utf8);

@@ -50,30 +50,3 @@ bool NumberFitsFileAsTyped(const wxString& number)
 {
     return CheckNumberForFile(number) == NumberMisfit::None;
 }
-
-bool EncodeNumberAsRead(const wchar_t* units, size_t len, std::string& out)
-{
-    const size_t start = out.size();
-    // Gathered here and appended a few hundred bytes at a time: an append for each character cost
-    // more than encoding it.
-    char buf[256];
-    size_t used = 0;
-    constexpr size_t kCharBytes = 16;
-    for ( size_t i = 0, taken = 0; i < len; i += taken )
-    {
-        if ( used + kCharBytes > sizeof buf )
-        {
-            out.append(buf, used);
-            used = 0;
-        }
-        const size_t n = EncodeCharAt(units, len, i, taken, buf + used, kCharBytes);
-        if ( n == 0 )
-        {
-            out.resize(start);
-            return false;
-        }
-        used += n;
-    }
-    out.append(buf, used);
-    return true;
-}

@@ -13,6 +13,24 @@ size_t EncodeCharAt(const wchar_t* units, size_t, size_t i, size_t& taken, char*
     return 1;
 }
 
+// Here rather than through EncodeCharAt: a call for each character of each number was most of
+// what an import spends on them.
+bool EncodeNumberAsRead(const wchar_t* units, size_t len, std::string& out)
+{
+    const size_t start = out.size();
+    out.resize(start + len);
+    for ( size_t i = 0; i < len; ++i )
+    {
+        if ( static_cast<unsigned long>(units[i]) > 0xFF )
+        {
+            out.resize(start);
+            return false;
+        }
+        out[start + i] = static_cast<char>(units[i]);
+    }
+    return true;
+}
+
 wxString DecodeNumber(const unsigned char* bytes, size_t count)
 {
     // ISO-8859-1 bytes are the first 256 code points: widened directly, without the general
