@@ -153,17 +153,6 @@ public:
         if ( o.slot == Slot::Other )
             return true;
         o.next = Slot::Other;
-        const bool twice = Named(o, name);
-        // The name being read is the last of its object's: a pointer finds it there.
-        m_names.push_back(std::move(name));
-        if ( !m_indexes.empty() && m_indexes.back().first == m_open.size() )
-            m_indexes.back().second.insert(m_names.back());
-        if ( twice )
-        {
-            // Its value is not read: which one the writer meant is not for the tool to guess.
-            Problem(m_open.size(), nullptr, "the name \"" + Quoted(m_names.back()) + "\" is given twice");
-            return true;
-        }
         // Views, so that a name of another length is told apart by its length alone, and of the
         // same length mostly by its first letter: comparing every name with each field's as C
         // strings was a tenth of an import.
@@ -174,14 +163,39 @@ public:
             { Slot::Group, "clip", Slot::Clip }, { Slot::Group, "outbound", Slot::Outbound },
             { Slot::Group, "inbound", Slot::Inbound },
         };
-        const std::string_view given = m_names.back();
+        Slot field = Slot::Other;
         for ( const auto& f : fields )
-            if ( f.in == o.slot && SameName(given, f.name) )
+            if ( f.in == o.slot && SameName(name, f.name) )
             {
-                o.next = f.slot;
-                o.seen |= Bit(f.slot);
-                return true;
+                field = f.slot;
+                break;
             }
+        // A field's name is given twice when its bit is set already; only another name is looked
+        // for among the other names before it, which an object of fields alone does not have.
+        bool twice = false;
+        if ( field != Slot::Other )
+            twice = (o.seen & Bit(field)) != 0;
+        else
+        {
+            twice = Named(o, name);
+            m_names.push_back(name);
+            if ( !m_indexes.empty() && m_indexes.back().first == m_open.size() )
+                m_indexes.back().second.insert(m_names.back());
+        }
+        // Where a pointer finds it.
+        o.name = name;
+        if ( twice )
+        {
+            // Its value is not read: which one the writer meant is not for the tool to guess.
+            Problem(m_open.size(), nullptr, "the name \"" + Quoted(o.name) + "\" is given twice");
+            return true;
+        }
+        if ( field != Slot::Other )
+        {
+            o.next = field;
+            o.seen |= Bit(field);
+            return true;
+        }
         Problem(m_open.size(), nullptr, o.slot == Slot::Document ? "is not a field of a configuration"
                                                                  : "is not a field of a line group");
         return true;
@@ -280,7 +294,8 @@ private:
         bool object;
         uint16_t seen;   // object: the Bit of every field named so far
         uint64_t count;  // list: how many elements so far, the one being read among them; object:
-                         // where its names begin in m_names
+                         // where its names that are no field begin in m_names
+        std::string name; // object: the name of the value being read
     };
     static_assert(Slot::Other < Slot(16), "a Bit for every field");
 
@@ -289,7 +304,7 @@ private:
 
     void Push(Slot slot, bool object)
     {
-        m_open.push_back({ slot, Slot::Other, object, 0, object ? uint64_t(m_names.size()) : 0 });
+        m_open.push_back({ slot, Slot::Other, object, 0, object ? uint64_t(m_names.size()) : 0, std::string() });
     }
 
     // Whether two names are the same: a group's are few, short, and of a few lengths, so most
@@ -299,7 +314,7 @@ private:
         return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
     }
 
-    // Whether the object has the name already.
+    // Whether the object has the name, no field's, already.
     bool Named(const Open& o, const std::string& name)
     {
         const size_t first = size_t(o.count), given = m_names.size() - first;
@@ -351,15 +366,7 @@ private:
                 p += "/" + std::to_string(m_open[i].count - 1);
                 continue;
             }
-            // Its name is the last before the next object's first.
-            size_t end = m_names.size();
-            for ( size_t k = i + 1; k < m_open.size(); ++k )
-                if ( m_open[k].object )
-                {
-                    end = size_t(m_open[k].count);
-                    break;
-                }
-            p += "/" + TerminalSafe(m_raw.Text(PointerToken(m_names[end - 1])));
+            p += "/" + TerminalSafe(m_raw.Text(PointerToken(m_open[i].name)));
         }
         return p;
     }
@@ -478,7 +485,9 @@ private:
     const JsonOptions& m_options;
     JsonProblems& m_problems;
     std::deque<Open> m_open;
-    std::deque<std::string> m_names; // the names of every open object, in the document's order
+    // The names that are no field of every open object, in the document's order: only they need a
+    // look through those before them for a second one.
+    std::deque<std::string> m_names;
     // The index of each open object with many names, by its place in m_open plus one, innermost last.
     std::vector<std::pair<size_t, std::unordered_set<std::string_view>>> m_indexes;
     GroupList* const m_keep;            // the groups, when they are asked for

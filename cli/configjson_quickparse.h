@@ -59,8 +59,21 @@ public:
 private:
     void Skip()
     {
-        while ( m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t') )
+        // Most bytes that end a run of white space are above it, told by one comparison.
+        while ( m_p < m_end && static_cast<unsigned char>(*m_p) <= ' ' &&
+                (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t') )
             ++m_p;
+    }
+
+    // Whether eight bytes hold one that ends a run of a string's own text: its closing quotation
+    // mark, an escape, or a control character, which JSON has escaped. Each test sets the high bit
+    // of a byte that is zero (the first such byte exactly), or below 0x20; a byte of UTF-8 is
+    // neither.
+    static bool AnyStop(uint64_t v)
+    {
+        constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+        const uint64_t quote = v ^ (ones * '"'), backslash = v ^ (ones * '\\');
+        return (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | ((v - ones * 0x20) & ~v)) & highs;
     }
 
     static bool Digit(char c) { return c >= '0' && c <= '9'; }
@@ -183,6 +196,10 @@ private:
         for ( ;; )
         {
             const char* run = m_p;
+            // Eight bytes a step while none ends the run: most of a document is in strings.
+            uint64_t eight = 0;
+            while ( m_end - m_p >= 8 && (std::memcpy(&eight, m_p, 8), !AnyStop(eight)) )
+                m_p += 8;
             while ( m_p < m_end && *m_p != '"' && *m_p != '\\' && static_cast<unsigned char>(*m_p) >= 0x20 )
                 ++m_p;
             out.append(run, size_t(m_p - run));
