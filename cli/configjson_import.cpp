@@ -48,9 +48,11 @@ constexpr unsigned Bit(Slot s)
 class Reader
 {
 public:
+    // `viewsStay`: the names that key() is given stay where they are while the document is read, as
+    // the quick walk's views do.
     Reader(const std::string& text, const RawBytes& raw, const JsonOptions& options, JsonProblems& problems,
-           GroupList* groups)
-        : m_text(text), m_raw(raw), m_options(options), m_problems(problems), m_keep(groups)
+           GroupList* groups, bool viewsStay)
+        : m_text(text), m_raw(raw), m_options(options), m_problems(problems), m_keep(groups), m_viewsStay(viewsStay)
     {
         StartFile(m_file);
     }
@@ -74,11 +76,30 @@ public:
         return true;
     }
 
-    bool number_integer(json::number_integer_t value) { return Number(json(value)); }
-    bool number_unsigned(json::number_unsigned_t value) { return Number(json(value)); }
-    bool number_float(json::number_float_t value, const std::string&) { return Number(json(value)); }
+    bool number_integer(json::number_integer_t value) { return Number(Arrive(), json(value)); }
+    bool number_float(json::number_float_t value, const std::string&) { return Number(Arrive(), json(value)); }
 
-    bool string(std::string& value)
+    bool number_unsigned(json::number_unsigned_t value)
+    {
+        const Slot s = Arrive();
+        // The usual one, a count that the field takes, is kept without a json value made of it.
+        if ( (s == Slot::Ctrl || s == Slot::Lines) && value <= uint64_t(INT32_MAX) )
+        {
+            const int32_t v = static_cast<int32_t>(value);
+            if ( (s == Slot::Ctrl ? kControllerRange : kLinesRange).Holds(v) || m_options.keepOutOfRange )
+            {
+                (s == Slot::Ctrl ? m_record.ctrl : m_record.lines) = v;
+                return true;
+            }
+        }
+        return Number(s, json(value));
+    }
+
+    // The library's calls give strings, the quick walk's views.
+    bool string(std::string& value) { return string(std::string_view(value)); }
+    bool key(std::string& name) { return key(std::string_view(name)); }
+
+    bool string(std::string_view value)
     {
         const Slot s = Arrive();
         if ( s == Slot::Format && value == kFormat )
@@ -101,7 +122,7 @@ public:
         }
         if ( m_group )
         {
-            const wxString number(m_units.data(), m_units.size());
+            const wxString number(m_unitsData, m_unitsLength);
             if ( s == Slot::Outbound )
                 m_group->outbound = number;
             else
@@ -146,7 +167,7 @@ public:
         return true;
     }
 
-    bool key(std::string& name)
+    bool key(std::string_view name)
     {
         Open& o = m_open.back();
         // A value that has no place in the configuration is an error already, and not read.
@@ -178,16 +199,22 @@ public:
         else
         {
             twice = Named(o, name);
-            m_names.push_back(name);
+            m_names.emplace_back(name);
             if ( !m_indexes.empty() && m_indexes.back().first == m_open.size() )
                 m_indexes.back().second.insert(m_names.back());
         }
-        // Where a pointer finds it.
-        o.name = name;
+        // Where a pointer finds it: the quick walk's views stay valid, the library's strings do not.
+        if ( m_viewsStay )
+            o.name = name;
+        else
+        {
+            o.held.assign(name.data(), name.size());
+            o.name = o.held;
+        }
         if ( twice )
         {
             // Its value is not read: which one the writer meant is not for the tool to guess.
-            Problem(m_open.size(), nullptr, "the name \"" + Quoted(o.name) + "\" is given twice");
+            Problem(m_open.size(), nullptr, "the name \"" + Quoted(std::string(o.name)) + "\" is given twice");
             return true;
         }
         if ( field != Slot::Other )
@@ -295,7 +322,8 @@ private:
         uint16_t seen;   // object: the Bit of every field named so far
         uint64_t count;  // list: how many elements so far, the one being read among them; object:
                          // where its names that are no field begin in m_names
-        std::string name; // object: the name of the value being read
+        std::string_view name; // object: the name of the value being read
+        std::string held;      // what it views, when what the parser gives it does not stay
     };
     static_assert(Slot::Other < Slot(16), "a Bit for every field");
 
@@ -304,7 +332,7 @@ private:
 
     void Push(Slot slot, bool object)
     {
-        m_open.push_back({ slot, Slot::Other, object, 0, object ? uint64_t(m_names.size()) : 0, std::string() });
+        m_open.push_back({ slot, Slot::Other, object, 0, object ? uint64_t(m_names.size()) : 0, std::string_view(), std::string() });
     }
 
     // Whether two names are the same: a group's are few, short, and of a few lengths, so most
@@ -315,7 +343,7 @@ private:
     }
 
     // Whether the object has the name, no field's, already.
-    bool Named(const Open& o, const std::string& name)
+    bool Named(const Open& o, std::string_view name)
     {
         const size_t first = size_t(o.count), given = m_names.size() - first;
         if ( given < kUnindexedNames )
@@ -366,7 +394,7 @@ private:
                 p += "/" + std::to_string(m_open[i].count - 1);
                 continue;
             }
-            p += "/" + TerminalSafe(m_raw.Text(PointerToken(m_open[i].name)));
+            p += "/" + TerminalSafe(m_raw.Text(PointerToken(std::string(m_open[i].name))));
         }
         return p;
     }
@@ -422,9 +450,8 @@ private:
         return true;
     }
 
-    bool Number(const json& value)
+    bool Number(Slot s, const json& value)
     {
-        const Slot s = Arrive();
         if ( s == Slot::Version && value == kVersion )
             return true;
         if ( s == Slot::Ctrl )
@@ -459,18 +486,31 @@ private:
         out = v;
     }
 
-    // A number's text into m_units and its bytes in the file into m_encoded; whether the file can
-    // hold it as it stands.
-    bool PhoneNumber(const std::string& value)
+    // A number's text into m_unitsData and its bytes in the file into m_encoded; whether the file
+    // can hold it as it stands.
+    bool PhoneNumber(std::string_view value)
     {
         const size_t here = m_open.size();
-        m_raw.Units(value, m_units);
+        // Digits nearly always, of a length that the file holds: widened here, as RawBytes would.
+        m_unitsData = m_wide;
+        m_unitsLength = value.size();
+        for ( size_t i = 0; i < value.size() && m_unitsData == m_wide; ++i )
+        {
+            if ( i == kMaxNumberBytes || static_cast<unsigned char>(value[i]) >= 0x80 )
+            {
+                m_raw.Units(value, m_units);
+                m_unitsData = m_units.data();
+                m_unitsLength = m_units.size();
+            }
+            else
+                m_wide[i] = static_cast<unsigned char>(value[i]);
+        }
         m_encoded.clear();
         // What an export of any file gives back: a double-byte character or a byte kept raw too.
-        if ( m_units.size() > kMaxNumberBytes )
-            Problem(here, nullptr, "is " + std::to_string(m_units.size()) + " characters long; the file holds at most " +
+        if ( m_unitsLength > kMaxNumberBytes )
+            Problem(here, nullptr, "is " + std::to_string(m_unitsLength) + " characters long; the file holds at most " +
                                        std::to_string(kMaxNumberBytes));
-        else if ( !EncodeNumberAsRead(m_units.data(), m_units.size(), m_encoded) )
+        else if ( !EncodeNumberAsRead(m_unitsData, m_unitsLength, m_encoded) )
             Problem(here, nullptr, "holds a character that the file's code page cannot store");
         else if ( m_encoded.size() > kMaxNumberBytes )
             Problem(here, nullptr, "takes " + std::to_string(m_encoded.size()) + " bytes in the file's code page; the "
@@ -491,6 +531,7 @@ private:
     // The index of each open object with many names, by its place in m_open plus one, innermost last.
     std::vector<std::pair<size_t, std::unordered_set<std::string_view>>> m_indexes;
     GroupList* const m_keep;            // the groups, when they are asked for
+    const bool m_viewsStay;
     std::unique_ptr<LineGroup> m_group; // the group being read, when they are
     // The group being read as its record has it: its numbers in the file's bytes.
     struct
@@ -500,7 +541,11 @@ private:
         std::string outbound, inbound; // inbound: each number's bytes after their count
         size_t inCount;
     } m_record{};
-    std::wstring m_units;  // the number being read
+    // The number being read: its units, in m_wide or (any other than the usual) in m_units.
+    wchar_t m_wide[kMaxNumberBytes];
+    std::wstring m_units;
+    const wchar_t* m_unitsData = m_wide;
+    size_t m_unitsLength = 0;
     std::string m_encoded; // its bytes in the file
     std::string m_file;    // the records of the groups read so far, after room for their count
     size_t m_count = 0;
@@ -519,7 +564,7 @@ bool FileFromJson(const std::string& text, std::string& bytes, size_t& count, Js
     RawBytes raw;
     const std::string& marked = raw.Mark(text);
     {
-        Reader reader(text, raw, options, problems, groups);
+        Reader reader(text, raw, options, problems, groups, true);
         if ( QuickParse<Reader>(marked, reader).Run() )
         {
             if ( !problems.listed.empty() )
@@ -531,7 +576,7 @@ bool FileFromJson(const std::string& text, std::string& bytes, size_t& count, Js
     problems = JsonProblems();
     if ( groups )
         groups->clear();
-    Reader reader(text, raw, options, problems, groups);
+    Reader reader(text, raw, options, problems, groups, false);
     json::sax_parse(marked, &reader);
     if ( !problems.listed.empty() )
         return false;

@@ -131,7 +131,7 @@ wxString RawBytes::Text(const std::string& utf8) const
     return wxString(out.data(), out.size());
 }
 
-void RawBytes::Units(const std::string& utf8, std::wstring& units) const
+void RawBytes::Units(std::string_view utf8, std::wstring& units) const
 {
     // Digits nearly always, widened as they are, as Text does.
     if ( std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) )
@@ -141,7 +141,7 @@ void RawBytes::Units(const std::string& utf8, std::wstring& units) const
         std::copy(utf8.begin(), utf8.end(), units.begin());
         return;
     }
-    const wxString s = Text(utf8);
+    const wxString s = Text(std::string(utf8));
     units.assign(s.wc_str(), s.length());
 }
 
