@@ -108,16 +108,22 @@ public:
             return true;
         if ( s != Slot::Outbound && s != Slot::Number )
             return Mismatch(s);
-        // A number beyond the file's count is checked all the same, and kept nowhere.
+        // Written into its place in the record, an incoming number after its length; one beyond
+        // the file's count is checked all the same, and kept nowhere.
         const bool kept = s == Slot::Outbound || m_open.back().count <= kMaxInboundNumbers;
-        if ( !PhoneNumber(value) || !kept )
-            return true;
-        if ( s == Slot::Outbound )
-            m_record.outbound.swap(m_encoded);
-        else
+        std::string& place = s == Slot::Outbound ? m_record.outbound : kept ? m_record.inbound : m_encoded;
+        place.resize(s == Slot::Outbound || !kept ? 0 : place.size() + 1);
+        const size_t start = place.size();
+        if ( !PhoneNumber(value, place) )
         {
-            m_record.inbound.push_back(static_cast<char>(m_encoded.size()));
-            m_record.inbound += m_encoded;
+            place.resize(s == Slot::Number && kept ? start - 1 : start);
+            return true;
+        }
+        if ( !kept )
+            return true;
+        if ( s == Slot::Number )
+        {
+            place[start - 1] = static_cast<char>(place.size() - start);
             ++m_record.inCount;
         }
         if ( m_group )
@@ -486,35 +492,37 @@ private:
         out = v;
     }
 
-    // A number's text into m_unitsData and its bytes in the file into m_encoded; whether the file
-    // can hold it as it stands.
-    bool PhoneNumber(std::string_view value)
+    // A number's text into m_unitsData, and its bytes in the file appended to `bytes`; whether the
+    // file can hold it as it stands.
+    bool PhoneNumber(std::string_view value, std::string& bytes)
     {
         const size_t here = m_open.size();
         // Digits nearly always, of a length that the file holds: widened here, as RawBytes would.
-        m_unitsData = m_wide;
-        m_unitsLength = value.size();
-        for ( size_t i = 0; i < value.size() && m_unitsData == m_wide; ++i )
+        unsigned all = 0;
+        for ( const char c : value )
+            all |= static_cast<unsigned char>(c);
+        if ( all < 0x80 && value.size() <= kMaxNumberBytes )
         {
-            if ( i == kMaxNumberBytes || static_cast<unsigned char>(value[i]) >= 0x80 )
-            {
-                m_raw.Units(value, m_units);
-                m_unitsData = m_units.data();
-                m_unitsLength = m_units.size();
-            }
-            else
-                m_wide[i] = static_cast<unsigned char>(value[i]);
+            std::copy(value.begin(), value.end(), m_wide);
+            m_unitsData = m_wide;
+            m_unitsLength = value.size();
         }
-        m_encoded.clear();
+        else
+        {
+            m_raw.Units(value, m_units);
+            m_unitsData = m_units.data();
+            m_unitsLength = m_units.size();
+        }
+        const size_t start = bytes.size();
         // What an export of any file gives back: a double-byte character or a byte kept raw too.
         if ( m_unitsLength > kMaxNumberBytes )
             Problem(here, nullptr, "is " + std::to_string(m_unitsLength) + " characters long; the file holds at most " +
                                        std::to_string(kMaxNumberBytes));
-        else if ( !EncodeNumberAsRead(m_unitsData, m_unitsLength, m_encoded) )
+        else if ( !EncodeNumberAsRead(m_unitsData, m_unitsLength, bytes) )
             Problem(here, nullptr, "holds a character that the file's code page cannot store");
-        else if ( m_encoded.size() > kMaxNumberBytes )
-            Problem(here, nullptr, "takes " + std::to_string(m_encoded.size()) + " bytes in the file's code page; the "
-                                       "file holds at most " + std::to_string(kMaxNumberBytes));
+        else if ( bytes.size() - start > kMaxNumberBytes )
+            Problem(here, nullptr, "takes " + std::to_string(bytes.size() - start) + " bytes in the file's code page; "
+                                       "the file holds at most " + std::to_string(kMaxNumberBytes));
         else
             return true;
         return false;
@@ -546,7 +554,7 @@ private:
     std::wstring m_units;
     const wchar_t* m_unitsData = m_wide;
     size_t m_unitsLength = 0;
-    std::string m_encoded; // its bytes in the file
+    std::string m_encoded; // the bytes of one beyond the file's count, which are not kept
     std::string m_file;    // the records of the groups read so far, after room for their count
     size_t m_count = 0;
 };

@@ -14,20 +14,20 @@ size_t EncodeCharAt(const wchar_t* units, size_t, size_t i, size_t& taken, char*
 }
 
 // Here rather than through EncodeCharAt: a call for each character of each number was most of
-// what an import spends on them.
+// what an import spends on them. One look at all of them, then the copy, each a loop that the
+// compiler does several characters a step.
 bool EncodeNumberAsRead(const wchar_t* units, size_t len, std::string& out)
 {
+    unsigned long all = 0;
+    for ( size_t i = 0; i < len; ++i )
+        all |= static_cast<unsigned long>(units[i]);
+    if ( all > 0xFF )
+        return false;
     const size_t start = out.size();
     out.resize(start + len);
+    char* const bytes = &out[start];
     for ( size_t i = 0; i < len; ++i )
-    {
-        if ( static_cast<unsigned long>(units[i]) > 0xFF )
-        {
-            out.resize(start);
-            return false;
-        }
-        out[start + i] = static_cast<char>(units[i]);
-    }
+        bytes[i] = static_cast<char>(units[i]);
     return true;
 }
 
