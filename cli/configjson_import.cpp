@@ -48,11 +48,9 @@ constexpr unsigned Bit(Slot s)
 class Reader
 {
 public:
-    // `viewsStay`: the names that key() is given stay where they are while the document is read, as
-    // the quick walk's views do.
     Reader(const std::string& text, const RawBytes& raw, const JsonOptions& options, JsonProblems& problems,
-           GroupList* groups, bool viewsStay)
-        : m_text(text), m_raw(raw), m_options(options), m_problems(problems), m_keep(groups), m_viewsStay(viewsStay)
+           GroupList* groups)
+        : m_text(text), m_raw(raw), m_options(options), m_problems(problems), m_keep(groups)
     {
         StartFile(m_file);
     }
@@ -209,18 +207,13 @@ public:
             if ( !m_indexes.empty() && m_indexes.back().first == m_open.size() )
                 m_indexes.back().second.insert(m_names.back());
         }
-        // Where a pointer finds it: the quick walk's views stay valid, the library's strings do not.
-        if ( m_viewsStay )
-            o.name = name;
-        else
-        {
-            o.held.assign(name.data(), name.size());
-            o.name = o.held;
-        }
+        // Where a pointer finds it. A copy: a view of the walk's lasts only until its next string
+        // with an escape, and the library's strings until its next call.
+        o.name.assign(name.data(), name.size());
         if ( twice )
         {
             // Its value is not read: which one the writer meant is not for the tool to guess.
-            Problem(m_open.size(), nullptr, "the name \"" + Quoted(std::string(o.name)) + "\" is given twice");
+            Problem(m_open.size(), nullptr, "the name \"" + Quoted(o.name) + "\" is given twice");
             return true;
         }
         if ( field != Slot::Other )
@@ -328,8 +321,7 @@ private:
         uint16_t seen;   // object: the Bit of every field named so far
         uint64_t count;  // list: how many elements so far, the one being read among them; object:
                          // where its names that are no field begin in m_names
-        std::string_view name; // object: the name of the value being read
-        std::string held;      // what it views, when what the parser gives it does not stay
+        std::string name; // object: the name of the value being read
     };
     static_assert(Slot::Other < Slot(16), "a Bit for every field");
 
@@ -338,7 +330,7 @@ private:
 
     void Push(Slot slot, bool object)
     {
-        m_open.push_back({ slot, Slot::Other, object, 0, object ? uint64_t(m_names.size()) : 0, std::string_view(), std::string() });
+        m_open.push_back({ slot, Slot::Other, object, 0, object ? uint64_t(m_names.size()) : 0, std::string() });
     }
 
     // Whether two names are the same: a group's are few, short, and of a few lengths, so most
@@ -372,7 +364,9 @@ private:
             m_keep->clear();
         if ( m_count > 0 )
         {
+            // Its memory goes; the room for the count stays, as an empty file has it.
             std::string().swap(m_file);
+            StartFile(m_file);
             m_count = 0;
         }
     }
@@ -400,7 +394,7 @@ private:
                 p += "/" + std::to_string(m_open[i].count - 1);
                 continue;
             }
-            p += "/" + TerminalSafe(m_raw.Text(PointerToken(std::string(m_open[i].name))));
+            p += "/" + TerminalSafe(m_raw.Text(PointerToken(m_open[i].name)));
         }
         return p;
     }
@@ -539,7 +533,6 @@ private:
     // The index of each open object with many names, by its place in m_open plus one, innermost last.
     std::vector<std::pair<size_t, std::unordered_set<std::string_view>>> m_indexes;
     GroupList* const m_keep;            // the groups, when they are asked for
-    const bool m_viewsStay;
     std::unique_ptr<LineGroup> m_group; // the group being read, when they are
     // The group being read as its record has it: its numbers in the file's bytes.
     struct
@@ -572,7 +565,7 @@ bool FileFromJson(const std::string& text, std::string& bytes, size_t& count, Js
     RawBytes raw;
     const std::string& marked = raw.Mark(text);
     {
-        Reader reader(text, raw, options, problems, groups, true);
+        Reader reader(text, raw, options, problems, groups);
         if ( QuickParse<Reader>(marked, reader).Run() )
         {
             if ( !problems.listed.empty() )
@@ -584,7 +577,7 @@ bool FileFromJson(const std::string& text, std::string& bytes, size_t& count, Js
     problems = JsonProblems();
     if ( groups )
         groups->clear();
-    Reader reader(text, raw, options, problems, groups, false);
+    Reader reader(text, raw, options, problems, groups);
     json::sax_parse(marked, &reader);
     if ( !problems.listed.empty() )
         return false;

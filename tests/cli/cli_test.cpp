@@ -209,6 +209,12 @@ TEST_F(CliTest, ImportChecksEverythingAndOnAnyErrorWritesNothing)
         { "a field missing", Doc(R"({"ctrl": 1, "lines": 1, "clip": false, "inbound": []})"), "/groups/0/outbound" },
         { "a field misspelt", Doc(R"({"ctrl": 1, "line": 1, "clip": false, "outbound": "", "inbound": []})"),
           "/groups/0/line" },
+        // A name with an escape is read into the walk's buffer, which the longer text after it
+        // outgrows: the pointer still names the field.
+        { "a name with an escape, then a longer text with one",
+          Doc(R"({"label": "\u00e9)" + std::string(40, 'z') + R"(", "\u0063trl": "\u00e9)" + std::string(300, 'y') +
+              R"(", "lines": 1, "clip": false, "outbound": "", "inbound": []})"),
+          "/groups/0/ctrl: must be a whole number" },
     };
     const std::string before = Bytes(kThree);
     for ( const BadImport& c : cases )
