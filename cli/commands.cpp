@@ -185,9 +185,13 @@ int Import(const std::string& source, const std::string& path, const JsonOptions
             << " was not changed\n";
         return kExitBadInput;
     }
+    // The import writes the bytes that the reader makes as it checks the document; only a dry run,
+    // which compares them with the file's, needs the groups themselves.
     GroupList groups;
+    std::string bytes;
+    size_t count = 0;
     JsonProblems problems;
-    if ( !GroupsFromJson(text, groups, problems, options) )
+    if ( !FileFromJson(text, bytes, count, problems, options, plan ? &groups : nullptr) )
     {
         for ( const JsonProblem& p : problems.listed )
             err << name << ": " << (p.where.empty() ? "the document" : p.where) << ": " << p.what << "\n";
@@ -200,14 +204,10 @@ int Import(const std::string& source, const std::string& path, const JsonOptions
     text.clear();
     text.shrink_to_fit();
 
-    std::vector<const LineGroup*> pointers;
-    for ( const auto& g : groups )
-        pointers.push_back(g.get());
     // The reader takes no file above its bound: one written larger could never be read again.
-    std::string bytes = SerializeGroups(pointers);
     if ( bytes.size() > platform::kMaxFileBytes )
     {
-        err << name << ": the document: its " << Groups(groups.size()) << " make a file of " << bytes.size()
+        err << name << ": the document: its " << Groups(count) << " make a file of " << bytes.size()
             << " bytes, more than the " << (platform::kMaxFileBytes >> 20)
             << " MiB that a configuration file may have\n";
         err << kName << ": " << path << " was not changed\n";
@@ -228,7 +228,7 @@ int Import(const std::string& source, const std::string& path, const JsonOptions
     const SaveResult saved = SaveSerializedTo(wxString::FromUTF8(path), bytes, &seen);
     if ( !saved.ok() )
         return kExitFile;
-    out << path << ": replaced with " << Groups(groups.size()) << "\n";
+    out << path << ": replaced with " << Groups(count) << "\n";
     // The file is replaced: a failure would send a script to do it again, or to restore the old
     // one. Only the report of it is lost.
     const std::string lost = OutputLost(out);

@@ -58,4 +58,10 @@ struct JsonOptions
 bool GroupsFromJson(const std::string& text, GroupList& groups, JsonProblems& problems,
                     const JsonOptions& options = JsonOptions());
 
+// The same as the bytes of the file that holds the groups, as SerializeGroups makes them, which is
+// what an import writes; `count` is how many groups they hold, and `groups` (when given) receives
+// the groups as well. On any problem `bytes` is left empty.
+bool FileFromJson(const std::string& text, std::string& bytes, size_t& count, JsonProblems& problems,
+                  const JsonOptions& options = JsonOptions(), GroupList* groups = nullptr);
+
 #endif

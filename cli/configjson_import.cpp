@@ -41,16 +41,27 @@ constexpr unsigned Bit(Slot s)
 
 // The document, read as nlohmann/json's parser walks it (its SAX interface): each value is checked
 // where it stands and only the groups are kept, so that a document costs no tree of its values, and
-// every name of the document's object and of each group's is seen, a second one with it.
+// every name of the document's object and of each group's is seen, a second one with it. The groups
+// are kept as the file's bytes, which is what an import writes: a LineGroup of each, with a string
+// for every number, cost more to make and free than the rest of an import; they are made as well
+// only when asked for (a dry run compares them).
 class Reader
 {
 public:
-    Reader(const std::string& text, const RawBytes& raw, const JsonOptions& options, JsonProblems& problems)
-        : m_text(text), m_raw(raw), m_options(options), m_problems(problems)
+    Reader(const std::string& text, const RawBytes& raw, const JsonOptions& options, JsonProblems& problems,
+           GroupList* groups)
+        : m_text(text), m_raw(raw), m_options(options), m_problems(problems), m_keep(groups)
     {
+        StartFile(m_file);
     }
 
-    GroupList TakeGroups() { return std::move(m_groups); }
+    // The file's bytes, and how many groups they hold; the groups were appended to those asked for.
+    std::string TakeFile(size_t& count)
+    {
+        count = m_count;
+        FinishFile(m_file, m_count);
+        return std::move(m_file);
+    }
 
     bool null() { return Mismatch(Arrive()); }
 
@@ -59,15 +70,34 @@ public:
         const Slot s = Arrive();
         if ( s != Slot::Clip )
             return Mismatch(s);
-        m_group->clip = value;
+        m_record.clip = value;
         return true;
     }
 
-    bool number_integer(json::number_integer_t value) { return Number(json(value)); }
-    bool number_unsigned(json::number_unsigned_t value) { return Number(json(value)); }
-    bool number_float(json::number_float_t value, const std::string&) { return Number(json(value)); }
+    bool number_integer(json::number_integer_t value) { return Number(Arrive(), json(value)); }
+    bool number_float(json::number_float_t value, const std::string&) { return Number(Arrive(), json(value)); }
 
-    bool string(std::string& value)
+    bool number_unsigned(json::number_unsigned_t value)
+    {
+        const Slot s = Arrive();
+        // The usual one, a count that the field takes, is kept without a json value made of it.
+        if ( (s == Slot::Ctrl || s == Slot::Lines) && value <= uint64_t(INT32_MAX) )
+        {
+            const int32_t v = static_cast<int32_t>(value);
+            if ( (s == Slot::Ctrl ? kControllerRange : kLinesRange).Holds(v) || m_options.keepOutOfRange )
+            {
+                (s == Slot::Ctrl ? m_record.ctrl : m_record.lines) = v;
+                return true;
+            }
+        }
+        return Number(s, json(value));
+    }
+
+    // The library's calls give strings, the quick walk's views.
+    bool string(std::string& value) { return string(std::string_view(value)); }
+    bool key(std::string& name) { return key(std::string_view(name)); }
+
+    bool string(std::string_view value)
     {
         const Slot s = Arrive();
         if ( s == Slot::Format && value == kFormat )
@@ -76,20 +106,37 @@ public:
             return true;
         if ( s != Slot::Outbound && s != Slot::Number )
             return Mismatch(s);
-        // Read into its place: a copy of each number cost as much as reading it.
-        wxString beyond;
-        wxString* number = &beyond;
-        if ( s == Slot::Outbound )
-            number = &m_group->outbound;
-        else if ( m_open.back().count <= kMaxInboundNumbers )
+        // Written into its place in the record, an incoming number after its length; one beyond
+        // the file's count is checked all the same, and kept nowhere.
+        const bool kept = s == Slot::Outbound || m_open.back().count <= kMaxInboundNumbers;
+        std::string& place = s == Slot::Outbound ? m_record.outbound : kept ? m_record.inbound : m_encoded;
+        place.resize(s == Slot::Outbound || !kept ? 0 : place.size() + 1);
+        const size_t start = place.size();
+        if ( !PhoneNumber(value, place) )
         {
-            // The list's own first growth makes room for 16 numbers; most groups have a few.
-            if ( m_group->inbound.empty() )
-                m_group->inbound.reserve(4);
-            m_group->inbound.Add(wxString());
-            number = &m_group->inbound.Last();
+            place.resize(s == Slot::Number && kept ? start - 1 : start);
+            return true;
         }
-        PhoneNumber(value, *number);
+        if ( !kept )
+            return true;
+        if ( s == Slot::Number )
+        {
+            place[start - 1] = static_cast<char>(place.size() - start);
+            ++m_record.inCount;
+        }
+        if ( m_group )
+        {
+            const wxString number(m_unitsData, m_unitsLength);
+            if ( s == Slot::Outbound )
+                m_group->outbound = number;
+            else
+            {
+                // The list's own first growth makes room for 16 numbers; most groups have a few.
+                if ( m_group->inbound.empty() )
+                    m_group->inbound.reserve(4);
+                m_group->inbound.Add(number);
+            }
+        }
         return true;
     }
 
@@ -99,7 +146,16 @@ public:
     {
         const Slot s = Arrive();
         if ( s == Slot::Group )
-            m_group = std::make_unique<LineGroup>();
+        {
+            // Its strings keep their room from the group before: no group allocates for them.
+            m_record.ctrl = m_record.lines = 0;
+            m_record.clip = false;
+            m_record.outbound.clear();
+            m_record.inbound.clear();
+            m_record.inCount = 0;
+            if ( m_keep )
+                m_group = std::make_unique<LineGroup>();
+        }
         else if ( s != Slot::Document )
             Mismatch(s);
         Push(s == Slot::Document || s == Slot::Group ? s : Slot::Other, true);
@@ -115,38 +171,57 @@ public:
         return true;
     }
 
-    bool key(std::string& name)
+    bool key(std::string_view name)
     {
         Open& o = m_open.back();
         // A value that has no place in the configuration is an error already, and not read.
         if ( o.slot == Slot::Other )
             return true;
         o.next = Slot::Other;
-        const bool twice = Named(o, name);
-        // The name being read is the last of its object's: a pointer finds it there.
-        m_names.push_back(std::move(name));
-        if ( !m_indexes.empty() && m_indexes.back().first == m_open.size() )
-            m_indexes.back().second.insert(m_names.back());
-        if ( twice )
-        {
-            // Its value is not read: which one the writer meant is not for the tool to guess.
-            Problem(m_open.size(), nullptr, "the name \"" + Quoted(m_names.back()) + "\" is given twice");
-            return true;
-        }
-        static const struct { Slot in; const char* name; Slot slot; } fields[] = {
+        // Views, so that a name of another length is told apart by its length alone, and of the
+        // same length mostly by its first letter: comparing every name with each field's as C
+        // strings was a tenth of an import.
+        static constexpr struct { Slot in; std::string_view name; Slot slot; } fields[] = {
             { Slot::Document, "format", Slot::Format }, { Slot::Document, "version", Slot::Version },
             { Slot::Document, "groups", Slot::Groups }, { Slot::Group, "label", Slot::Label },
             { Slot::Group, "ctrl", Slot::Ctrl }, { Slot::Group, "lines", Slot::Lines },
             { Slot::Group, "clip", Slot::Clip }, { Slot::Group, "outbound", Slot::Outbound },
             { Slot::Group, "inbound", Slot::Inbound },
         };
+        Slot field = Slot::Other;
         for ( const auto& f : fields )
-            if ( f.in == o.slot && m_names.back() == f.name )
+            if ( f.in == o.slot && SameName(name, f.name) )
             {
-                o.next = f.slot;
-                o.seen |= Bit(f.slot);
-                return true;
+                field = f.slot;
+                break;
             }
+        // A field's name is given twice when its bit is set already; only another name is looked
+        // for among the other names before it, which an object of fields alone does not have.
+        bool twice = false;
+        if ( field != Slot::Other )
+            twice = (o.seen & Bit(field)) != 0;
+        else
+        {
+            twice = Named(o, name);
+            m_names.emplace_back(name);
+            if ( !m_indexes.empty() && m_indexes.back().first == m_open.size() )
+                m_indexes.back().second.insert(m_names.back());
+        }
+        // Where a pointer finds it. A copy: a view of the walk's lasts only until its next string
+        // with an escape, and the library's strings until its next call.
+        o.name.assign(name.data(), name.size());
+        if ( twice )
+        {
+            // Its value is not read: which one the writer meant is not for the tool to guess.
+            Problem(m_open.size(), nullptr, "the name \"" + Quoted(o.name) + "\" is given twice");
+            return true;
+        }
+        if ( field != Slot::Other )
+        {
+            o.next = field;
+            o.seen |= Bit(field);
+            return true;
+        }
         Problem(m_open.size(), nullptr, o.slot == Slot::Document ? "is not a field of a configuration"
                                                                  : "is not a field of a line group");
         return true;
@@ -176,7 +251,18 @@ public:
                     Problem(here, r.name, "is missing");
             // Once anything is wrong nothing is written, and no group is worth its memory.
             if ( m_problems.listed.empty() )
-                m_groups.push_back(std::move(m_group));
+            {
+                AppendRecord(m_file, m_record.ctrl, m_record.lines, m_record.clip, m_record.outbound,
+                             m_record.inbound, m_record.inCount);
+                ++m_count;
+                if ( m_group )
+                {
+                    m_group->ctrl = m_record.ctrl;
+                    m_group->lines = m_record.lines;
+                    m_group->clip = m_record.clip;
+                    m_keep->push_back(std::move(m_group));
+                }
+            }
             m_group.reset();
         }
         if ( !m_indexes.empty() && m_indexes.back().first == m_open.size() )
@@ -218,7 +304,7 @@ public:
         }
         m_problems.listed.assign(1, { LineAndColumn(m_text, m_raw.Original(at)), TerminalSafeUtf8(what) });
         m_problems.unlisted = 0;
-        m_groups.clear();
+        Discard();
         return false;
     }
 
@@ -234,7 +320,8 @@ private:
         bool object;
         uint16_t seen;   // object: the Bit of every field named so far
         uint64_t count;  // list: how many elements so far, the one being read among them; object:
-                         // where its names begin in m_names
+                         // where its names that are no field begin in m_names
+        std::string name; // object: the name of the value being read
     };
     static_assert(Slot::Other < Slot(16), "a Bit for every field");
 
@@ -243,15 +330,23 @@ private:
 
     void Push(Slot slot, bool object)
     {
-        m_open.push_back({ slot, Slot::Other, object, 0, object ? uint64_t(m_names.size()) : 0 });
+        m_open.push_back({ slot, Slot::Other, object, 0, object ? uint64_t(m_names.size()) : 0, std::string() });
     }
 
-    // Whether the object has the name already.
-    bool Named(const Open& o, const std::string& name)
+    // Whether two names are the same: a group's are few, short, and of a few lengths, so most
+    // differ in their length or their first byte, which are seen before the bytes are compared.
+    static bool SameName(std::string_view a, std::string_view b)
+    {
+        return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
+    }
+
+    // Whether the object has the name, no field's, already.
+    bool Named(const Open& o, std::string_view name)
     {
         const size_t first = size_t(o.count), given = m_names.size() - first;
         if ( given < kUnindexedNames )
-            return std::find(m_names.begin() + ptrdiff_t(first), m_names.end(), name) != m_names.end();
+            return std::any_of(m_names.begin() + ptrdiff_t(first), m_names.end(),
+                               [&name](const std::string& n) { return SameName(n, name); });
         if ( m_indexes.empty() || m_indexes.back().first != m_open.size() )
         {
             // Views of the names where they stay: a deque moves none of them when it grows.
@@ -260,6 +355,20 @@ private:
                 m_indexes.back().second.insert(m_names[i]);
         }
         return m_indexes.back().second.count(name) != 0;
+    }
+
+    // Nothing is written once anything is wrong: what was read of the groups goes.
+    void Discard()
+    {
+        if ( m_keep )
+            m_keep->clear();
+        if ( m_count > 0 )
+        {
+            // Its memory goes; the room for the count stays, as an empty file has it.
+            std::string().swap(m_file);
+            StartFile(m_file);
+            m_count = 0;
+        }
     }
 
     // What the value that begins now is to the configuration.
@@ -285,15 +394,7 @@ private:
                 p += "/" + std::to_string(m_open[i].count - 1);
                 continue;
             }
-            // Its name is the last before the next object's first.
-            size_t end = m_names.size();
-            for ( size_t k = i + 1; k < m_open.size(); ++k )
-                if ( m_open[k].object )
-                {
-                    end = size_t(m_open[k].count);
-                    break;
-                }
-            p += "/" + TerminalSafe(m_raw.Text(PointerToken(m_names[end - 1])));
+            p += "/" + TerminalSafe(m_raw.Text(PointerToken(m_open[i].name)));
         }
         return p;
     }
@@ -316,7 +417,7 @@ private:
             ++m_problems.unlisted;
             return;
         }
-        m_groups.clear();
+        Discard();
         std::string where = Pointer(open);
         if ( field )
             where += std::string("/") + field;
@@ -349,15 +450,14 @@ private:
         return true;
     }
 
-    bool Number(const json& value)
+    bool Number(Slot s, const json& value)
     {
-        const Slot s = Arrive();
         if ( s == Slot::Version && value == kVersion )
             return true;
         if ( s == Slot::Ctrl )
-            Integer(value, kControllerRange, m_group->ctrl);
+            Integer(value, kControllerRange, m_record.ctrl);
         else if ( s == Slot::Lines )
-            Integer(value, kLinesRange, m_group->lines);
+            Integer(value, kLinesRange, m_record.lines);
         else
             Mismatch(s);
         return true;
@@ -386,21 +486,40 @@ private:
         out = v;
     }
 
-    // A number's text, when it is one the file can hold as it stands.
-    void PhoneNumber(const std::string& value, wxString& out)
+    // A number's text into m_unitsData, and its bytes in the file appended to `bytes`; whether the
+    // file can hold it as it stands.
+    bool PhoneNumber(std::string_view value, std::string& bytes)
     {
         const size_t here = m_open.size();
-        out = m_raw.Text(value);
+        // Digits nearly always, of a length that the file holds: widened here, as RawBytes would.
+        unsigned all = 0;
+        for ( const char c : value )
+            all |= static_cast<unsigned char>(c);
+        if ( all < 0x80 && value.size() <= kMaxNumberBytes )
+        {
+            std::copy(value.begin(), value.end(), m_wide);
+            m_unitsData = m_wide;
+            m_unitsLength = value.size();
+        }
+        else
+        {
+            m_raw.Units(value, m_units);
+            m_unitsData = m_units.data();
+            m_unitsLength = m_units.size();
+        }
+        const size_t start = bytes.size();
         // What an export of any file gives back: a double-byte character or a byte kept raw too.
-        size_t bytes = 0;
-        if ( out.length() > kMaxNumberBytes )
-            Problem(here, nullptr, "is " + std::to_string(out.length()) + " characters long; the file holds at most " +
+        if ( m_unitsLength > kMaxNumberBytes )
+            Problem(here, nullptr, "is " + std::to_string(m_unitsLength) + " characters long; the file holds at most " +
                                        std::to_string(kMaxNumberBytes));
-        else if ( !NumberStorableAsRead(out, bytes) )
+        else if ( !EncodeNumberAsRead(m_unitsData, m_unitsLength, bytes) )
             Problem(here, nullptr, "holds a character that the file's code page cannot store");
-        else if ( bytes > kMaxNumberBytes )
-            Problem(here, nullptr, "takes " + std::to_string(bytes) + " bytes in the file's code page; the file holds "
-                                       "at most " + std::to_string(kMaxNumberBytes));
+        else if ( bytes.size() - start > kMaxNumberBytes )
+            Problem(here, nullptr, "takes " + std::to_string(bytes.size() - start) + " bytes in the file's code page; "
+                                       "the file holds at most " + std::to_string(kMaxNumberBytes));
+        else
+            return true;
+        return false;
     }
 
     const std::string& m_text;
@@ -408,37 +527,68 @@ private:
     const JsonOptions& m_options;
     JsonProblems& m_problems;
     std::deque<Open> m_open;
-    std::deque<std::string> m_names; // the names of every open object, in the document's order
+    // The names that are no field of every open object, in the document's order: only they need a
+    // look through those before them for a second one.
+    std::deque<std::string> m_names;
     // The index of each open object with many names, by its place in m_open plus one, innermost last.
     std::vector<std::pair<size_t, std::unordered_set<std::string_view>>> m_indexes;
-    std::unique_ptr<LineGroup> m_group; // the group being read
-    GroupList m_groups;
+    GroupList* const m_keep;            // the groups, when they are asked for
+    std::unique_ptr<LineGroup> m_group; // the group being read, when they are
+    // The group being read as its record has it: its numbers in the file's bytes.
+    struct
+    {
+        int32_t ctrl, lines;
+        bool clip;
+        std::string outbound, inbound; // inbound: each number's bytes after their count
+        size_t inCount;
+    } m_record{};
+    // The number being read: its units, in m_wide or (any other than the usual) in m_units.
+    wchar_t m_wide[kMaxNumberBytes];
+    std::wstring m_units;
+    const wchar_t* m_unitsData = m_wide;
+    size_t m_unitsLength = 0;
+    std::string m_encoded; // the bytes of one beyond the file's count, which are not kept
+    std::string m_file;    // the records of the groups read so far, after room for their count
+    size_t m_count = 0;
 };
 
 } // namespace
 
-bool GroupsFromJson(const std::string& text, GroupList& groups, JsonProblems& problems,
-                    const JsonOptions& options)
+bool FileFromJson(const std::string& text, std::string& bytes, size_t& count, JsonProblems& problems,
+                  const JsonOptions& options, GroupList* groups)
 {
-    groups.clear();
+    bytes.clear();
+    count = 0;
+    if ( groups )
+        groups->clear();
     problems = JsonProblems();
     RawBytes raw;
     const std::string& marked = raw.Mark(text);
     {
-        Reader reader(text, raw, options, problems);
+        Reader reader(text, raw, options, problems, groups);
         if ( QuickParse<Reader>(marked, reader).Run() )
         {
             if ( !problems.listed.empty() )
                 return false;
-            groups = reader.TakeGroups();
+            bytes = reader.TakeFile(count);
             return true;
         }
     }
     problems = JsonProblems();
-    Reader reader(text, raw, options, problems);
+    if ( groups )
+        groups->clear();
+    Reader reader(text, raw, options, problems, groups);
     json::sax_parse(marked, &reader);
     if ( !problems.listed.empty() )
         return false;
-    groups = reader.TakeGroups();
+    bytes = reader.TakeFile(count);
     return true;
+}
+
+bool GroupsFromJson(const std::string& text, GroupList& groups, JsonProblems& problems,
+                    const JsonOptions& options)
+{
+    std::string bytes;
+    size_t count = 0;
+    return FileFromJson(text, bytes, count, problems, options, &groups);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace configjson
@@ -14,7 +15,9 @@ namespace configjson
 // The document read by a walk of its own that knows the JSON that an export and a person write:
 // whole numbers of up to 18 digits, strings with JSON's escapes, true, false and null. It makes the
 // same calls of its reader (nlohmann/json's SAX interface) as nlohmann/json's parser, in the same
-// order, at a fraction of its cost (which was most of an import's). On anything else (text that is not JSON, a fraction or an
+// order, at a fraction of its cost (which was most of an import's); names and strings are given as
+// views, of the text itself where they have no escape, so that the reader takes a std::string_view
+// where the library gives a std::string, valid until the next call. On anything else (text that is not JSON, a fraction or an
 // exponent, a longer number, a lone surrogate) it gives up, and the library's parser reads the
 // document from its start, with its own words for what is wrong.
 template <class Sax>
@@ -59,8 +62,29 @@ public:
 private:
     void Skip()
     {
-        while ( m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t') )
-            ++m_p;
+        // Through a copy of the place, which stays in a register, and one test of a bit for the
+        // four bytes of white space; after a line break, four spaces a step, as an export indents:
+        // its indentation is a third of it.
+        constexpr uint64_t space = 1ull << ' ' | 1ull << '\n' | 1ull << '\r' | 1ull << '\t';
+        const char* p = m_p;
+        while ( p < m_end && static_cast<unsigned char>(*p) <= ' ' && (space >> static_cast<unsigned char>(*p) & 1) )
+        {
+            if ( *p++ == '\n' )
+                while ( m_end - p >= 4 && std::memcmp(p, "    ", 4) == 0 )
+                    p += 4;
+        }
+        m_p = p;
+    }
+
+    // The bytes of eight, read from memory in order, that end a run of a string's own text: its
+    // closing quotation mark, an escape, or a control character, which JSON has escaped. Each test
+    // sets the high bit of a byte that is zero, or below 0x20, and of the first one exactly (a
+    // borrow marks only bytes after it); a byte of UTF-8 is neither.
+    static uint64_t Stops(uint64_t v)
+    {
+        constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+        const uint64_t quote = v ^ (ones * '"'), backslash = v ^ (ones * '\\');
+        return (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | ((v - ones * 0x20) & ~v)) & highs;
     }
 
     static bool Digit(char c) { return c >= '0' && c <= '9'; }
@@ -69,10 +93,10 @@ private:
     bool Key()
     {
         Skip();
-        m_string.clear();
-        if ( m_p == m_end || *m_p != '"' || !String(m_string) )
+        std::string_view name;
+        if ( m_p == m_end || *m_p != '"' || !String(name) )
             return false;
-        m_reader.key(m_string);
+        m_reader.key(name);
         Skip();
         if ( m_p == m_end || *m_p != ':' )
             return false;
@@ -121,10 +145,12 @@ private:
         switch ( *m_p )
         {
             case '"':
-                m_string.clear();
-                if ( !String(m_string) )
+            {
+                std::string_view value;
+                if ( !String(value) )
                     return false;
-                m_reader.string(m_string);
+                m_reader.string(value);
+            }
                 return true;
             case 't':
                 return Literal("true", 4) && m_reader.boolean(true);
@@ -176,20 +202,50 @@ private:
         return true;
     }
 
-    // A string from its opening quotation mark; the text was found to be UTF-8 before.
-    bool String(std::string& out)
+    // A string from its opening quotation mark; the text was found to be UTF-8 before. Most have no
+    // escape and are given as they stand in the text; the others as m_string, their escapes read.
+    bool String(std::string_view& text)
     {
         ++m_p;
+        bool escaped = false;
         for ( ;; )
         {
             const char* run = m_p;
+            // Eight bytes a step while none ends the run: most of a document is in strings. Where
+            // the first byte of eight is the lowest, the lowest mark is where the run ends; elsewhere
+            // the bytes after the step are looked at one by one.
+            while ( m_end - m_p >= 8 )
+            {
+                uint64_t eight = 0;
+                std::memcpy(&eight, m_p, 8);
+                if ( const uint64_t stops = Stops(eight) )
+                {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+                    m_p += __builtin_ctzll(stops) / 8;
+#endif
+                    break;
+                }
+                m_p += 8;
+            }
             while ( m_p < m_end && *m_p != '"' && *m_p != '\\' && static_cast<unsigned char>(*m_p) >= 0x20 )
                 ++m_p;
-            out.append(run, size_t(m_p - run));
             if ( m_p == m_end || static_cast<unsigned char>(*m_p) < 0x20 )
                 return false;
-            if ( *m_p++ == '"' )
+            if ( !escaped && *m_p == '"' )
+            {
+                text = std::string_view(run, size_t(m_p++ - run));
                 return true;
+            }
+            if ( !escaped )
+                m_string.clear();
+            escaped = true;
+            std::string& out = m_string;
+            out.append(run, size_t(m_p - run));
+            if ( *m_p++ == '"' )
+            {
+                text = m_string;
+                return true;
+            }
             if ( m_p == m_end )
                 return false;
             const char e = *m_p++;

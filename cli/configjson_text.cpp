@@ -131,6 +131,20 @@ wxString RawBytes::Text(const std::string& utf8) const
     return wxString(out.data(), out.size());
 }
 
+void RawBytes::Units(std::string_view utf8, std::wstring& units) const
+{
+    // Digits nearly always, widened as they are, as Text does.
+    if ( std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) )
+    {
+        // Not assign(begin, end), which builds a string of its own from iterators of another type.
+        units.resize(utf8.size());
+        std::copy(utf8.begin(), utf8.end(), units.begin());
+        return;
+    }
+    const wxString s = Text(std::string(utf8));
+    units.assign(s.wc_str(), s.length());
+}
+
 std::string LineAndColumn(const std::string& text, size_t offset)
 {
     size_t line = 1, column = 1;

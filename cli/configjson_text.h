@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace configjson
@@ -31,6 +32,10 @@ public:
 
     // A parsed string, its marked bytes as the editor keeps them.
     wxString Text(const std::string& utf8) const;
+
+    // The same as the units of a wxString, into `units`: a number's text is checked and written
+    // from them, and reusing one buffer makes no string for each.
+    void Units(std::string_view utf8, std::wstring& units) const;
 
 private:
     static constexpr size_t kGrowth = 6; // "\udbff\udfXX" for "\udcXX"

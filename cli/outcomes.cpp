@@ -117,6 +117,15 @@ int ReadDocument(const std::string& source, std::istream& in, std::string& text,
         err << kName << ": cannot open " << source << ": " << std::strerror(errno) << "\n";
         return kExitFile;
     }
+    // Room for all of it at once where its size is known: growing a string of megabytes step by
+    // step copied it several times.
+    if ( std::fseek(f, 0, SEEK_END) == 0 )
+    {
+        const long size = std::ftell(f);
+        if ( size > 0 && uint64_t(size) <= limit() )
+            text.reserve(size_t(size));
+        std::rewind(f);
+    }
     for ( ;; )
     {
         const size_t n = std::fread(buf, 1, sizeof buf, f);

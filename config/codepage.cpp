@@ -50,19 +50,3 @@ bool NumberFitsFileAsTyped(const wxString& number)
 {
     return CheckNumberForFile(number) == NumberMisfit::None;
 }
-
-bool NumberStorableAsRead(const wxString& number, size_t& bytes)
-{
-    const wchar_t* units = number.wc_str();
-    const size_t len = number.length();
-    char buf[16];
-    bytes = 0;
-    for ( size_t i = 0, taken = 0; i < len; i += taken )
-    {
-        const size_t n = EncodeCharAt(units, len, i, taken, buf, sizeof buf);
-        if ( n == 0 )
-            return false;
-        bytes += n;
-    }
-    return true;
-}

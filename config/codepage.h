@@ -34,11 +34,14 @@ bool NumberFitsFileAsTyped(const wxString& number);
 enum class NumberMisfit { None, TooLong, NotStorable };
 NumberMisfit CheckNumberForFile(const wxString& number, wxString* character = nullptr);
 
-// True when every character is stored as itself, a double-byte one too, and a byte kept raw as
-// that byte; `bytes` is then the stored length, which the caller compares with the limit. What a
-// number read from a file gives back: the editor takes only one byte a character from the
-// keyboard (NumberFitsFileAsTyped), but keeps whatever a file holds.
-bool NumberStorableAsRead(const wxString& number, size_t& bytes);
+// Appends the stored form of a number's characters (`len` units) to `out` when every one of them
+// is stored as itself, a double-byte one too, and a byte kept raw as that byte; returns false,
+// with `out` as it was, when one is not. What a number read from a file gives back: the editor
+// takes only one byte a character from the keyboard (NumberFitsFileAsTyped), but keeps whatever a
+// file holds. The caller compares the bytes added with the limit. It takes the units rather than a
+// wxString: the import has them before any string is made of them, and checks and writes a
+// number in one step.
+bool EncodeNumberAsRead(const wchar_t* units, size_t len, std::string& out);
 
 #ifdef __WINDOWS__
 // The code page in use: the ANSI one (GetACP) unless a test has set another; 0 sets the ANSI one.

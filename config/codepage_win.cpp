@@ -160,3 +160,21 @@ size_t EncodeCharAt(const wchar_t* units, size_t len, size_t i, size_t& taken, c
 {
     return EncodeAt(CodePage(), units, len, i, taken, buf, bufSize);
 }
+
+bool EncodeNumberAsRead(const wchar_t* units, size_t len, std::string& out)
+{
+    const UINT cp = CodePage();
+    const size_t start = out.size();
+    char buf[16];
+    for ( size_t i = 0, taken = 0; i < len; i += taken )
+    {
+        const size_t n = EncodeAt(cp, units, len, i, taken, buf, sizeof buf);
+        if ( n == 0 )
+        {
+            out.resize(start);
+            return false;
+        }
+        out.append(buf, n);
+    }
+    return true;
+}

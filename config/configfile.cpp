@@ -122,6 +122,30 @@ bool ParseGroups(const unsigned char* data, size_t size, GroupList* groups, size
     return whole && pos == size;
 }
 
+namespace
+{
+
+// A record's head: its length in words, put in by EndRecord once its numbers follow, and the
+// three fields of fixed size. Returns where the record starts.
+size_t BeginRecord(std::string& out, int32_t ctrl, int32_t lines, bool clip)
+{
+    const size_t start = out.size();
+    AppendU32LE(out, 0);
+    AppendU32LE(out, static_cast<uint32_t>(ctrl));
+    AppendU32LE(out, static_cast<uint32_t>(lines));
+    AppendU32LE(out, clip ? 1 : 0);
+    return start;
+}
+
+// Pads the record to whole words and puts its length in them at its start.
+void EndRecord(std::string& out, size_t start)
+{
+    out.append((4 - (out.size() - start) % 4) % 4, '\0');
+    PutU32LE(out, start, static_cast<uint32_t>((out.size() - start) / 4));
+}
+
+} // namespace
+
 std::string SerializeGroups(const std::vector<const LineGroup*>& groups)
 {
     std::string out;
@@ -135,11 +159,7 @@ std::string SerializeGroups(const std::vector<const LineGroup*>& groups)
     for ( size_t i = 0; i < groups.size(); ++i )
     {
         const LineGroup& g = *groups[i];
-        const size_t start = out.size();
-        AppendU32LE(out, 0); // size_words, known once the record is complete
-        AppendU32LE(out, static_cast<uint32_t>(g.ctrl));
-        AppendU32LE(out, static_cast<uint32_t>(g.lines));
-        AppendU32LE(out, g.clip ? 1 : 0);
+        const size_t start = BeginRecord(out, g.ctrl, g.lines, g.clip);
         AppendNumber(out, g.outbound, i, outgoing);
 
         size_t inCount = g.inbound.size();
@@ -154,11 +174,31 @@ std::string SerializeGroups(const std::vector<const LineGroup*>& groups)
         out.push_back(static_cast<char>(inCount));
         for ( size_t k = 0; k < inCount; ++k )
             AppendNumber(out, g.inbound[k], i, incoming);
-
-        out.append((4 - (out.size() - start) % 4) % 4, '\0');
-        PutU32LE(out, start, static_cast<uint32_t>((out.size() - start) / 4));
+        EndRecord(out, start);
     }
     return out;
+}
+
+void StartFile(std::string& out)
+{
+    out.clear();
+    AppendU32LE(out, 0); // the count, known once every record is there
+}
+
+void AppendRecord(std::string& out, int32_t ctrl, int32_t lines, bool clip, const std::string& outbound,
+                  const std::string& inbound, size_t inCount)
+{
+    const size_t start = BeginRecord(out, ctrl, lines, clip);
+    out.push_back(static_cast<char>(outbound.size()));
+    out += outbound;
+    out.push_back(static_cast<char>(inCount));
+    out += inbound;
+    EndRecord(out, start);
+}
+
+void FinishFile(std::string& out, size_t count)
+{
+    PutU32LE(out, 0, static_cast<uint32_t>(count));
 }
 
 ReadOutcome ReadConfigFile(const std::string& path, std::string& bytes, GroupList* groups)

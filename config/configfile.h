@@ -119,4 +119,14 @@ bool ParseGroups(const unsigned char* data, size_t size, GroupList* groups, size
 // and more than 255 incoming numbers are cut to 255, each with a warning in the log.
 std::string SerializeGroups(const std::vector<const LineGroup*>& groups);
 
+// The same written a group at a time, for a writer that has each group's numbers in the file's
+// bytes already (the import, which checks them in that form) and no LineGroup: StartFile, then
+// AppendRecord for each group in order, then FinishFile with how many were appended. `outbound` is
+// the outgoing number's bytes, `inbound` each incoming number's bytes after its length byte, as
+// the file holds them; the caller has kept both within the format's limits.
+void StartFile(std::string& out);
+void AppendRecord(std::string& out, int32_t ctrl, int32_t lines, bool clip, const std::string& outbound,
+                  const std::string& inbound, size_t inCount);
+void FinishFile(std::string& out, size_t count);
+
 #endif

@@ -209,6 +209,12 @@ TEST_F(CliTest, ImportChecksEverythingAndOnAnyErrorWritesNothing)
         { "a field missing", Doc(R"({"ctrl": 1, "lines": 1, "clip": false, "inbound": []})"), "/groups/0/outbound" },
         { "a field misspelt", Doc(R"({"ctrl": 1, "line": 1, "clip": false, "outbound": "", "inbound": []})"),
           "/groups/0/line" },
+        // A name with an escape is read into the walk's buffer, which the longer text after it
+        // outgrows: the pointer still names the field.
+        { "a name with an escape, then a longer text with one",
+          Doc(R"({"label": "\u00e9)" + std::string(40, 'z') + R"(", "\u0063trl": "\u00e9)" + std::string(300, 'y') +
+              R"(", "lines": 1, "clip": false, "outbound": "", "inbound": []})"),
+          "/groups/0/ctrl: must be a whole number" },
     };
     const std::string before = Bytes(kThree);
     for ( const BadImport& c : cases )
@@ -285,6 +291,69 @@ TEST(JsonReadTest, EveryFormOfJsonGivesTheSameGroups)
         EXPECT_TRUE(Contains(problems.listed[0].where + ": " + problems.listed[0].what, c.problem))
             << problems.listed[0].where << ": " << problems.listed[0].what;
     }
+}
+
+// An import writes the bytes that its reader makes as it checks the document, not the groups saved
+// as the editor saves them: both must be the same bytes, in every length of a record and its padding,
+// and a document with any problem gives none.
+TEST(JsonReadTest, TheFileAnImportWritesIsTheEditorsSaveOfItsGroups)
+{
+    const auto group = [](const std::string& fields) { return "{\"label\": \"x\", " + fields + "}"; };
+    std::string many = "[";
+    for ( int i = 0; i < 255; ++i )
+        many += std::string(i ? ", " : "") + "\"" + std::to_string(i) + "\"";
+    many += "]";
+    const struct
+    {
+        const char* what;
+        std::string json;
+        JsonOptions options;
+    } cases[] = {
+        { "no groups", Doc(""), {} },
+        { "one group", Doc(group(R"("ctrl": 1, "lines": 1, "clip": false, "outbound": "0301", "inbound": ["11", "12"])")), {} },
+        { "empty numbers, no incoming ones",
+          Doc(group(R"("ctrl": 32, "lines": 30, "clip": true, "outbound": "", "inbound": [])")), {} },
+        { "fields in another order", Doc(group(R"("inbound": ["7"], "outbound": "1", "clip": true, "lines": 2, "ctrl": 3)")), {} },
+        { "each length of padding",
+          Doc(group(R"("ctrl": 1, "lines": 1, "clip": false, "outbound": "", "inbound": ["1"])") + ", " +
+              group(R"("ctrl": 1, "lines": 1, "clip": false, "outbound": "1", "inbound": ["1"])") + ", " +
+              group(R"("ctrl": 1, "lines": 1, "clip": false, "outbound": "12", "inbound": ["1"])") + ", " +
+              group(R"("ctrl": 1, "lines": 1, "clip": false, "outbound": "123", "inbound": ["1"])")), {} },
+        { "characters of the code page", Doc(group(R"("ctrl": 1, "lines": 1, "clip": false, "outbound": "\u00e4\u00ff", "inbound": ["\u00a0"])")), {} },
+        { "the longest number and the most numbers",
+          Doc(group(R"("ctrl": 1, "lines": 1, "clip": false, "outbound": ")" + std::string(255, '9') + R"(", "inbound": )" + many)), {} },
+        { "values outside the ranges, asked for",
+          Doc(group(R"("ctrl": -2147483648, "lines": 2147483647, "clip": false, "outbound": "1", "inbound": [])")), { true } },
+        { "a document the library reads", Doc(group(R"("ctrl": 1.0, "lines": 2e0, "clip": false, "outbound": "1", "inbound": [])")), {} },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        GroupList groups;
+        JsonProblems problems;
+        ASSERT_TRUE(GroupsFromJson(c.json, groups, problems, c.options))
+            << (problems.listed.empty() ? "" : problems.listed[0].where + ": " + problems.listed[0].what);
+        std::vector<const LineGroup*> pointers;
+        for ( const auto& g : groups )
+            pointers.push_back(g.get());
+        std::string bytes;
+        size_t count = 0;
+        ASSERT_TRUE(FileFromJson(c.json, bytes, count, problems, c.options));
+        EXPECT_EQ(Hex(bytes), Hex(SerializeGroups(pointers)));
+        EXPECT_EQ(count, groups.size());
+    }
+
+    // Whatever was read before a problem is not given.
+    std::string bytes = "left over";
+    size_t count = 1;
+    JsonProblems problems;
+    EXPECT_FALSE(FileFromJson(Doc(group(R"("ctrl": 1, "lines": 1, "clip": false, "outbound": "1", "inbound": [])") + ", " +
+                                  group(R"("ctrl": 99, "lines": 1, "clip": false, "outbound": "1", "inbound": [])")),
+                              bytes, count, problems));
+    EXPECT_EQ(bytes, "");
+    EXPECT_EQ(count, 0u);
+    ASSERT_EQ(problems.listed.size(), 1u);
+    EXPECT_EQ(problems.listed[0].where, "/groups/1/ctrl");
 }
 
 // What Windows PowerShell 5.1's `>` writes (UTF-16LE with a byte order mark), what Notepad and
