@@ -126,7 +126,7 @@ public:
         }
         if ( m_group )
         {
-            const wxString number(m_unitsData, m_unitsLength);
+            const wxString number(m_units.data(), m_units.size());
             if ( s == Slot::Outbound )
                 m_group->outbound = number;
             else
@@ -486,33 +486,18 @@ private:
         out = v;
     }
 
-    // A number's text into m_unitsData, and its bytes in the file appended to `bytes`; whether the
-    // file can hold it as it stands.
+    // A number's text into m_units, and its bytes in the file appended to `bytes`; whether the file
+    // can hold it as it stands.
     bool PhoneNumber(std::string_view value, std::string& bytes)
     {
         const size_t here = m_open.size();
-        // Digits nearly always, of a length that the file holds: widened here, as RawBytes would.
-        unsigned all = 0;
-        for ( const char c : value )
-            all |= static_cast<unsigned char>(c);
-        if ( all < 0x80 && value.size() <= kMaxNumberBytes )
-        {
-            std::copy(value.begin(), value.end(), m_wide);
-            m_unitsData = m_wide;
-            m_unitsLength = value.size();
-        }
-        else
-        {
-            m_raw.Units(value, m_units);
-            m_unitsData = m_units.data();
-            m_unitsLength = m_units.size();
-        }
+        m_raw.Units(value, m_units);
         const size_t start = bytes.size();
         // What an export of any file gives back: a double-byte character or a byte kept raw too.
-        if ( m_unitsLength > kMaxNumberBytes )
-            Problem(here, nullptr, "is " + std::to_string(m_unitsLength) + " characters long; the file holds at most " +
+        if ( m_units.size() > kMaxNumberBytes )
+            Problem(here, nullptr, "is " + std::to_string(m_units.size()) + " characters long; the file holds at most " +
                                        std::to_string(kMaxNumberBytes));
-        else if ( !EncodeNumberAsRead(m_unitsData, m_unitsLength, bytes) )
+        else if ( !EncodeNumberAsRead(m_units.data(), m_units.size(), bytes) )
             Problem(here, nullptr, "holds a character that the file's code page cannot store");
         else if ( bytes.size() - start > kMaxNumberBytes )
             Problem(here, nullptr, "takes " + std::to_string(bytes.size() - start) + " bytes in the file's code page; "
@@ -542,11 +527,8 @@ private:
         std::string outbound, inbound; // inbound: each number's bytes after their count
         size_t inCount;
     } m_record{};
-    // The number being read: its units, in m_wide or (any other than the usual) in m_units.
-    wchar_t m_wide[kMaxNumberBytes];
+    // The number being read, as the units of a wxString: one buffer for all of them.
     std::wstring m_units;
-    const wchar_t* m_unitsData = m_wide;
-    size_t m_unitsLength = 0;
     std::string m_encoded; // the bytes of one beyond the file's count, which are not kept
     std::string m_file;    // the records of the groups read so far, after room for their count
     size_t m_count = 0;

@@ -133,7 +133,7 @@ wxString RawBytes::Text(const std::string& utf8) const
 
 void RawBytes::Units(std::string_view utf8, std::wstring& units) const
 {
-    // Digits nearly always, widened as they are, as Text does.
+    // Digits nearly always, widened as they are, as Text does, into the room the last number left.
     if ( std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) )
     {
         // Not assign(begin, end), which builds a string of its own from iterators of another type.
