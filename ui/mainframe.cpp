@@ -152,13 +152,13 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
         if ( !TypeIntoSheet(event) )
             event.Skip();
     });
-    // However the focus comes into the sheet, it shows where it is: on a setting.
+    // However the focus comes into the sheet, it shows where it is: on a setting. At once, not when
+    // idle: the keys typed right after Tab are already waiting, and the toolkit hands them out first,
+    // so that Enter would land on the heading and what followed it nowhere.
     m_grid->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();
-        CallAfter([this] {
-            if ( m_grid->IsShown() && (!m_grid->GetSelection() || m_grid->GetSelection()->IsCategory()) )
-                m_grid->SelectProperty(m_lastSetting.empty() ? wxString("ctrl") : m_lastSetting, false);
-        });
+        if ( m_grid->IsShown() && (!m_grid->GetSelection() || m_grid->GetSelection()->IsCategory()) )
+            m_grid->SelectProperty(m_lastSetting.empty() ? wxString("ctrl") : m_lastSetting, false);
     });
 
     m_refusal = new wxStaticText(sheetPanel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,

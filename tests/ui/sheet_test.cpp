@@ -70,6 +70,30 @@ TEST_F(SheetTest, EnterEndsTheEditingAndTypingOpensTheEditorAgain)
     }
 }
 
+// Tab into the sheet and Enter at once: the toolkit hands out the keys waiting after Tab before the
+// window is idle again. Enter opens the editor of a setting, not the heading's (which took it and
+// opened nothing, and the value typed next went nowhere).
+TEST_F(SheetTest, TheFocusComingIntoTheSheetIsOnASettingBeforeTheNextKey)
+{
+    Open(Bytes(kThreeGroups));
+    m_grid->SetFocus();
+    ASSERT_TRUE(GiveFocus(m_frame, [this] { return wxWindow::FindFocus() == m_grid; }));
+    // The heading current, as the focus comes in: as Tab brings it, within the key's handling.
+    m_grid->SelectProperty(m_grid->GetRoot()->Item(0), false);
+    ASSERT_TRUE(m_grid->GetSelection()->IsCategory());
+    wxFocusEvent focus(wxEVT_SET_FOCUS, m_grid->GetId());
+    focus.SetEventObject(m_grid);
+    m_grid->ProcessWindowEvent(focus);
+    wxKeyEvent enter(wxEVT_KEY_DOWN);
+    enter.m_keyCode = WXK_RETURN;
+    enter.SetEventObject(m_grid);
+    m_grid->ProcessWindowEvent(enter);
+    Settle();
+    ASSERT_TRUE(m_grid->GetSelection());
+    EXPECT_EQ(m_grid->GetSelection()->GetName(), "ctrl");
+    EXPECT_TRUE(m_grid->IsEditorFocused());
+}
+
 // With the keys on the sheet, a key that prints nothing, a key with Ctrl or Alt alone and a character
 // on CLIP open no editor; a character typed with AltGr (Ctrl and Alt on Windows) does.
 TEST_F(SheetTest, OnlyPrintableTextOpensTheEditor)
