@@ -37,6 +37,9 @@ AtkObject* Items::Container()
         atk_object_set_name(m_container, m_name.c_str());
         atk_object_set_role(m_container, m_role);
         Sync(true);
+        // The reader finds the current item selected at its first look: said, so that it hears the
+        // item lose that when another becomes current, whether the focus came before the look or after.
+        m_announced = Current();
     }
     return m_container;
 }
