@@ -30,8 +30,11 @@ def pump():
 
 def wait_for(condition, what, timeout=20.0):
     """The harness's wait, dispatching the bus's events before each look: the program answers
-    asynchronously, and its events arrive only when they are dispatched."""
-    return harness.wait_for(lambda: (pump(), condition())[1], timeout, what)
+    asynchronously, and its events arrive only when they are dispatched. Once more after the look
+    that found it: the events the program sent before its answer came with it, still undispatched."""
+    found = harness.wait_for(lambda: (pump(), condition())[1], timeout, what)
+    pump()
+    return found
 
 
 def on_event(event):
