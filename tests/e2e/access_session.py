@@ -323,7 +323,7 @@ def main():
                                     text=True).stdout.split()[0]
             how = "--net" if os.environ.get("REVIDEVED_WM") else "--direct"
             subprocess.run([WM_CLOSE, how, window], check=True)
-            report["status"] = process.wait(20)
+            report["status"] = process.wait(harness.ENDS_WITHIN)
     finally:
         if process.poll() is None:
             process.kill()

@@ -8,7 +8,7 @@ import subprocess
 import unittest
 
 from testkit.conffile import THREE_GROUPS, file, record
-from testkit.harness import BUILD, Editor, XTestCase, in_read_only, locales, read_only_possible
+from testkit.harness import BUILD, ENDS_WITHIN, Editor, XTestCase, in_read_only, locales, read_only_possible
 
 PROGRAM = os.path.join(BUILD, "revideved-e2e")
 CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")  # the folder that this build of the program uses
@@ -48,7 +48,7 @@ class Closing(XTestCase):
                 editor.click_value("outbound")
                 editor.replace_text("0401")  # still open in the editor, as at any moment
                 editor.process.send_signal(sig)
-                self.assertEqual(editor.process.wait(10), 0, editor.stderr())
+                self.assertEqual(editor.process.wait(ENDS_WITHIN), 0, editor.stderr())
                 self.assertEqual(self.read(), EDITED)
 
     def test_a_value_refused_at_a_signal_is_dropped_with_a_line_that_says_so(self):
@@ -62,7 +62,7 @@ class Closing(XTestCase):
                 editor.click_value("ctrl")
                 editor.replace_text("40")  # outside 1-32, still open in its editor
                 editor.process.send_signal(sig)
-                self.assertEqual(editor.process.wait(10), 0, editor.stderr())
+                self.assertEqual(editor.process.wait(ENDS_WITHIN), 0, editor.stderr())
                 self.assertEqual(self.read(), THREE_GROUPS)
                 self.assertEqual(messages(editor), [line])
 
@@ -195,7 +195,7 @@ class Closing(XTestCase):
                 editor.replace_text("5")  # still open in the editor
             editor.request_close()
             try:
-                editor.process.wait(10)
+                editor.process.wait(ENDS_WITHIN)
             except subprocess.TimeoutExpired:
                 missed.append((run, "still open"))
                 editor.kill()

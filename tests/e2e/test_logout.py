@@ -6,7 +6,7 @@ import shutil
 import unittest
 
 from testkit.conffile import file, record
-from testkit.harness import BUILD, Editor, XServer, locales
+from testkit.harness import BUILD, ENDS_WITHIN, Editor, XServer, locales
 
 PROGRAM = os.path.join(BUILD, "revideved-e2e")
 CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")  # the folder that this build of the program uses
@@ -78,7 +78,7 @@ class DisplayLost(unittest.TestCase):
                 xserver, editor = self.start(language)
                 action(editor)
                 xserver.process.kill()
-                self.assertEqual(editor.process.wait(10), status, editor.stderr())
+                self.assertEqual(editor.process.wait(ENDS_WITHIN), status, editor.stderr())
                 if content is not None:
                     with open(CONFIG, "rb") as f:
                         self.assertEqual(f.read(), content)

@@ -28,6 +28,11 @@ def wait_for(condition, timeout=10.0, what="condition"):
         time.sleep(0.05)
 
 
+# How long a program may take to end once it was asked to: the sanitized build checks its whole
+# heap for leaks on the way out, which on a loaded machine takes seconds.
+ENDS_WITHIN = 60
+
+
 class XServer:
     """Xvfb on a display it picks itself, told through a pipe: no fixed display number. With
     REVIDEVED_WM=openbox in the environment a real window manager runs on it too, as on a desktop.
@@ -475,10 +480,10 @@ class Editor:
         subprocess.run([os.path.join(BUILD, "tests", "wm_close"), how, self.window], env=self.env,
                        check=True)
 
-    def close(self, timeout=30):
+    def close(self, timeout=None):
         """Closes the window as a user does, then waits for the program to end."""
         self.request_close()
-        self.process.wait(timeout)
+        self.process.wait(timeout or ENDS_WITHIN)
         return self.process.returncode
 
     def kill(self):
