@@ -105,8 +105,13 @@ def extents(node):
 
 
 def children(node):
-    node.clear_cache()
-    return [node.getChildAtIndex(i) for i in range(node.childCount)]
+    """The node's children, all of them at one moment: a child that goes between the count and
+    the look (a setting's editor, as another setting becomes current) has the look taken again."""
+    def whole():
+        node.clear_cache()
+        found = [node.getChildAtIndex(i) for i in range(node.childCount)]
+        return None if any(child is None for child in found) else (found,)
+    return wait_for(whole, "the children of " + node.name)[0]
 
 
 def cells(table):
@@ -211,6 +216,10 @@ def main():
             del events[:]
             key("Tab")
             wait_for(lambda: states(sheet)["focused"], "the focus in the sheet")
+            # The setting it is entered on is announced after the sheet, when the program is next
+            # idle: heard before the first arrow, not taken for that arrow's arrival.
+            wait_for(lambda: any(e["type"] == "object:state-changed:focused" and e["detail1"] and e["role"] != "panel"
+                                 for e in events), "the focus event of the setting the sheet is entered on")
             report["settings"] = [describe(item) for item in children(sheet)]
             # The sheet is entered on its first setting; up to the category's row, then down to
             # each setting: each is announced on arrival.

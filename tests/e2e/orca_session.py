@@ -68,7 +68,7 @@ def main():
     report = {}
     try:
         # Without a speech server Orca says nothing as it starts: it is ready once it listens.
-        wait_for(lambda: "activating script" in read(log), 30, "Orca to listen")
+        wait_for(lambda: "activating script" in read(log), 60, "Orca to listen")
         program = subprocess.Popen([PROGRAM], env=env)
         for name, keys, awaited in STEPS:
             start = len(utterances(log))
