@@ -7,7 +7,7 @@ import subprocess
 import unittest
 
 from testkit.conffile import THREE_GROUPS, file, record
-from testkit.harness import BUILD, Editor, Screen, XTestCase, locales, wait_for
+from testkit.harness import BUILD, Editor, Screen, XTestCase, locales, settled, wait_for
 
 PROGRAM = os.path.join(BUILD, "revideved-e2e")
 CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")
@@ -42,41 +42,36 @@ class Driven(XTestCase):
         Ctrl+A on a text that is all selected already shows nothing until the typing that follows.
         The whole screen is looked at: the list's menu is a window of its own. A key that opens or
         closes the numbers' dialog is sent on its own, and the dialog awaited."""
-        screen = lambda: Screen(self.editor.env, "root").pixels
+        screen = lambda: Screen(self.editor.env, "root")
         for step in steps:
-            before = screen()
+            before = screen().pixels
             for key in (step if isinstance(step, tuple) else (step,)):
                 self.send(key)
-            last = [wait_for(lambda: (lambda now: now if now != before else None)(screen()), 10,
-                             "the effect of %s" % (step,))]
-
-            def still():
-                now = screen()
-                same = now == last[0]
-                last[0] = now
-                return same
-            wait_for(still, 10, "the screen to stop changing after %s" % (step,))
+            wait_for(lambda: screen().pixels != before, 10, "the effect of %s" % (step,))
+            settled(screen, "the screen to stop changing after %s" % (step,))
 
     def dialog(self):
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", self.dialog_title],
                                env=self.editor.env, capture_output=True, text=True).stdout.split()
         return found[0] if found else None
 
+    def focused_window(self):
+        return subprocess.run(["xdotool", "getwindowfocus"], env=self.editor.env, capture_output=True,
+                              text=True).stdout.strip()
+
     def in_dialog(self, *keys):
         """Each key in turn in the numbers' dialog, waiting after each for the dialog to show its
         effect and stop changing; the last one closes it."""
         dialog = wait_for(self.dialog, 10, "the incoming numbers' dialog")
-        shot = lambda: Screen(self.editor.env, dialog).pixels
+        # Keys sent before the window manager has given the new window the focus go to the main
+        # window, which the dialog has disabled.
+        wait_for(lambda: self.focused_window() == dialog, 10, "the dialog to have the focus")
+        shot = lambda: Screen(self.editor.env, dialog)
         for key in keys[:-1]:
-            before = shot()
+            before = shot().pixels
             self.send(key)
-            last = wait_for(lambda: (lambda now: now if now != before else None)(shot()), 10,
-                            "the effect of " + key)
-            while True:
-                now = shot()
-                if now == last:
-                    break
-                last = now
+            wait_for(lambda: shot().pixels != before, 10, "the effect of " + key)
+            settled(shot, "the dialog to stop changing after " + key)
         self.send(keys[-1])
         wait_for(lambda: self.dialog() is None, 10, "the dialog to close")
 

@@ -28,6 +28,21 @@ def wait_for(condition, timeout=10.0, what="condition"):
         time.sleep(0.05)
 
 
+def settled(shoot, what, timeout=10, quiet=0.25):
+    """A Screen from shoot() once the window has ended drawing: alike for `quiet` seconds. The
+    toolkit draws a change in steps (a layout, then what it moved, then a focus ring), each after
+    the last has been shown, and on a loaded machine two pictures in a row can fall between them."""
+    last = [shoot(), time.monotonic()]
+
+    def alike():
+        now = shoot()
+        if now.pixels != last[0].pixels:
+            last[:] = [now, time.monotonic()]
+            return None
+        return now if time.monotonic() - last[1] >= quiet else None
+    return wait_for(alike, timeout, what)
+
+
 # How long a program may take to end once it was asked to: the sanitized build checks its whole
 # heap for leaks on the way out, which on a loaded machine takes seconds.
 ENDS_WITHIN = 60
@@ -348,18 +363,8 @@ class Editor:
         return True
 
     def still(self, what, timeout=10, quiet=0.25):
-        """A screenshot once the window has ended drawing: alike for `quiet` seconds. The toolkit
-        draws a change in steps (a layout, then what it moved, then a focus ring), each after the
-        last has been shown."""
-        last = [self.screen(), time.monotonic()]
-
-        def alike():
-            now = self.screen()
-            if now.pixels != last[0].pixels:
-                last[:] = [now, time.monotonic()]
-                return None
-            return now if time.monotonic() - last[1] >= quiet else None
-        return wait_for(alike, timeout, what)
+        """A screenshot once the window has ended drawing."""
+        return settled(self.screen, what, timeout, quiet)
 
     def find_sheet(self):
         """The property sheet's place, once it is shown: it starts where the category's grey
