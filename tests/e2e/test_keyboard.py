@@ -7,7 +7,7 @@ import subprocess
 import unittest
 
 from testkit.conffile import THREE_GROUPS, file, record
-from testkit.harness import BUILD, Editor, Screen, XTestCase, locales, settled, wait_for
+from testkit.harness import BUILD, Editor, Screen, XTestCase, locales, settle, wait_for
 
 PROGRAM = os.path.join(BUILD, "revideved-e2e")
 CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")
@@ -44,11 +44,10 @@ class Driven(XTestCase):
         closes the numbers' dialog is sent on its own, and the dialog awaited."""
         screen = lambda: Screen(self.editor.env, "root")
         for step in steps:
-            before = screen().pixels
+            before = screen()
             for key in (step if isinstance(step, tuple) else (step,)):
                 self.send(key)
-            wait_for(lambda: screen().pixels != before, 10, "the effect of %s" % (step,))
-            settled(screen, "the screen to stop changing after %s" % (step,))
+            settle(screen, before, "the effect of %s" % (step,))
 
     def dialog(self):
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", self.dialog_title],
@@ -68,10 +67,9 @@ class Driven(XTestCase):
         wait_for(lambda: self.focused_window() == dialog, 10, "the dialog to have the focus")
         shot = lambda: Screen(self.editor.env, dialog)
         for key in keys[:-1]:
-            before = shot().pixels
+            before = shot()
             self.send(key)
-            wait_for(lambda: shot().pixels != before, 10, "the effect of " + key)
-            settled(shot, "the dialog to stop changing after " + key)
+            settle(shot, before, "the effect of " + key)
         self.send(keys[-1])
         wait_for(lambda: self.dialog() is None, 10, "the dialog to close")
 

@@ -43,6 +43,13 @@ def settled(shoot, what, timeout=10, quiet=0.25):
     return wait_for(alike, timeout, what)
 
 
+def settle(shoot, before, what):
+    """A Screen from shoot() once the window shows the effect of an action (it differs from the
+    Screen `before` it) and has ended drawing it."""
+    wait_for(lambda: shoot().pixels != before.pixels, 10, what)
+    return settled(shoot, "the window to end drawing after " + what)
+
+
 # How long a program may take to end once it was asked to: the sanitized build checks its whole
 # heap for leaks on the way out, which on a loaded machine takes seconds.
 ENDS_WITHIN = 60
@@ -408,8 +415,7 @@ class Editor:
 
     def settle(self, before, what):
         """Waits for the window to show the effect of an action, and for its drawing to end."""
-        wait_for(lambda: self.screen().pixels != before.pixels, 10, what)
-        self.still("the window to end drawing after " + what)
+        settle(self.screen, before, what)
 
     # -- the user's actions -----------------------------------------------------------------------
     def click(self, x, y):

@@ -5,10 +5,9 @@ import os
 import struct
 import subprocess
 import tempfile
-import time
 import unittest
 
-from testkit.harness import Screen, XServer, make_locales, wait_for, xdo
+from testkit.harness import Screen, XServer, make_locales, settled, wait_for, xdo
 
 from testkit import conffile
 
@@ -164,17 +163,8 @@ def send_delete_window(display, window):
 
 
 def settled_pixels(env, window, timeout=30.0):
-    """A window's pixels once two looks in a row find them the same."""
-    last = [Screen(env, window).pixels]
-
-    def same():
-        time.sleep(0.2)
-        now = Screen(env, window).pixels
-        if now == last[0]:
-            return now
-        last[0] = now
-        return None
-    return wait_for(same, timeout, "the window to stop changing")
+    """A window's pixels once they have stayed the same for a fifth of a second."""
+    return settled(lambda: Screen(env, window), "the window to stop changing", timeout, quiet=0.2).pixels
 
 
 class WineProgram:
