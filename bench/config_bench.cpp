@@ -2,6 +2,7 @@
 // memory in one call, and written out in one call (flushed to disk, as a save is); and the
 // command-line tool's export and import of the same file.
 #include "cli.h"
+#include "configjson.h"
 #include "configfile.h"
 #include "platform.h"
 
@@ -187,6 +188,22 @@ void BM_CliImport(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
 }
 
+// The document alone, in memory: what an import does beside a save of the same bytes.
+void BM_FileFromJson(benchmark::State& state)
+{
+    Fixture f(int(state.range(0)));
+    GroupList loaded = LoadGroups();
+    const std::string json = GroupsToJson(loaded);
+    std::string bytes;
+    size_t count = 0;
+    JsonProblems problems;
+    for ( auto _ : state )
+        benchmark::DoNotOptimize(FileFromJson(json, bytes, count, problems));
+    if ( bytes != f.bytes )
+        state.SkipWithError("the document does not give back the file");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(json.size()));
+}
+
 #define SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_ReadFloor) SIZES;
 BENCHMARK(BM_LoadGroups) SIZES;
@@ -194,6 +211,7 @@ BENCHMARK(BM_ParseGroups) SIZES;
 BENCHMARK(BM_WriteFloor) SIZES;
 BENCHMARK(BM_SaveGroups) SIZES;
 BENCHMARK(BM_SerializeGroups) SIZES;
+BENCHMARK(BM_FileFromJson) SIZES;
 BENCHMARK(BM_CliExport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CliImport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -110,7 +110,10 @@ public:
         // the file's count is checked all the same, and kept nowhere.
         const bool kept = s == Slot::Outbound || m_open.back().count <= kMaxInboundNumbers;
         std::string& place = s == Slot::Outbound ? m_record.outbound : kept ? m_record.inbound : m_encoded;
-        place.resize(s == Slot::Outbound || !kept ? 0 : place.size() + 1);
+        if ( s == Slot::Outbound || !kept )
+            place.clear();
+        else
+            place.push_back('\0');
         const size_t start = place.size();
         if ( !PhoneNumber(value, place) )
         {
@@ -178,23 +181,7 @@ public:
         if ( o.slot == Slot::Other )
             return true;
         o.next = Slot::Other;
-        // Views, so that a name of another length is told apart by its length alone, and of the
-        // same length mostly by its first letter: comparing every name with each field's as C
-        // strings was a tenth of an import.
-        static constexpr struct { Slot in; std::string_view name; Slot slot; } fields[] = {
-            { Slot::Document, "format", Slot::Format }, { Slot::Document, "version", Slot::Version },
-            { Slot::Document, "groups", Slot::Groups }, { Slot::Group, "label", Slot::Label },
-            { Slot::Group, "ctrl", Slot::Ctrl }, { Slot::Group, "lines", Slot::Lines },
-            { Slot::Group, "clip", Slot::Clip }, { Slot::Group, "outbound", Slot::Outbound },
-            { Slot::Group, "inbound", Slot::Inbound },
-        };
-        Slot field = Slot::Other;
-        for ( const auto& f : fields )
-            if ( f.in == o.slot && SameName(name, f.name) )
-            {
-                field = f.slot;
-                break;
-            }
+        const Slot field = Field(o.slot, name);
         // A field's name is given twice when its bit is set already; only another name is looked
         // for among the other names before it, which an object of fields alone does not have.
         bool twice = false;
@@ -207,13 +194,16 @@ public:
             if ( !m_indexes.empty() && m_indexes.back().first == m_open.size() )
                 m_indexes.back().second.insert(m_names.back());
         }
-        // Where a pointer finds it. A copy: a view of the walk's lasts only until its next string
-        // with an escape, and the library's strings until its next call.
-        o.name.assign(name.data(), name.size());
+        // Where a pointer finds it: a field by its own name, any other by a copy, since a view of
+        // the walk's lasts only until its next string with an escape, and the library's strings
+        // until its next call.
+        o.named = field;
+        if ( field == Slot::Other )
+            o.name.assign(name.data(), name.size());
         if ( twice )
         {
             // Its value is not read: which one the writer meant is not for the tool to guess.
-            Problem(m_open.size(), nullptr, "the name \"" + Quoted(o.name) + "\" is given twice");
+            Problem(m_open.size(), nullptr, "the name \"" + Quoted(Name(o)) + "\" is given twice");
             return true;
         }
         if ( field != Slot::Other )
@@ -321,7 +311,8 @@ private:
         uint16_t seen;   // object: the Bit of every field named so far
         uint64_t count;  // list: how many elements so far, the one being read among them; object:
                          // where its names that are no field begin in m_names
-        std::string name; // object: the name of the value being read
+        Slot named;       // object: the field that the value being read is named for, or Other
+        std::string name; // object: its name when it is no field's
     };
     static_assert(Slot::Other < Slot(16), "a Bit for every field");
 
@@ -330,7 +321,50 @@ private:
 
     void Push(Slot slot, bool object)
     {
-        m_open.push_back({ slot, Slot::Other, object, 0, object ? uint64_t(m_names.size()) : 0, std::string() });
+        m_open.push_back({ slot, Slot::Other, object, 0, object ? uint64_t(m_names.size()) : 0, Slot::Other,
+                           std::string() });
+    }
+
+    // The field that a name in an object of `in` is, or Other. By its length first: the fields'
+    // names have few lengths, and one of the same length is told apart by a compare of a size that
+    // is known, which takes no call.
+    static Slot Field(Slot in, std::string_view name)
+    {
+        if ( in == Slot::Group )
+            switch ( name.size() )
+            {
+                case 4: return name == "ctrl" ? Slot::Ctrl : name == "clip" ? Slot::Clip : Slot::Other;
+                case 5: return name == "lines" ? Slot::Lines : name == "label" ? Slot::Label : Slot::Other;
+                case 7: return name == "inbound" ? Slot::Inbound : Slot::Other;
+                case 8: return name == "outbound" ? Slot::Outbound : Slot::Other;
+                default: return Slot::Other;
+            }
+        if ( in == Slot::Document )
+            switch ( name.size() )
+            {
+                case 6: return name == "format" ? Slot::Format : name == "groups" ? Slot::Groups : Slot::Other;
+                case 7: return name == "version" ? Slot::Version : Slot::Other;
+                default: return Slot::Other;
+            }
+        return Slot::Other;
+    }
+
+    // The name of the value being read in an object.
+    static std::string Name(const Open& o)
+    {
+        switch ( o.named )
+        {
+            case Slot::Format: return "format";
+            case Slot::Version: return "version";
+            case Slot::Groups: return "groups";
+            case Slot::Label: return "label";
+            case Slot::Ctrl: return "ctrl";
+            case Slot::Lines: return "lines";
+            case Slot::Clip: return "clip";
+            case Slot::Outbound: return "outbound";
+            case Slot::Inbound: return "inbound";
+            default: return o.name;
+        }
     }
 
     // Whether two names are the same: a group's are few, short, and of a few lengths, so most
@@ -394,7 +428,7 @@ private:
                 p += "/" + std::to_string(m_open[i].count - 1);
                 continue;
             }
-            p += "/" + TerminalSafe(m_raw.Text(PointerToken(m_open[i].name)));
+            p += "/" + TerminalSafe(m_raw.Text(PointerToken(Name(m_open[i]))));
         }
         return p;
     }
@@ -491,6 +525,17 @@ private:
     bool PhoneNumber(std::string_view value, std::string& bytes)
     {
         const size_t here = m_open.size();
+        // Digits nearly always: ASCII is one byte of itself in every code page (as the file's reader
+        // has it too), so such a number is written as it stands, not widened and encoded first. A
+        // raw byte's mark is never ASCII.
+        if ( value.size() <= kMaxNumberBytes &&
+             std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) )
+        {
+            bytes.append(value.data(), value.size());
+            if ( m_group )
+                m_units.assign(value.begin(), value.end());
+            return true;
+        }
         m_raw.Units(value, m_units);
         const size_t start = bytes.size();
         // What an export of any file gives back: a double-byte character or a byte kept raw too.
