@@ -520,6 +520,22 @@ private:
         out = v;
     }
 
+    // Whether the text is ASCII: its bytes gathered eight a step, and their high bits looked at once.
+    static bool Ascii(std::string_view text)
+    {
+        uint64_t all = 0;
+        size_t i = 0;
+        for ( ; text.size() - i >= 8; i += 8 )
+        {
+            uint64_t eight = 0;
+            std::memcpy(&eight, text.data() + i, 8);
+            all |= eight;
+        }
+        for ( ; i < text.size(); ++i )
+            all |= static_cast<unsigned char>(text[i]);
+        return (all & 0x8080808080808080ull) == 0;
+    }
+
     // A number's text into m_units, and its bytes in the file appended to `bytes`; whether the file
     // can hold it as it stands.
     bool PhoneNumber(std::string_view value, std::string& bytes)
@@ -528,8 +544,7 @@ private:
         // Digits nearly always: ASCII is one byte of itself in every code page (as the file's reader
         // has it too), so such a number is written as it stands, not widened and encoded first. A
         // raw byte's mark is never ASCII.
-        if ( value.size() <= kMaxNumberBytes &&
-             std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) )
+        if ( value.size() <= kMaxNumberBytes && Ascii(value) )
         {
             bytes.append(value.data(), value.size());
             if ( m_group )

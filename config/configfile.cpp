@@ -8,6 +8,8 @@
 #include <wx/log.h>
 #include <wx/translation.h>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -188,12 +190,20 @@ void StartFile(std::string& out)
 void AppendRecord(std::string& out, int32_t ctrl, int32_t lines, bool clip, const std::string& outbound,
                   const std::string& inbound, size_t inCount)
 {
-    const size_t start = BeginRecord(out, ctrl, lines, clip);
-    out.push_back(static_cast<char>(outbound.size()));
-    out += outbound;
-    out.push_back(static_cast<char>(inCount));
-    out += inbound;
-    EndRecord(out, start);
+    // The whole record in one step of the string, its padding zeroed with it: a step for each
+    // field was a tenth of an import's reading of its document.
+    const size_t start = out.size();
+    const size_t words = (16 + 1 + outbound.size() + 1 + inbound.size() + 3) / 4;
+    out.resize(start + words * 4);
+    PutU32LE(out, start, static_cast<uint32_t>(words));
+    PutU32LE(out, start + 4, static_cast<uint32_t>(ctrl));
+    PutU32LE(out, start + 8, static_cast<uint32_t>(lines));
+    PutU32LE(out, start + 12, clip ? 1 : 0);
+    char* p = &out[start + 16];
+    *p++ = static_cast<char>(outbound.size());
+    p = std::copy(outbound.begin(), outbound.end(), p);
+    *p++ = static_cast<char>(inCount);
+    std::copy(inbound.begin(), inbound.end(), p);
 }
 
 void FinishFile(std::string& out, size_t count)
