@@ -1,6 +1,8 @@
 #include "configjson.h"
 #include "configjson_text.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -13,15 +15,35 @@ namespace
 // outside the Basic Multilingual Plane a pair of them, and a raw byte's lone surrogate stays alone.
 void AppendString(std::string& out, const wxString& s)
 {
+    const wchar_t* units = s.wc_str();
+    const size_t len = s.length();
+    // Most are digits, which stand as they are: written through a pointer into room for all of
+    // them, not a character at a time.
+    const size_t start = out.size();
+    out.resize(start + len + 2);
+    char* p = &out[start];
+    *p++ = '"';
+    size_t i = 0;
+    for ( ; i < len; ++i )
+    {
+        const unsigned long c = static_cast<unsigned long>(units[i]);
+        if ( c < 0x20 || c >= 0x7F || c == '"' || c == '\\' )
+            break;
+        *p++ = char(c);
+    }
+    if ( i == len )
+    {
+        *p = '"';
+        return;
+    }
+    out.resize(size_t(p - out.data()));
+
     const auto escape = [&out](unsigned long unit) {
         char buf[16];
         std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(unit & 0xFFFF));
         out += buf;
     };
-    const wchar_t* units = s.wc_str();
-    const size_t len = s.length();
-    out += '"';
-    for ( size_t i = 0; i < len; ++i )
+    for ( ; i < len; ++i )
     {
         const unsigned long c = static_cast<unsigned long>(units[i]);
         switch ( c )
@@ -48,22 +70,39 @@ void AppendString(std::string& out, const wxString& s)
     out += '"';
 }
 
+void AppendInt(std::string& out, int64_t value)
+{
+    char buf[24];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, size_t(r.ptr - buf));
+}
+
 } // namespace
 
 std::string GroupsToJson(const GroupList& groups)
 {
-    // As nlohmann/json's dump(2) lays it out, so that a person can read it.
-    std::string out = "{\n  \"format\": ";
+    // As nlohmann/json's dump(2) lays it out, so that a person can read it. Its pieces are
+    // appended where they go (a string built for each field and joined was most of an export),
+    // into room made at once for the least that a group takes, never more than the document needs.
+    std::string out;
+    out.reserve(64 + groups.size() * 141);
+    out += "{\n  \"format\": ";
     AppendString(out, kFormat);
-    out += ",\n  \"version\": " + std::to_string(kVersion) + ",\n  \"groups\": [";
+    out += ",\n  \"version\": ";
+    AppendInt(out, kVersion);
+    out += ",\n  \"groups\": [";
     int64_t first = 0;
     for ( size_t i = 0; i < groups.size(); ++i )
     {
         const LineGroup& g = *groups[i];
-        out += i ? ",\n    {\n      \"label\": " : "\n    {\n      \"label\": ";
-        AppendString(out, GroupLabel(first, g.lines));
-        out += ",\n      \"ctrl\": " + std::to_string(g.ctrl) + ",\n      \"lines\": " + std::to_string(g.lines) +
-               ",\n      \"clip\": " + (g.clip ? "true" : "false") + ",\n      \"outbound\": ";
+        out += i ? ",\n    {\n      \"label\": \"" : "\n    {\n      \"label\": \"";
+        // ASCII letters and digits: nothing in it is escaped.
+        AppendGroupLabel(out, first, g.lines);
+        out += "\",\n      \"ctrl\": ";
+        AppendInt(out, g.ctrl);
+        out += ",\n      \"lines\": ";
+        AppendInt(out, g.lines);
+        out += g.clip ? ",\n      \"clip\": true,\n      \"outbound\": " : ",\n      \"clip\": false,\n      \"outbound\": ";
         AppendString(out, g.outbound);
         out += ",\n      \"inbound\": [";
         for ( size_t k = 0; k < g.inbound.size(); ++k )

@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <string>
 
 // One line group of the fax provider: one row of the editor's list.
 struct LineGroup
@@ -31,5 +32,8 @@ constexpr ValueRange kLinesRange{ 1, 30 };
 // Label of a row whose group starts at fax line `first` and has `lines` lines.
 // The arithmetic is 64-bit: stored counts may be anything a 32-bit field holds.
 wxString GroupLabel(int64_t first, int64_t lines);
+
+// The same label appended to `out`: it is ASCII throughout.
+void AppendGroupLabel(std::string& out, int64_t first, int64_t lines);
 
 #endif
