@@ -540,7 +540,6 @@ private:
     // can hold it as it stands.
     bool PhoneNumber(std::string_view value, std::string& bytes)
     {
-        const size_t here = m_open.size();
         // Digits nearly always: ASCII is one byte of itself in every code page (as the file's reader
         // has it too), so such a number is written as it stands, not widened and encoded first. A
         // raw byte's mark is never ASCII.
@@ -551,6 +550,7 @@ private:
                 m_units.assign(value.begin(), value.end());
             return true;
         }
+        const size_t here = m_open.size();
         m_raw.Units(value, m_units);
         const size_t start = bytes.size();
         // What an export of any file gives back: a double-byte character or a byte kept raw too.

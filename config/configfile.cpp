@@ -191,7 +191,7 @@ void AppendRecord(std::string& out, int32_t ctrl, int32_t lines, bool clip, cons
                   const std::string& inbound, size_t inCount)
 {
     // The whole record in one step of the string, its padding zeroed with it: a step for each
-    // field was a tenth of an import's reading of its document.
+    // field was an eighth of an import's reading of its document.
     const size_t start = out.size();
     const size_t words = (16 + 1 + outbound.size() + 1 + inbound.size() + 3) / 4;
     out.resize(start + words * 4);
