@@ -77,7 +77,8 @@ TEST_F(CliTest, ExportThenImportGivesTheSameBytes)
     const struct { const char* what; std::string bytes; } cases[] = {
         { "three groups", Bytes(kThree) },
         { "no groups", Bytes("00 00 00 00") },
-        { "Latin-1 letters and control bytes in numbers", File({ Group(1, 1, "\xE4\xF6\x01\x7F\xFF", { "\t9" }) }) },
+        { "Latin-1 letters and control bytes in numbers",
+          File({ Group(1, 1, "\xE4\xF6\x01\x7F\xFF", { "\t9", "12\xE4", "3\"4\\" }) }) },
         { "the format's limits: 255 characters, 255 incoming numbers",
           File({ Group(32, 30, std::string(255, '7'), in255) }) },
     };
