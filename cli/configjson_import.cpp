@@ -223,22 +223,15 @@ public:
         const size_t here = m_open.size() - 1;
         if ( o.slot == Slot::Document )
         {
-            if ( !(o.seen & Bit(Slot::Format)) )
-                Mismatch(Slot::Format, here, "format");
-            if ( !(o.seen & Bit(Slot::Version)) )
-                Mismatch(Slot::Version, here, "version");
-            if ( !(o.seen & Bit(Slot::Groups)) )
-                Mismatch(Slot::Groups, here, "groups");
+            for ( const Slot field : { Slot::Format, Slot::Version, Slot::Groups } )
+                if ( !(o.seen & Bit(field)) )
+                    Mismatch(field, here, FieldName(field));
         }
         else if ( o.slot == Slot::Group )
         {
-            static const struct { Slot slot; const char* name; } required[] = {
-                { Slot::Ctrl, "ctrl" }, { Slot::Lines, "lines" }, { Slot::Clip, "clip" },
-                { Slot::Outbound, "outbound" }, { Slot::Inbound, "inbound" },
-            };
-            for ( const auto& r : required )
-                if ( !(o.seen & Bit(r.slot)) )
-                    Problem(here, r.name, "is missing");
+            for ( const Slot field : { Slot::Ctrl, Slot::Lines, Slot::Clip, Slot::Outbound, Slot::Inbound } )
+                if ( !(o.seen & Bit(field)) )
+                    Problem(here, FieldName(field), "is missing");
             // Once anything is wrong nothing is written, and no group is worth its memory.
             if ( m_problems.listed.empty() )
             {
@@ -325,34 +318,10 @@ private:
                            std::string() });
     }
 
-    // The field that a name in an object of `in` is, or Other. By its length first: the fields'
-    // names have few lengths, and one of the same length is told apart by a compare of a size that
-    // is known, which takes no call.
-    static Slot Field(Slot in, std::string_view name)
+    // What a field is called in the document; nullptr for no field.
+    static constexpr const char* FieldName(Slot s)
     {
-        if ( in == Slot::Group )
-            switch ( name.size() )
-            {
-                case 4: return name == "ctrl" ? Slot::Ctrl : name == "clip" ? Slot::Clip : Slot::Other;
-                case 5: return name == "lines" ? Slot::Lines : name == "label" ? Slot::Label : Slot::Other;
-                case 7: return name == "inbound" ? Slot::Inbound : Slot::Other;
-                case 8: return name == "outbound" ? Slot::Outbound : Slot::Other;
-                default: return Slot::Other;
-            }
-        if ( in == Slot::Document )
-            switch ( name.size() )
-            {
-                case 6: return name == "format" ? Slot::Format : name == "groups" ? Slot::Groups : Slot::Other;
-                case 7: return name == "version" ? Slot::Version : Slot::Other;
-                default: return Slot::Other;
-            }
-        return Slot::Other;
-    }
-
-    // The name of the value being read in an object.
-    static std::string Name(const Open& o)
-    {
-        switch ( o.named )
+        switch ( s )
         {
             case Slot::Format: return "format";
             case Slot::Version: return "version";
@@ -363,8 +332,39 @@ private:
             case Slot::Clip: return "clip";
             case Slot::Outbound: return "outbound";
             case Slot::Inbound: return "inbound";
-            default: return o.name;
+            default: return nullptr;
         }
+    }
+
+    // The field that a name in an object of `in` is, or Other. By its length first: the fields'
+    // names have few lengths, and one of the same length is told apart by a compare of a size that
+    // is known, which takes no call.
+    static Slot Field(Slot in, std::string_view name)
+    {
+        const auto is = [&name](Slot field) { return name == FieldName(field); };
+        if ( in == Slot::Group )
+            switch ( name.size() )
+            {
+                case 4: return is(Slot::Ctrl) ? Slot::Ctrl : is(Slot::Clip) ? Slot::Clip : Slot::Other;
+                case 5: return is(Slot::Lines) ? Slot::Lines : is(Slot::Label) ? Slot::Label : Slot::Other;
+                case 7: return is(Slot::Inbound) ? Slot::Inbound : Slot::Other;
+                case 8: return is(Slot::Outbound) ? Slot::Outbound : Slot::Other;
+                default: return Slot::Other;
+            }
+        if ( in == Slot::Document )
+            switch ( name.size() )
+            {
+                case 6: return is(Slot::Format) ? Slot::Format : is(Slot::Groups) ? Slot::Groups : Slot::Other;
+                case 7: return is(Slot::Version) ? Slot::Version : Slot::Other;
+                default: return Slot::Other;
+            }
+        return Slot::Other;
+    }
+
+    // The name of the value being read in an object.
+    static std::string Name(const Open& o)
+    {
+        return o.named == Slot::Other ? o.name : FieldName(o.named);
     }
 
     // Whether two names are the same: a group's are few, short, and of a few lengths, so most
@@ -520,22 +520,6 @@ private:
         out = v;
     }
 
-    // Whether the text is ASCII: its bytes gathered eight a step, and their high bits looked at once.
-    static bool Ascii(std::string_view text)
-    {
-        uint64_t all = 0;
-        size_t i = 0;
-        for ( ; text.size() - i >= 8; i += 8 )
-        {
-            uint64_t eight = 0;
-            std::memcpy(&eight, text.data() + i, 8);
-            all |= eight;
-        }
-        for ( ; i < text.size(); ++i )
-            all |= static_cast<unsigned char>(text[i]);
-        return (all & 0x8080808080808080ull) == 0;
-    }
-
     // A number's text into m_units, and its bytes in the file appended to `bytes`; whether the file
     // can hold it as it stands.
     bool PhoneNumber(std::string_view value, std::string& bytes)
@@ -543,7 +527,7 @@ private:
         // Digits nearly always: ASCII is one byte of itself in every code page (as the file's reader
         // has it too), so such a number is written as it stands, not widened and encoded first. A
         // raw byte's mark is never ASCII.
-        if ( value.size() <= kMaxNumberBytes && Ascii(value) )
+        if ( value.size() <= kMaxNumberBytes && IsAscii(value) )
         {
             bytes.append(value.data(), value.size());
             if ( m_group )

@@ -104,7 +104,7 @@ wxString RawBytes::Text(const std::string& utf8) const
 {
     // Numbers are digits nearly always: ASCII is widened as it is, without the general UTF-8
     // conversion, which costs more than the rest of reading a number.
-    if ( std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) )
+    if ( IsAscii(utf8) )
     {
         wchar_t wide[256];
         if ( utf8.size() > sizeof wide / sizeof wide[0] )
@@ -134,7 +134,7 @@ wxString RawBytes::Text(const std::string& utf8) const
 void RawBytes::Units(std::string_view utf8, std::wstring& units) const
 {
     // Digits nearly always, widened as they are, as Text does, into the room the last number left.
-    if ( std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) )
+    if ( IsAscii(utf8) )
     {
         // Not assign(begin, end), which builds a string of its own from iterators of another type.
         units.resize(utf8.size());

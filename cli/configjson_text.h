@@ -7,6 +7,8 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,23 @@ private:
     std::vector<size_t> m_at; // where each mark starts in the text parsed
     std::string m_marked;
 };
+
+// Whether the text is ASCII, as a number's nearly always is: its bytes gathered eight a step, and
+// their high bits looked at once. Inline: the import asks it of every number.
+inline bool IsAscii(std::string_view text)
+{
+    uint64_t all = 0;
+    size_t i = 0;
+    for ( ; text.size() - i >= 8; i += 8 )
+    {
+        uint64_t eight = 0;
+        std::memcpy(&eight, text.data() + i, 8);
+        all |= eight;
+    }
+    for ( ; i < text.size(); ++i )
+        all |= static_cast<unsigned char>(text[i]);
+    return (all & 0x8080808080808080ull) == 0;
+}
 
 // Where a byte offset lies in the text, as an editor counts: lines and columns from 1.
 std::string LineAndColumn(const std::string& text, size_t offset);
