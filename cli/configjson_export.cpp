@@ -17,6 +17,7 @@ void AppendString(std::string& out, const wxString& s)
 {
     const wchar_t* units = s.wc_str();
     const size_t len = s.length();
+    const auto plain = [](unsigned long c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; };
     // Most are digits, which stand as they are: written through a pointer into room for all of
     // them, not a character at a time.
     const size_t start = out.size();
@@ -27,7 +28,7 @@ void AppendString(std::string& out, const wxString& s)
     for ( ; i < len; ++i )
     {
         const unsigned long c = static_cast<unsigned long>(units[i]);
-        if ( c < 0x20 || c >= 0x7F || c == '"' || c == '\\' )
+        if ( !plain(c) )
             break;
         *p++ = char(c);
     }
@@ -56,7 +57,7 @@ void AppendString(std::string& out, const wxString& s)
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
             default:
-                if ( c >= 0x20 && c < 0x7F )
+                if ( plain(c) )
                     out += char(c);
                 else if ( c > 0xFFFF )
                 {
