@@ -369,6 +369,7 @@ SaveResult SaveSerializedTo(const wxString& path, const std::string& bytes, cons
             wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: ein anderes Programm speichert sie gerade"),
                        path);
             return Failed(SaveProblem::Busy, 0);
+        case platform::LockStatus::Refused:
         case platform::LockStatus::Unsupported:
             // TRANSLATORS: the second %s is the folder (or lock file) that cannot be locked, the third the
             // system's reason.

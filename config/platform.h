@@ -87,14 +87,19 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, const
 
 // Keeps our own writers of one file apart: held from the last look at what the file holds to the
 // rename that replaces it, so that a writer who finds a version it never read can keep it first. A
-// lock the system drops with its holder, so that a writer that died never blocks a save: on POSIX
-// `flock` on the folder that holds the file, links resolved (not the file, whose inode the rename
-// replaces); on Windows `LockFileEx` on "<file>.lock" beside it, a file that stays once made.
+// lock the system drops with its holder, so that a writer that died never blocks a save, on an
+// object that only the writers' own user can open at all: anyone may open a folder, or the file,
+// and lock it. On POSIX an open-file-description write lock on ".<file>.lock" beside the file, links
+// resolved, created 0600 and never deleted; on Windows `LockFileEx` on "<file>.savelock" beside it,
+// made with an access list of SYSTEM and Administrators alone. The holder writes its process id
+// into it.
 enum class LockStatus
 {
     Held,        // ours until the lock is destroyed
-    Busy,        // another holds it still, after the wait
+    Busy,        // another holds it still, after the wait; Holder() says which process, where it can tell
     Unsupported, // the file system cannot lock (`err` says why): the save goes ahead without it
+    Refused,     // the lock file is there but others could open it (`err.path` names it, `err.detail`
+                 // says why): it is left as it is, and the save goes ahead without it
     Unreached,   // the folder cannot be reached: the save's own steps will say why
 };
 
@@ -109,9 +114,20 @@ public:
     // Waits at most `waitMs` for the lock of `path`.
     LockStatus Acquire(const std::string& path, int waitMs, SysError& err);
 
+    // After Busy: the process id that the holder wrote into the lock file, or 0 when none can be read.
+    long Holder() const { return m_holder; }
+
 private:
     intptr_t m_handle = -1;
+    long m_holder = 0;
 };
+
+// Every temporary file of a save is made while the lock is held, under a name of the form
+// ".<name>.tmp-revideved-XXXXXX" on POSIX and "<name>.tmp-revideved-XXXXXXXX" on Windows beside the
+// file it becomes (the configuration or one of its backups): one found while holding the lock was
+// left by a save that was killed. Removes those of the configuration `path` and its backups, links
+// resolved as the save resolves them, that belong to this process's user; returns how many.
+size_t RemoveLeftovers(const std::string& path);
 
 // Writes a new file at `path`, never over one that is there (`err.code` is then EEXIST, or
 // ERROR_FILE_EXISTS on Windows): flushed before it takes its name, with what `model` has, as

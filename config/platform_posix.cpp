@@ -398,6 +398,11 @@ LockStatus SaveLock::Acquire(const std::string& path, int waitMs, SysError& err)
     }
 }
 
+size_t RemoveLeftovers(const std::string&)
+{
+    return 0;
+}
+
 bool DirectoryWritable(const std::string& dir, int* code)
 {
     const bool writable = access(dir.c_str(), W_OK | X_OK) == 0;

@@ -93,6 +93,11 @@ LockStatus SaveLock::Acquire(const std::string& path, int waitMs, SysError& err)
     }
 }
 
+size_t RemoveLeftovers(const std::string&)
+{
+    return 0;
+}
+
 bool DirectoryWritable(const std::string& dir, int* code)
 {
     std::wstring probe;
