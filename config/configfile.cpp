@@ -359,17 +359,34 @@ SaveResult SaveSerializedTo(const wxString& path, const std::string& bytes, cons
     // From the look at what the file holds to the rename, no other writer of ours comes between:
     // one that replaced it after that look would have its version lost unseen.
     platform::SaveLock lock;
-    switch ( lock.Acquire(file, lockWaitMs, err) )
+    const platform::LockStatus locked = lock.Acquire(file, lockWaitMs, err);
+    const bool held = locked == platform::LockStatus::Held;
+    switch ( locked )
     {
         case platform::LockStatus::Held:
         case platform::LockStatus::Unreached:
             break;
         case platform::LockStatus::Busy:
-            // TRANSLATORS: %s is the file's path.
-            wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: ein anderes Programm speichert sie gerade"),
-                       path);
-            return Failed(SaveProblem::Busy, 0);
+        {
+            const wxString lockFile = wxString::FromUTF8(err.path);
+            if ( lock.Holder() > 0 )
+                // TRANSLATORS: %s is the file's path; „%s“ its lock file; %ld the process that holds it.
+                wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: ein anderes Programm speichert sie gerade (Prozess %ld hält ihre Sperre „%s“)"),
+                           path, lock.Holder(), lockFile);
+            else
+                // TRANSLATORS: %s is the file's path; „%s“ its lock file.
+                wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: ein anderes Programm speichert sie gerade (ihre Sperre „%s“ ist gehalten)"),
+                           path, lockFile);
+            SaveResult busy = Failed(SaveProblem::Busy, 0);
+            busy.holder = lock.Holder();
+            return busy;
+        }
         case platform::LockStatus::Refused:
+            // TRANSLATORS: %s is the file's path; „%s“ its lock file; the last %s why it is not used, a clause
+            // such as "sie dem Benutzer 1000 gehört".
+            wxLogWarning(_(L"die Konfigurationsdatei „%s“ wird ohne Sperre gespeichert: die Sperrdatei „%s“ bleibt unbenutzt, wie sie ist, da %s; ein anderes Programm, das sie ebenso speichert, könnte gleichzeitig schreiben"),
+                         path, wxString::FromUTF8(err.path), LockRefusal(err));
+            break;
         case platform::LockStatus::Unsupported:
             // TRANSLATORS: the second %s is the folder (or lock file) that cannot be locked, the third the
             // system's reason.
@@ -377,6 +394,15 @@ SaveResult SaveSerializedTo(const wxString& path, const std::string& bytes, cons
                          path, wxString::FromUTF8(err.path), SystemReason(err.code));
             break;
     }
+    // Every temporary file is made under the lock: one that is there now was left by a save that was
+    // killed before its rename.
+    if ( held )
+        if ( const size_t left = platform::RemoveLeftovers(file) )
+            // TRANSLATORS: %s is the file's path; %zu how many files were removed.
+            wxLogMessage(wxPLURAL(L"die Konfigurationsdatei „%s“: %zu temporäre Datei, die ein unterbrochenes Speichern neben ihr zurückließ, wurde entfernt",
+                                  L"die Konfigurationsdatei „%s“: %zu temporäre Dateien, die ein unterbrochenes Speichern neben ihr zurückließ, wurden entfernt",
+                                  left),
+                         path, left);
 
     // What is there now must not vanish unseen: a damaged file, or one that someone else wrote since
     // it was read, is kept beside it first; a file that cannot even be read is left alone rather than

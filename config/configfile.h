@@ -78,6 +78,8 @@ struct SaveResult
     bool keptDamaged = false;
     // Where the content it replaced was kept, when it was (a damaged file, or someone else's).
     std::string backup;
+    // Busy: the process that holds the lock, or 0 when it cannot be told.
+    long holder = 0;
 
     bool ok() const { return problem == SaveProblem::None; }
 };

@@ -99,6 +99,10 @@ wxString LinkNotFollowed(const platform::SysError& err)
         case Reason::None:
         case Reason::FolderInPlace:
         case Reason::BothKept:
+        case Reason::LockNotRegular:
+        case Reason::LockOwner:
+        case Reason::LockMode:
+        case Reason::LockAccess:
             return wxString::FromUTF8(err.detail);
     }
     // TRANSLATORS: why a file is not read or replaced, pasted after a colon into another message; „%s“ is the
@@ -127,12 +131,51 @@ wxString ReplacementLeft(const platform::SysError& err)
         case Reason::SharedEntryOwner:
         case Reason::Everyone:
         case Reason::Group:
+        case Reason::LockNotRegular:
+        case Reason::LockOwner:
+        case Reason::LockMode:
+        case Reason::LockAccess:
             break;
     }
     return wxString::FromUTF8(err.detail);
 }
 
 } // namespace
+
+wxString LockRefusal(const platform::SysError& err)
+{
+    switch ( err.reason )
+    {
+        case Reason::LockNotRegular:
+            // TRANSLATORS: why a lock file is not used, pasted after "da" (a clause, verb last); "sie" is the
+            // lock file.
+            return _(L"sie keine gewöhnliche Datei ist");
+        case Reason::LockOwner:
+            if ( err.names.size() == 1 )
+                // TRANSLATORS: why a lock file is not used, pasted after "da" (a clause, verb last); %s is a user's
+                // number.
+                return wxString::Format(_(L"sie dem Benutzer %s gehört"), Name(err, 0));
+            break;
+        case Reason::LockMode:
+            if ( err.names.size() == 1 )
+                // TRANSLATORS: why a lock file is not used, pasted after "da" (a clause, verb last); %s is its mode
+                // in octal, as 0644.
+                return wxString::Format(_(L"ihre Rechte %s anderen Benutzern erlauben, sie zu öffnen"), Name(err, 0));
+            break;
+        case Reason::LockAccess:
+            // TRANSLATORS: why a lock file is not used, pasted after "da" (a clause, verb last).
+            return _(L"ihre Zugriffsrechte nicht allein den Administratoren gehören");
+        case Reason::None:
+        case Reason::FolderOwner:
+        case Reason::SharedEntryOwner:
+        case Reason::Everyone:
+        case Reason::Group:
+        case Reason::FolderInPlace:
+        case Reason::BothKept:
+            break;
+    }
+    return wxString::FromUTF8(err.detail);
+}
 
 wxString DescribeFailure(const platform::SysError& err, const wxString& named)
 {

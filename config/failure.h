@@ -17,6 +17,9 @@ wxString SystemMessage(int code);
 // The system's reason for an error code, with the code.
 wxString SystemReason(int code);
 
+// Why a lock file is left unused, as a clause that follows "da".
+wxString LockRefusal(const platform::SysError& err);
+
 // What a replacement could not take over from the file it replaced; the save itself went ahead.
 void LogLost(const std::vector<platform::SysError>& lost);
 

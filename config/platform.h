@@ -37,6 +37,10 @@ enum class Reason
     Group,            // ... a group may write to a folder on its way (names: link, group, folder)
     FolderInPlace,    // a replacement: a folder stands in the file's place
     BothKept,         // a replacement: neither file could take the name (names: old file, new file)
+    LockNotRegular,   // a lock file: what has its name is not a regular file
+    LockOwner,        // ... it belongs to another user (names: user id)
+    LockMode,         // ... its mode lets others open it (names: mode, in octal)
+    LockAccess,       // ... its access list lets others open it, or this user cannot open it
 };
 
 // What failed, for the caller's log: the step, the system's error code (errno, or GetLastError on

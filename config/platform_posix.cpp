@@ -2,15 +2,18 @@
 #include "pathwalk_posix.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <pthread.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -171,16 +174,22 @@ static mode_t ProcessUmask()
     return mask;
 }
 
+// What every temporary name of ours carries after the name of the file it becomes, and before its
+// six random letters: a form no administrator gives a file of their own, so that one found while the
+// lock is held was left by a save that was killed, and may go.
+const char kTemporaryMark[] = ".tmp-revideved-";
+constexpr size_t kTemporaryLetters = 6;
+
 // A name beside `name` that nobody has taken: created here, so that no one else can have it.
 static int CreateTemporary(int dirFd, const std::string& name, std::string& tmp)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for ( int attempt = 0; attempt < 100; ++attempt )
     {
-        unsigned char random[6];
+        unsigned char random[kTemporaryLetters];
         if ( getrandom(random, sizeof random, 0) != ssize_t(sizeof random) )
             return -1;
-        tmp = name + ".";
+        tmp = "." + name + kTemporaryMark;
         for ( unsigned char r : random )
             tmp += letters[r % (sizeof letters - 1)];
         const int fd = openat(dirFd, tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -190,6 +199,53 @@ static int CreateTemporary(int dirFd, const std::string& name, std::string& tmp)
     errno = EEXIST;
     return -1;
 }
+
+// Whether `entry` is a temporary name that a save of `name`, or of one of its backups, makes.
+static bool IsLeftover(const std::string& entry, const std::string& name)
+{
+    const std::string head = "." + name;
+    const size_t mark = entry.size() - std::min(entry.size(), sizeof kTemporaryMark - 1 + kTemporaryLetters);
+    if ( entry.size() < head.size() + sizeof kTemporaryMark - 1 + kTemporaryLetters ||
+         entry.compare(0, head.size(), head) != 0 ||
+         entry.compare(mark, sizeof kTemporaryMark - 1, kTemporaryMark) != 0 )
+        return false;
+    for ( size_t i = mark + sizeof kTemporaryMark - 1; i < entry.size(); ++i )
+        if ( !std::isalnum(static_cast<unsigned char>(entry[i])) )
+            return false;
+    // Between the two: nothing (the file's own), or ".bak" and perhaps ".N" (a backup's).
+    std::string middle = entry.substr(head.size(), mark - head.size());
+    if ( middle.empty() )
+        return true;
+    if ( middle.compare(0, 4, ".bak") != 0 )
+        return false;
+    middle.erase(0, 4);
+    if ( middle.empty() )
+        return true;
+    return middle.size() > 1 && middle[0] == '.' &&
+           std::all_of(middle.begin() + 1, middle.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT wait while a temporary file exists: a tool killed by one in
+// between would leave it behind, up to the whole configuration's size. Only SIGKILL still can; the
+// next save removes what it left. A program that handles them itself gets them a moment later.
+class DeferredSignals
+{
+public:
+    DeferredSignals()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for ( int sig : { SIGINT, SIGTERM, SIGHUP, SIGQUIT } )
+            sigaddset(&set, sig);
+        pthread_sigmask(SIG_BLOCK, &set, &m_old);
+    }
+    ~DeferredSignals() { pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
+    DeferredSignals(const DeferredSignals&) = delete;
+    DeferredSignals& operator=(const DeferredSignals&) = delete;
+
+private:
+    sigset_t m_old;
+};
 
 static void Lose(std::vector<SysError>& lost, Step step, const std::string& path,
                  const std::string& detail = std::string())
@@ -283,6 +339,7 @@ static bool WriteFileContents(const std::string& path, const std::string& data, 
     }
 
     std::string tmp;
+    const DeferredSignals deferred;
     const int fd = CreateTemporary(w.dirFd, w.name, tmp);
     if ( fd < 0 )
         return Fail(err, Step::Create, path);
@@ -300,7 +357,9 @@ static bool WriteFileContents(const std::string& path, const std::string& data, 
         else
             CopyAttributes(modelFile, fd, path, lost);
     }
-    else if ( fchmod(fd, 0666 & ~ProcessUmask()) != 0 )
+    // A file that only its writers may change, whatever umask the shell that started us had
+    // (sudo keeps the user's, and 000 would make it everyone's); a stricter umask still counts.
+    else if ( fchmod(fd, 0644 & ~ProcessUmask()) != 0 )
         failed = Step::Create;
 
     if ( failed == Step::None && !WriteAll(fd, data) )
@@ -360,47 +419,169 @@ SaveLock::~SaveLock()
         close(int(m_handle)); // and the lock goes with the descriptor
 }
 
+// Whether a lock file is one that nobody but this user can open: anyone who can open it for reading
+// can hold a read lock on it and keep every save out. It is left as it is, never repaired.
+static bool UntrustedLock(const struct stat& st, SysError& err)
+{
+    if ( !S_ISREG(st.st_mode) )
+        err.reason = Reason::LockNotRegular, err.detail = "it is not a regular file";
+    else if ( st.st_uid != geteuid() )
+    {
+        err.reason = Reason::LockOwner;
+        err.names = { std::to_string(st.st_uid) };
+        err.detail = "it belongs to user " + err.names[0];
+    }
+    else if ( st.st_mode & 077 )
+    {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+        err.reason = Reason::LockMode;
+        err.names = { mode };
+        err.detail = std::string("its mode ") + mode + " lets others open it";
+    }
+    return err.reason != Reason::None;
+}
+
+static LockStatus Refuse(SysError& err, const std::string& lockPath, Reason reason, const std::string& detail)
+{
+    Fail(err, Step::Lock, lockPath, 0, detail);
+    err.reason = reason;
+    return LockStatus::Refused;
+}
+
+// An open-file-description lock: unlike flock() nobody without the right to open the file can take
+// it, unlike a process's record lock it is not shared by two descriptors of one process, and the
+// system drops it with the last descriptor.
+static int TryLock(int fd)
+{
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    return fcntl(fd, F_OFD_SETLK, &fl);
+}
+
+static long ReadHolder(int fd)
+{
+    char buf[24] = {};
+    const ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
+    if ( n <= 0 )
+        return 0;
+    char* end = nullptr;
+    const long pid = std::strtol(buf, &end, 10);
+    return end != buf && (*end == '\n' || *end == '\0') && pid > 0 ? pid : 0;
+}
+
 LockStatus SaveLock::Acquire(const std::string& path, int waitMs, SysError& err)
 {
+    m_holder = 0;
     Walk w;
     if ( WalkTo(path, w, err) != WalkEnd::Ok || RefuseExposedLink(w, path, err) )
         return LockStatus::Unreached;
-    // The folder as it is reached after every link, whatever path a writer was given; opened anew,
-    // since a descriptor opened only as a path cannot hold a lock.
-    const int fd = openat(w.dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Beside the file as it is reached after every link, whatever path a writer was given, so that
+    // two paths to one file share it; not the file itself, whose inode the rename replaces.
+    const std::string name = "." + w.name + ".lock";
+    const std::string lockPath = Join(w.dirPath, name);
+    // Made here with no right for anyone else, whatever the umask. One that is there is looked at
+    // before it is opened (opening a device can act), opened as it is, never through a link, and
+    // checked again once open.
+    int fd = openat(w.dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if ( fd >= 0 )
+        fchmod(fd, 0600);
+    else if ( errno == EEXIST )
+    {
+        struct stat there;
+        if ( fstatat(w.dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(there.st_mode) )
+            return Refuse(err, lockPath, Reason::LockNotRegular, "it is not a regular file");
+        fd = openat(w.dirFd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if ( fd < 0 && (errno == EACCES || errno == EPERM || errno == ELOOP) )
+            return Refuse(err, lockPath, Reason::LockAccess, "this user cannot open it");
+    }
     if ( fd < 0 )
-        return Fail(err, Step::Lock, w.dirPath), LockStatus::Unsupported;
+    {
+        // A folder that this user cannot write, a read-only or a full one: the save's own steps say
+        // why, in one line.
+        if ( errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOSPC || errno == EDQUOT )
+            return Fail(err, Step::Lock, lockPath), LockStatus::Unreached;
+        return Fail(err, Step::Lock, lockPath), LockStatus::Unsupported;
+    }
+    struct stat st;
+    if ( fstat(fd, &st) != 0 )
+    {
+        Fail(err, Step::Lock, lockPath);
+        close(fd);
+        return LockStatus::Unsupported;
+    }
+    Fail(err, Step::Lock, lockPath, 0);
+    if ( UntrustedLock(st, err) )
+    {
+        close(fd);
+        return LockStatus::Refused;
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for ( ;; )
     {
-        if ( flock(fd, LOCK_EX | LOCK_NB) == 0 )
+        if ( TryLock(fd) == 0 )
         {
+            // Who holds it, for a writer that finds it taken: ours alone can read it.
+            const std::string pid = std::to_string(long(getpid())) + "\n";
+            if ( ftruncate(fd, 0) == 0 )
+                (void)!pwrite(fd, pid.data(), pid.size(), 0);
             m_handle = fd;
             return LockStatus::Held;
         }
         if ( errno == EINTR )
             continue;
-        if ( errno != EWOULDBLOCK )
+        if ( errno != EAGAIN && errno != EACCES )
         {
-            // ENOLCK, EOPNOTSUPP: some network file systems, which lock nothing for anyone.
-            Fail(err, Step::Lock, w.dirPath);
+            // ENOLCK, EOPNOTSUPP, EINVAL: some network file systems, which lock nothing for anyone.
+            Fail(err, Step::Lock, lockPath);
             close(fd);
             return LockStatus::Unsupported;
         }
         if ( std::chrono::steady_clock::now() >= deadline )
         {
-            Fail(err, Step::Lock, w.dirPath, EWOULDBLOCK);
+            m_holder = ReadHolder(fd);
+            Fail(err, Step::Lock, lockPath, EWOULDBLOCK);
             close(fd);
             return LockStatus::Busy;
         }
-        // A save holds the lock for milliseconds: asking again often costs nothing.
+        // A save holds the lock for milliseconds: asking again often costs nothing, and a wait
+        // bounded in time needs no alarm, as F_OFD_SETLKW would.
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 
-size_t RemoveLeftovers(const std::string&)
+size_t RemoveLeftovers(const std::string& path)
 {
-    return 0;
+    Walk w;
+    SysError ignored;
+    if ( WalkTo(path, w, ignored) != WalkEnd::Ok || RefuseExposedLink(w, path, ignored) )
+        return 0;
+    const int listFd = openat(w.dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if ( listFd < 0 )
+        return 0;
+    DIR* dir = fdopendir(listFd);
+    if ( !dir )
+    {
+        close(listFd);
+        return 0;
+    }
+    std::vector<std::string> found;
+    while ( const dirent* e = readdir(dir) )
+        if ( IsLeftover(e->d_name, w.name) )
+            found.push_back(e->d_name);
+    closedir(dir);
+
+    size_t removed = 0;
+    for ( const std::string& entry : found )
+    {
+        // Only a file of ours: in a folder that others share, a name like ours may be theirs.
+        struct stat st;
+        if ( fstatat(w.dirFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+             st.st_uid == geteuid() && unlinkat(w.dirFd, entry.c_str(), 0) == 0 )
+            ++removed;
+    }
+    return removed;
 }
 
 bool DirectoryWritable(const std::string& dir, int* code)

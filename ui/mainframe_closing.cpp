@@ -88,6 +88,10 @@ wxString MainFrame::SaveFailureMessage(const SaveResult& result) const
             // TRANSLATORS: why the save failed, pasted as the second %s of "Die Konfigurationsdatei %s konnte
             // nicht gespeichert werden: %s."; "ihr" and "sie" are the file.
             why = _("ein anderes Programm speichert sie gerade");
+            if ( result.holder > 0 )
+                // TRANSLATORS: follows "ein anderes Programm speichert sie gerade"; %ld is that program's process
+                // number; "ihre" is the file's.
+                why += wxString::Format(_(L" (Prozess %ld hält ihre Sperre)"), result.holder);
             break;
         case SaveProblem::Backup:
             // TRANSLATORS: why the save failed, pasted as the second %s of "Die Konfigurationsdatei %s konnte

@@ -168,7 +168,7 @@ TEST(SaveKeepsOthersWork, EachBackupKeepsItsNameAndItsContent)
         size_t expected = 1 + c.present.size();
         if ( std::none_of(c.present.begin(), c.present.end(), [&](const auto& p) { return p.first == c.taken; }) )
             ++expected;
-        EXPECT_EQ(ListDirectory(dir.path()).size(), expected);
+        EXPECT_EQ(ListSaved(dir).size(), expected);
     }
 }
 
@@ -367,11 +367,14 @@ TEST(SaveKeepsAttributes, ALinkedFileIsReplacedThroughItsLink)
         EXPECT_TRUE(S_ISLNK(st.st_mode));
         EXPECT_EQ(ReadFileBytes(target), SerializeGroups(all));
         ASSERT_EQ(stat(target.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, c.targetExists ? 0600u : 0666u & ~0022u);
+        EXPECT_EQ(st.st_mode & 07777, c.targetExists ? 0600u : 0644u & ~0022u);
         // Nothing left behind, neither beside the link nor beside the target.
         for ( const std::string& folder : { dir.path(), other } )
             for ( const std::string& name : ListDirectory(folder) )
-                EXPECT_EQ(name.find(".conf."), std::string::npos) << folder << "/" << name;
+                if ( name.compare(0, 1, ".") != 0 || name.find(".lock") != name.size() - 5 ) // the lock stays
+                {
+                    EXPECT_EQ(name.find(".conf."), std::string::npos) << folder << "/" << name;
+                }
     }
 }
 
@@ -420,7 +423,7 @@ TEST(SaveRefuses, WhatCannotBeReadIsNeverTakenForNoFileNorReplaced)
             EXPECT_NE(geteuid(), 0u) << "root can make every case";
             continue;
         }
-        const std::vector<std::string> before = ListDirectory(dir.path());
+        const std::vector<std::string> before = ListSaved(dir);
         struct stat was;
         ASSERT_EQ(lstat(dir.file().c_str(), &was), 0);
 
@@ -445,7 +448,7 @@ TEST(SaveRefuses, WhatCannotBeReadIsNeverTakenForNoFileNorReplaced)
         }
         EXPECT_TRUE(Contains(log.messages[1].utf8_string(), c.said)) << log.joined();
 
-        EXPECT_EQ(ListDirectory(dir.path()), before);
+        EXPECT_EQ(ListSaved(dir), before);
         struct stat now;
         ASSERT_EQ(lstat(dir.file().c_str(), &now), 0);
         EXPECT_EQ(now.st_ino, was.st_ino);

@@ -63,7 +63,7 @@ private:
     std::string m_path;
 };
 
-// What the folder holds, but the lock file that a save on Windows makes beside the file and leaves.
+// What the folder holds, but the lock file that a save makes beside the file and leaves.
 std::vector<std::string> ListSaved(const ConfigDir& dir);
 
 // Collects what is logged while it lives, and passes nothing on.

@@ -1,5 +1,5 @@
 /* Preloaded into save_tool: makes one step of saving fail, the one named by REVIDEVED_FAIL
- * (create, fsync, close or rename), as a full disk or an I/O error would, or the lock (flock), as
+ * (create, fsync, close or rename), as a full disk or an I/O error would, or the lock (lock), as
  * a file system that cannot lock. Only the temporary
  * file's descriptor is touched, so everything else the process does goes on as usual.
  *
@@ -28,10 +28,12 @@ static int failing(const char* step)
     return fail && strcmp(fail, step) == 0;
 }
 
-/* The temporary file is the one created exclusively. */
+/* The temporary file is the one created exclusively; the lock file is not one. */
 static int open_at(const char* name, int dir, const char* path, int flags, mode_t mode)
 {
-    const int creates = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+    const size_t length = strlen(path);
+    const int lock = length >= 5 && strcmp(path + length - 5, ".lock") == 0;
+    const int creates = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && !lock;
     if ( creates && failing("create") )
     {
         errno = ENOSPC;
@@ -124,20 +126,40 @@ int renameat(int fromDir, const char* from, int toDir, const char* to)
     return real(fromDir, from, toDir, to);
 }
 
-int flock(int fd, int operation)
+/* The save lock. The toolkit's build flags route fcntl() to fcntl64(): both are wrapped. */
+static int lock_call(const char* name, int fd, int cmd, void* arg)
 {
-    int (*real)(int, int) = (int (*)(int, int))dlsym(RTLD_NEXT, "flock");
-    if ( failing("flock") )
+    int (*real)(int, int, ...) = (int (*)(int, int, ...))dlsym(RTLD_NEXT, name);
+    const int locks = cmd == F_OFD_SETLK || cmd == F_OFD_SETLKW || cmd == F_SETLK || cmd == F_SETLKW;
+    if ( locks && failing("lock") )
     {
         errno = ENOLCK; /* as a network file system that locks nothing says */
         return -1;
     }
-    const int result = real(fd, operation);
-    if ( result != 0 && errno == EWOULDBLOCK )
+    const int result = real(fd, cmd, arg);
+    if ( locks && result != 0 && (errno == EAGAIN || errno == EACCES) )
     {
         const int code = errno;
         mark("REVIDEVED_NOTE", "waiting");
         errno = code;
     }
     return result;
+}
+
+int fcntl(int fd, int cmd, ...)
+{
+    va_list args;
+    va_start(args, cmd);
+    void* arg = va_arg(args, void*);
+    va_end(args);
+    return lock_call("fcntl", fd, cmd, arg);
+}
+
+int fcntl64(int fd, int cmd, ...)
+{
+    va_list args;
+    va_start(args, cmd);
+    void* arg = va_arg(args, void*);
+    va_end(args);
+    return lock_call("fcntl64", fd, cmd, arg);
 }

@@ -16,6 +16,12 @@ from testkit.conffile import file, record
 SAVE_TOOL = os.environ["SAVE_TOOL"]
 FAULTSHIM = os.environ["FAULTSHIM"]
 OLD = file(record(1, 1, False, b"0301234", (b"11",)), record(2, 4, True, b"0309999"))
+LOCK = ".ostrelfsp.conf.lock"  # beside the file, made by the first save and never removed
+
+
+def saved(folder):
+    """What the folder holds but the lock file."""
+    return sorted(n for n in os.listdir(folder) if n != LOCK)
 
 
 def save(folder, which, env=None, preexec=None, user=None):
@@ -39,7 +45,7 @@ class SaveFaults(unittest.TestCase):
     def assert_old_file_alone(self, result):
         with open(self.path, "rb") as f:
             self.assertEqual(f.read(), OLD)
-        self.assertEqual(os.listdir(self.folder), ["ostrelfsp.conf"])
+        self.assertEqual(saved(self.folder), ["ostrelfsp.conf"])
         self.assertIn("Error", result.stderr)
         self.assertEqual(result.returncode, 1, result.stderr)  # the save says it failed
 
@@ -64,16 +70,17 @@ class SaveFaults(unittest.TestCase):
 
     def test_a_file_system_that_cannot_lock_still_saves_and_says_so(self):
         self.write_old()
-        result = save(self.folder, "three", {"LD_PRELOAD": FAULTSHIM, "REVIDEVED_FAIL": "flock"})
+        result = save(self.folder, "three", {"LD_PRELOAD": FAULTSHIM, "REVIDEVED_FAIL": "lock"})
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(os.listdir(self.folder), ["ostrelfsp.conf"])
+        self.assertEqual(saved(self.folder), ["ostrelfsp.conf"])
         with open(self.path, "rb") as f:
             self.assertEqual(f.read(), self.new_three())
         lines = result.stderr.splitlines()
         self.assertEqual(len(lines), 1, result.stderr)
         # The tool loads no catalog: the library's own words.
         self.assertIn("die Konfigurationsdatei \u201e%s\u201c wird ohne Sperre gespeichert, da \u201e%s\u201c nicht "
-                      "gesperrt werden kann (Fehler %d: " % (self.path, self.folder, errno.ENOLCK), lines[0])
+                      "gesperrt werden kann (Fehler %d: " % (self.path, os.path.join(self.folder, LOCK), errno.ENOLCK),
+                      lines[0])
 
     def test_a_write_stopped_at_every_byte_keeps_the_old_file(self):
         size = len(self.new_three())
@@ -140,7 +147,7 @@ class SaveFaults(unittest.TestCase):
             with open(self.path, "rb") as f:
                 now = f.read()
             self.assertIn(now, (contents["a"], contents["b"]), "after try %d" % tries)
-            for name in os.listdir(self.folder):  # what a killed save could not clean up
+            for name in saved(self.folder):  # what a killed save could not clean up
                 if name != "ostrelfsp.conf":
                     os.remove(os.path.join(self.folder, name))
         self.assertGreaterEqual(kills, 150)  # the saves were really interrupted, not finished

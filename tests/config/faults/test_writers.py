@@ -100,7 +100,7 @@ class Writers(unittest.TestCase):
 
     def test_an_import_that_cannot_get_the_lock_fails_and_says_so(self):
         """A writer that holds the lock longer than the wait: the other gives up, changes nothing,
-        and says that another program is saving."""
+        and says that another program is saving, which process holds the lock, and where it is."""
         self.write(self.conf, ONE)
         held = self.marks("held")
         first = self.import_(2, "2222", hold=held)
@@ -111,8 +111,8 @@ class Writers(unittest.TestCase):
         first.communicate(timeout=60)
         self.assertEqual(second.returncode, 3, err2)
         self.assertEqual(err2.splitlines(), [
-            "revideved-cli: configuration file '%s' was not saved: another program is saving it right now"
-            % self.conf])
+            "revideved-cli: configuration file '%s' was not saved: another program is saving it right now "
+            "(process %d holds its lock '%s')" % (self.conf, first.pid, os.path.join(self.dir, ".ostrelfsp.conf.lock"))])
         self.assertEqual(out2, "")
         self.assertEqual(self.versions(), {"ostrelfsp.conf": version(2, "2222")})
 
