@@ -143,8 +143,13 @@ if scenario == "fresh":
     use_tool()
     run("apt-get", "remove", "-y", "revideved-cli")
     expect_files(["/usr/bin/revideved", "/usr/bin/revideved-cli", "/usr/lib/revideved"], there=False)
+    # The saves' lock file stays until the purge, which takes it and nothing else.
+    expect_files(["/etc/ostrelfsp.conf", "/etc/ostrelfsp.conf.bak", "/etc/ostrelfsp.conf.bak.1",
+                  "/etc/.ostrelfsp.conf.lock"])
+    run("apt-get", "purge", "-y", "revideved-cli")
+    expect_files(["/etc/.ostrelfsp.conf.lock"], there=False)
     expect_files(["/etc/ostrelfsp.conf", "/etc/ostrelfsp.conf.bak", "/etc/ostrelfsp.conf.bak.1"])
-    print("installed, used and removed")
+    print("installed, used, removed and purged")
 
 elif scenario.startswith("upgrade-"):
     run("dpkg", "-i", old_package())
