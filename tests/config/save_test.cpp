@@ -200,7 +200,8 @@ TEST(SaveKeepsOthersWork, TheDamagedOriginalIsNamedWhenItIsKept)
 
 // ---------------------------------------------------------------------------------------------
 // Our writers take turns (a save that finds the lock held: config_test.cpp). On POSIX the lock is
-// the folder's that the file is in once links are followed, and dies with its holder.
+// on a file beside the one that links reach, held by one descriptor even within one process, and
+// dies with its holder.
 
 TEST(SaveTakesTurns, ThroughALinkTheLockIsTheOneOfTheFolderItReaches)
 {
@@ -227,6 +228,38 @@ TEST(SaveTakesTurns, ALockIsFreeAgainOnceItsHolderIsGone)
     platform::SaveLock nowhere;
     EXPECT_EQ(nowhere.Acquire(dir.path() + "/missing/ostrelfsp.conf", 0, err), platform::LockStatus::Unreached);
 }
+
+#ifndef _WIN32
+// A save killed before its rename (SIGKILL: the others wait for it) leaves its temporary file; the
+// next save, the editor's as the tool's, holds the lock and so knows that nobody is writing one.
+TEST(SaveTakesTurns, TheNextSaveRemovesWhatAKilledOneLeftAndNothingElse)
+{
+    ConfigDir dir;
+    WriteFileBytes(dir.file(), Bytes(kOne));
+    const std::vector<std::string> left = { ".ostrelfsp.conf.tmp-revideved-aB3dE9", ".ostrelfsp.conf.bak.tmp-revideved-000000",
+                                            ".ostrelfsp.conf.bak.12.tmp-revideved-zzzzzz" };
+    const std::vector<std::string> own = { "ostrelfsp.conf.backup", ".ostrelfsp.conf.tmp-revideved-aB3dE",
+                                           "ostrelfsp.conf.tmp-revideved-aB3dE9", ".ostrelfsp.conf.bak.x.tmp-revideved-aB3dE9",
+                                           ".ostrelfsp.conf.tmp-revideved-aB3dE9~" };
+    for ( const std::string& name : left )
+        WriteFileBytes(dir.path() + "/" + name, "half");
+    for ( const std::string& name : own )
+        WriteFileBytes(dir.path() + "/" + name, "mine");
+
+    LogCapture log;
+    const LineGroup g;
+    EXPECT_TRUE(SaveGroups({ &g }).ok()) << log.joined();
+    ASSERT_EQ(log.messages.size(), 1u) << log.joined();
+    EXPECT_TRUE(Contains(log.joined(), "3 temporary files that an interrupted save left beside it were removed"))
+        << log.joined();
+    std::vector<std::string> expected = own;
+    expected.push_back("ostrelfsp.conf");
+    std::vector<std::string> now = ListSaved(dir);
+    std::sort(expected.begin(), expected.end());
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(now, expected);
+}
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // The file's own attributes.
