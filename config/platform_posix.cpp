@@ -449,9 +449,9 @@ static LockStatus Refuse(SysError& err, const std::string& lockPath, Reason reas
     return LockStatus::Refused;
 }
 
-// An open-file-description lock: unlike flock() nobody without the right to open the file can take
-// it, unlike a process's record lock it is not shared by two descriptors of one process, and the
-// system drops it with the last descriptor.
+// An open-file-description lock: unlike a process's record lock it is not shared by two saves of one
+// process, and the system drops it with the holder's descriptor. Anyone who can open a file can lock
+// it one way or another: what keeps others out is the lock file's mode, not the kind of lock.
 static int TryLock(int fd)
 {
     struct flock fl {};

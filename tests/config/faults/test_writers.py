@@ -128,7 +128,7 @@ class Writers(unittest.TestCase):
         self.assertEqual(second.returncode, 0, err)
         self.assertEqual(self.read(self.conf), version(3, "3333"))
 
-    def test_the_lock_is_the_folder_of_the_file_that_a_link_reaches(self):
+    def test_the_lock_is_beside_the_file_that_a_link_reaches(self):
         """Two paths to one file, one of them through a link: the writers still take turns."""
         real = self.marks("real")
         target = os.path.join(real, "ostrelfsp.conf")
