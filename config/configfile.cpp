@@ -362,6 +362,9 @@ SaveResult SaveSerializedTo(const wxString& path, const std::string& bytes, cons
     switch ( lock.Acquire(file, lockWaitMs, err) )
     {
         case platform::LockStatus::Held:
+            // Ours alone while the lock is held: what a temporary name holds now, a killed save left.
+            platform::RemoveLeftovers(file);
+            break;
         case platform::LockStatus::Unreached:
             break;
         case platform::LockStatus::Busy:

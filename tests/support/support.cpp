@@ -160,7 +160,7 @@ std::vector<std::string> ListSaved(const ConfigDir& dir)
 {
     std::vector<std::string> names;
     for ( const std::string& name : ListDirectory(dir.path()) )
-        if ( name != "ostrelfsp.conf.lock" )
+        if ( name != "ostrelfsp.conf.savelock" )
             names.push_back(name);
     return names;
 }

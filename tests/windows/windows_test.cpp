@@ -691,7 +691,7 @@ TEST(TakingTurns, TheLockFileStaysBesideTheFile)
     GroupList groups = LoadGroups(&seen);
     LogCapture log;
     EXPECT_TRUE(SaveGroups(Pointers(groups), &seen).ok()) << log.joined();
-    EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{ "ostrelfsp.conf", "ostrelfsp.conf.lock" }));
+    EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{ "ostrelfsp.conf", "ostrelfsp.conf.savelock" }));
 }
 
 TEST(TakingTurns, EachBackupKeepsItsNameAndIsNeverWrittenOver)
