@@ -194,7 +194,8 @@ LockStatus SaveLock::Acquire(const std::string& path, int waitMs, SysError& err)
         // One that is there but not ours to write (read-only, or a list that leaves us out) is not ours alone.
         const DWORD there = GetFileAttributesW(Wide(lockPath).c_str());
         if ( code == ERROR_ACCESS_DENIED && there != INVALID_FILE_ATTRIBUTES && !(there & FILE_ATTRIBUTE_DIRECTORY) )
-            return Refuse(err, lockPath, "this process may not open it for writing");
+            return Refuse(err, lockPath, there & FILE_ATTRIBUTE_READONLY ? "it is read-only"
+                                                                          : "this process may not open it for writing");
         // A folder that is missing or closed to us: the save cannot create its own file there either.
         SetLastError(code);
         if ( code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND || code == ERROR_ACCESS_DENIED ||
@@ -210,6 +211,8 @@ LockStatus SaveLock::Acquire(const std::string& path, int waitMs, SysError& err)
         why = "it is a link";
     else if ( info.nNumberOfLinks != 1 )
         why = "it has other names too";
+    else if ( info.dwFileAttributes & FILE_ATTRIBUTE_READONLY )
+        why = "it is read-only"; // as Windows refuses writing it; Wine lets root open it all the same
     else
         why = OthersMayOpen(h);
     if ( !why.empty() )
