@@ -1,6 +1,9 @@
 // What only Windows has: the ANSI code pages, ReplaceFileW and what it keeps, and the ways it fails.
 #include "codepage.h"
 #include "configfile.h"
+#ifdef REVIDEVED_CLI_CONSOLE
+#include "console.h"
+#endif
 #include "platform.h"
 #include "support.h"
 
@@ -1026,5 +1029,27 @@ TEST(TakingTurns, AHolderThatDiedBlocksNobodyAndTheToolWaitsForALiveOne)
     EXPECT_EQ(Hex(ReadFileBytes(dir.file())),
               Hex(Bytes("01 00 00 00 05 00 00 00 05 00 00 00 01 00 00 00 00 00 00 00 01 35 00 00")));
 }
+
+#ifdef REVIDEVED_CLI_CONSOLE
+// Not a test of its own: what test_cli runs in a console. Ctrl-C comes while the tool saves; the
+// process goes on until the save is done, then the interruption ends it.
+TEST(Interrupting, DISABLED_ASaveInProgressEndsBeforeTheProcess)
+{
+    wchar_t value[MAX_PATH];
+    ASSERT_NE(GetEnvironmentVariableW(L"REVIDEVED_SAVE_DONE", value, MAX_PATH), 0u);
+    DWORD mode = 0;
+    ASSERT_TRUE(GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) << "no console to interrupt";
+    {
+        const console::SaveInProgress saving;
+        ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+        while ( console::InterruptionsWaiting() == 0 )
+            Sleep(1);
+        WriteFileBytes(wxString(value).utf8_string(), "the save went on"); // as its rename would
+    }
+    // Ended by the interruption, which no longer waits; never by this.
+    WaitForSingleObject(GetCurrentProcess(), 60000);
+    ADD_FAILURE() << "the interruption did not end the process once the save was done";
+}
+#endif
 
 } // namespace
