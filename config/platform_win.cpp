@@ -160,8 +160,8 @@ static void WriteHolder(HANDLE h)
     char buf[24];
     const int n = wsprintfA(buf, "%lu", GetCurrentProcessId());
     DWORD written = 0;
-    if ( SetFilePointer(h, 0, nullptr, FILE_BEGIN) == 0 && SetEndOfFile(h) )
-        WriteFile(h, buf, DWORD(n), &written, nullptr) && FlushFileBuffers(h);
+    if ( SetFilePointer(h, 0, nullptr, FILE_BEGIN) == 0 && SetEndOfFile(h) && WriteFile(h, buf, DWORD(n), &written, nullptr) )
+        FlushFileBuffers(h);
 }
 
 static LockStatus Refuse(SysError& err, const std::string& lockPath, const std::string& why)
