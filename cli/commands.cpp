@@ -2,6 +2,7 @@
 
 #include "cli.h"
 #include "configfile.h"
+#include "console.h"
 #include "outcomes.h"
 #include "platform.h"
 #include "printable.h"
@@ -225,7 +226,11 @@ int Import(const std::string& source, const std::string& path, const JsonOptions
     }
 
     // A failure is said by the save itself, in one line, and so is where a version it replaced is kept.
-    const SaveResult saved = SaveSerializedTo(wxString::FromUTF8(path), bytes, &seen);
+    SaveResult saved;
+    {
+        const console::SaveInProgress saving;
+        saved = SaveSerializedTo(wxString::FromUTF8(path), bytes, &seen);
+    }
     if ( !saved.ok() )
         return kExitFile;
     out << path << ": replaced with " << Groups(count) << "\n";

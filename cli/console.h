@@ -51,6 +51,21 @@ WriteRefusal ClassifyWriteRefusal(int code);
 // How to get the right to replace the file: as root on POSIX, as administrator on Windows.
 std::string HowToElevate(const char* tool);
 
+// While one lives, a save is in progress: an interruption of the console (Ctrl-C, Ctrl-Break, the
+// console closed) waits for it to end before the process ends, as a save cut off leaves its temporary
+// file behind until the next one. Windows only: POSIX leaves its signals as they are.
+class SaveInProgress
+{
+public:
+    SaveInProgress();
+    ~SaveInProgress();
+    SaveInProgress(const SaveInProgress&) = delete;
+    SaveInProgress& operator=(const SaveInProgress&) = delete;
+};
+
+// How many interruptions are waiting now for a save to end; for the tests.
+int InterruptionsWaiting();
+
 } // namespace console
 
 #endif

@@ -159,4 +159,12 @@ std::string HowToElevate(const char* tool)
     return std::string("run the command as root (sudo ") + tool + " import ...)";
 }
 
+SaveInProgress::SaveInProgress() = default;
+SaveInProgress::~SaveInProgress() = default;
+
+int InterruptionsWaiting()
+{
+    return 0;
+}
+
 } // namespace console

@@ -10,6 +10,7 @@
 #include <shellapi.h>
 #include <winerror.h>
 
+#include <atomic>
 #include <iostream>
 #include <stdexcept>
 #include <streambuf>
@@ -62,6 +63,25 @@ private:
     char m_buf[65536];
     std::string m_failure;
 };
+
+// Set while no save is in progress.
+HANDLE NoSave()
+{
+    static const HANDLE idle = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    return idle;
+}
+
+std::atomic<int> g_waiting{ 0 };
+
+// On a thread of its own that the system starts for the event: it returns once no save is in
+// progress, and the next handler, the system's, ends the process.
+BOOL WINAPI WaitForTheSave(DWORD)
+{
+    ++g_waiting;
+    WaitForSingleObject(NoSave(), INFINITE);
+    --g_waiting;
+    return FALSE;
+}
 
 // The process's own streams, while a Streams holds them: why they failed is asked by name.
 const WindowsInput* g_in = nullptr;
@@ -146,6 +166,23 @@ WriteRefusal ClassifyWriteRefusal(int code)
 std::string HowToElevate(const char*)
 {
     return "run the command as administrator (in an elevated PowerShell or Command Prompt)";
+}
+
+SaveInProgress::SaveInProgress()
+{
+    static const bool installed = SetConsoleCtrlHandler(WaitForTheSave, TRUE);
+    (void)installed;
+    ResetEvent(NoSave());
+}
+
+SaveInProgress::~SaveInProgress()
+{
+    SetEvent(NoSave());
+}
+
+int InterruptionsWaiting()
+{
+    return g_waiting;
 }
 
 } // namespace console

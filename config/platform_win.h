@@ -43,8 +43,19 @@ inline bool Fail(SysError& err, Step step, const std::string& path)
     return false;
 }
 
-// Creates a new file of a name not taken yet, `base` and a temporary ending; `name` is its name.
-HANDLE CreateUniqueFile(const std::wstring& base, std::wstring& name, DWORD access = GENERIC_WRITE);
+// The endings of our own temporary names, each followed by eight hex digits: a name nobody else
+// gives a file, so that one found while the lock is held is known to be a killed save's.
+constexpr wchar_t kTemporaryEnding[] = L".tmp-revideved-";
+constexpr wchar_t kOldEnding[] = L".old-revideved-"; // the old file, for the moment ReplaceFileW moves it
+constexpr size_t kRandomDigits = 8;
+
+// `base`, `ending` and eight hex digits from the system's random source.
+std::wstring RandomName(const std::wstring& base, const wchar_t* ending);
+
+// Creates a new file of a name not taken yet, `base` and a temporary ending; `name` is its name. With
+// `security`, the file has that descriptor from its first moment.
+HANDLE CreateUniqueFile(const std::wstring& base, std::wstring& name, DWORD access = GENERIC_WRITE,
+                        SECURITY_ATTRIBUTES* security = nullptr);
 
 } // namespace platform
 

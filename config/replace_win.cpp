@@ -1,21 +1,32 @@
 // The Windows platform unit: replacing the file, keeping its security and attributes.
 #include "platform_win.h"
 
+#include <ntsecapi.h>
+
 #include <algorithm>
 #include <vector>
 
 namespace platform
 {
 
-HANDLE CreateUniqueFile(const std::wstring& base, std::wstring& name, DWORD access)
+std::wstring RandomName(const std::wstring& base, const wchar_t* ending)
 {
+    // Should the system's source fail, a counter, the process and the time still differ from call to call.
     static unsigned counter = 0;
+    ULONG digits = 0;
+    if ( !RtlGenRandom(&digits, sizeof digits) )
+        digits = (GetCurrentProcessId() << 16) ^ GetTickCount() ^ (++counter * 0x9E3779B9u);
+    wchar_t suffix[kRandomDigits + 1];
+    wsprintfW(suffix, L"%08lx", digits);
+    return base + ending + suffix;
+}
+
+HANDLE CreateUniqueFile(const std::wstring& base, std::wstring& name, DWORD access, SECURITY_ATTRIBUTES* security)
+{
     for ( int attempt = 0; attempt < 100; ++attempt )
     {
-        wchar_t suffix[40];
-        wsprintfW(suffix, L".%08lx%04x.tmp", GetCurrentProcessId(), (GetTickCount() + ++counter) & 0xffff);
-        name = base + suffix;
-        HANDLE h = CreateFileW(name.c_str(), access, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        name = RandomName(base, kTemporaryEnding);
+        HANDLE h = CreateFileW(name.c_str(), access, 0, security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if ( h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS )
             return h;
     }
@@ -48,20 +59,18 @@ static bool Exists(const std::wstring& path)
 // A name beside `base` that no file has yet; nothing is created.
 static std::wstring UnusedName(const std::wstring& base, const wchar_t* ending)
 {
-    static unsigned counter = 0;
     std::wstring name;
     for ( int attempt = 0; attempt < 100; ++attempt )
     {
-        wchar_t suffix[40];
-        wsprintfW(suffix, L".%08lx%04x%s", GetCurrentProcessId(), (GetTickCount() + ++counter) & 0xffff, ending);
-        name = base + suffix;
+        name = RandomName(base, ending);
         if ( !Exists(name) && GetLastError() == ERROR_FILE_NOT_FOUND )
             break;
     }
     return name;
 }
 
-// The old file, once the new one is in place; a read-only one is made deletable first.
+// The old file once the new one is in place, or a new one that stays out; a read-only one is made
+// deletable first.
 static void RemoveOldFile(const std::wstring& path)
 {
     if ( !DeleteFileW(path.c_str()) )
@@ -284,6 +293,59 @@ static bool CreateWithContents(const std::wstring& target, const std::string& pa
     return true;
 }
 
+// The model's descriptor as a new file is created with: its access list, and with `owner` its owner
+// and group too. Not its audit list: creating with one takes a privilege, and ReplaceFileW keeps the
+// old file's. It points into `m`.
+static bool CreationDescriptor(const Model& m, bool owner, SECURITY_DESCRIPTOR& sd)
+{
+    PSECURITY_DESCRIPTOR from = const_cast<char*>(m.security.data());
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    if ( m.security.empty() || !GetSecurityDescriptorDacl(from, &present, &dacl, &defaulted) || !present ||
+         !InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) ||
+         !SetSecurityDescriptorDacl(&sd, TRUE, dacl, FALSE) )
+        return false;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if ( GetSecurityDescriptorControl(from, &control, &revision) )
+        SetSecurityDescriptorControl(&sd, SE_DACL_PROTECTED, control & SE_DACL_PROTECTED);
+    if ( owner )
+    {
+        PSID sid = nullptr;
+        if ( !GetSecurityDescriptorOwner(from, &sid, &defaulted) || !sid || !SetSecurityDescriptorOwner(&sd, sid, FALSE) ||
+             !GetSecurityDescriptorGroup(from, &sid, &defaulted) || !sid || !SetSecurityDescriptorGroup(&sd, sid, FALSE) )
+            return false;
+    }
+    return true;
+}
+
+// The temporary file of a replacement, with the old file's security descriptor from its first moment:
+// made with what the folder grants, the new content would be readable to users where the old one
+// was not, until ReplaceFileW gives it the old file's, and for good should the save die before.
+// Another owner takes the restore privilege: without it the system's default owner it is.
+static HANDLE CreateReplacement(const std::wstring& target, std::wstring& tmp)
+{
+    const DWORD access = GENERIC_WRITE | DELETE;
+    const Model m = ReadModel(target);
+    if ( m.security.empty() )
+        return CreateUniqueFile(target, tmp, access); // nothing to give it: ReplaceFileW's alone
+    HANDLE h = INVALID_HANDLE_VALUE;
+    bool tried = false;
+    for ( const bool owner : { true, false } )
+    {
+        SECURITY_DESCRIPTOR sd;
+        if ( !CreationDescriptor(m, owner, sd) )
+            continue;
+        tried = true;
+        SECURITY_ATTRIBUTES sa = { sizeof sa, &sd, FALSE };
+        h = CreateUniqueFile(target, tmp, access, &sa);
+        if ( h != INVALID_HANDLE_VALUE )
+            break;
+    }
+    // Never the folder's rights instead once the old file's are known: the save fails, the old file stays.
+    return tried ? h : CreateUniqueFile(target, tmp, access);
+}
+
 // ReplaceFileW keeps the security descriptor and attributes of the file it replaces; only a new file
 // takes them from `model`.
 bool ReplaceFileContents(const std::string& path, const std::string& data, const std::string& model,
@@ -304,27 +366,29 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, const
         return CreateWithContents(target, path, data, model, err, lost);
 
     std::wstring tmp;
-    HANDLE h = CreateUniqueFile(target, tmp);
+    HANDLE h = CreateReplacement(target, tmp);
     if ( h == INVALID_HANDLE_VALUE )
         return Fail(err, Step::Create, path);
     if ( const Step failed = WriteAll(h, data); failed != Step::None )
     {
         Fail(err, failed, path);
+        // Through the handle: the old file's access list may grant this process no deleting by name.
+        FILE_DISPOSITION_INFO gone = { TRUE };
+        SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
         CloseHandle(h);
-        DeleteFileW(tmp.c_str());
         return false;
     }
     if ( !CloseHandle(h) )
     {
         Fail(err, Step::Close, path);
-        DeleteFileW(tmp.c_str());
+        RemoveOldFile(tmp);
         return false;
     }
 
     // With a backup name, ReplaceFileW never deletes the old file before the new one has its name:
     // without one, a failure to move the new file (ERROR_UNABLE_TO_MOVE_REPLACEMENT) leaves no file
     // at the path at all. Whatever fails, each file is then under a name known here.
-    const std::wstring old = UnusedName(target, L".old");
+    const std::wstring old = UnusedName(target, kOldEnding);
     const DWORD oldAttributes = GetFileAttributesW(target.c_str());
     const std::vector<char> oldAccess = AccessList(target);
     if ( Replace(target.c_str(), tmp.c_str(), old.c_str()) )
@@ -347,8 +411,9 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, const
             return true;
         }
         // The old file is still in place (ERROR_UNABLE_TO_REMOVE_REPLACED, a sharing violation,
-        // no access...).
-        DeleteFileW(tmp.c_str());
+        // no access...). The new one took its access list, and under Wine with it a read-only
+        // file's missing write bits.
+        RemoveOldFile(tmp);
         return false;
     }
 
@@ -356,7 +421,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& data, const
     // (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2): the old one goes back.
     if ( Exists(old) && MoveFileExW(old.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) )
     {
-        DeleteFileW(tmp.c_str());
+        RemoveOldFile(tmp);
         return false;
     }
     // Failing that, the new one goes in, with the folder's security rather than the old file's.

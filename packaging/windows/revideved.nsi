@@ -1,7 +1,9 @@
 ; The Windows installer: the program, the command-line tool and the language folders under Program
 ; Files, a Start-menu entry, and an uninstaller that Windows lists under its installed programs. The
 ; configuration file in the Windows directory belongs to the fax provider: neither installed nor
-; removed here.
+; removed here, nor its backups. What goes is a lock file beside it, which holds no data: at install
+; the ostrelfsp.conf.lock of earlier versions, which anyone could open, and at uninstall the
+; ostrelfsp.conf.savelock that the programs' saves make.
 ;
 ; makensis -DSTAGE=<installed files> -DOUTFILE=<installer.exe> -DVERSION=<x.y> revideved.nsi
 
@@ -56,6 +58,7 @@ Function un.onInit
 FunctionEnd
 
 Section
+  Delete "$WINDIR\ostrelfsp.conf.lock"
   SetOutPath "$INSTDIR"
   File "${STAGE}/revideved.exe"
   File "${STAGE}/revideved-cli.exe"
@@ -97,5 +100,6 @@ Section "Uninstall"
   RMDir "$INSTDIR\en"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
+  Delete "$WINDIR\ostrelfsp.conf.savelock"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

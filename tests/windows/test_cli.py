@@ -5,6 +5,8 @@ given twice or that would act on a console, numbers beyond any, more problems th
 import importlib.util
 import json
 import os
+import re
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -148,6 +150,27 @@ class WindowsCli(unittest.TestCase):
                 self.assertTrue(lines[0].startswith("revideved-cli: the output could not be written: "), lines)
                 self.assertGreater(len(lines[0]), len("revideved-cli: the output could not be written: "), lines)
                 self.assertFalse(lines[0].endswith("."), lines)
+
+    @unittest.skipUnless(shutil.which("script"), "script (util-linux) gives Wine a console")
+    def test_an_interruption_during_a_save_waits_for_it_to_end(self):
+        """Ctrl-C in the tool's console while it saves ends the process only once the save is done,
+        which would otherwise leave its temporary file. Wine has a console, whose events it
+        delivers, only on a terminal: script gives it one."""
+        done = self.path("done")
+        helper = os.path.join(BUILD, "tests", "windows", "config_tests.exe")
+        command = " ".join(shlex.quote(a) for a in [
+            wine.WINE_RUN, helper, "--gtest_also_run_disabled_tests",
+            "--gtest_filter=Interrupting.DISABLED_ASaveInProgressEndsBeforeTheProcess"])
+        environ = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        environ.update(WINEPREFIX=PREFIX, REVIDEVED_WINEPREFIX=PREFIX, REVIDEVED_SAVE_DONE=wine.windows_path(done))
+        with tempfile.TemporaryFile() as out:
+            subprocess.run(["script", "-qec", command, "/dev/null"], stdin=subprocess.DEVNULL, stdout=out,
+                           stderr=subprocess.STDOUT, env=environ, timeout=120)
+            out.seek(0)
+            said = re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", out.read().decode(errors="replace"))  # the terminal's
+        self.assertTrue(os.path.exists(done), said)
+        self.assertNotIn("Failure", said)
+        self.assertNotIn("PASSED", said)  # ended by the interruption, not at the test's end
 
     def test_a_folder_as_standard_input_is_a_read_error(self):
         # Read through the handle, as the C library's standard input would end at the failure as

@@ -1,5 +1,5 @@
 """The Windows installer under Wine: installed silently, the installed program started once, then
-uninstalled, leaving the configuration file and its backups alone."""
+uninstalled, leaving the configuration file and its backups alone; the lock files beside them go."""
 import glob
 import os
 import unittest
@@ -46,10 +46,15 @@ class Installer(wine.WineTestCase):
         self.assertEqual(len(setups), 1, setups)
         with open(CONF, "wb") as f:
             f.write(conffile.THREE_GROUPS)
+        # The lock file of earlier versions, which anyone could open, goes at install.
+        with open(CONF + ".lock", "wb"):
+            pass
+        self.addCleanup(lambda: os.path.exists(CONF + ".lock") and os.remove(CONF + ".lock"))
 
         result = wine.wine(self.xserver, setups[0], "/S")
         self.assertEqual(result.returncode, 0, result.stderr)
         wine.wait_for_wine()
+        self.assertFalse(os.path.exists(CONF + ".lock"))
         for name in FILES:
             self.assertTrue(os.path.isfile(os.path.join(INSTALLED, name)), name)
         with open(os.path.join(BUILD, "revideved.exe"), "rb") as f:
@@ -83,12 +88,13 @@ class Installer(wine.WineTestCase):
         # Stripped, but the same program.
         self.assertLess(os.path.getsize(os.path.join(INSTALLED, "revideved.exe")), len(built))
 
-        # Backups of the configuration stay with it.
-        kept = {CONF + ending: b"kept" + ending.encode() for ending in (".bak", ".bak.1", ".lock")}
-        for path, content in kept.items():
+        # Backups of the configuration stay with it, and so does a file of an administrator's own; the
+        # lock file of the saves, which holds no data, goes.
+        kept = {CONF + ending: b"kept" + ending.encode() for ending in (".bak", ".bak.1", ".backup")}
+        for path, content in list(kept.items()) + [(CONF + ".savelock", b"1234")]:
             with open(path, "wb") as f:
                 f.write(content)
-        self.addCleanup(lambda: [os.remove(p) for p in kept if os.path.exists(p)])
+        self.addCleanup(lambda: [os.remove(p) for p in list(kept) + [CONF + ".savelock"] if os.path.exists(p)])
 
         # The uninstaller copies itself away and returns at once: wait for the copy to end.
         result = wine.wine(self.xserver, os.path.join(INSTALLED, "uninstall.exe"), "/S")
@@ -104,6 +110,7 @@ class Installer(wine.WineTestCase):
         for path, content in kept.items():
             with open(path, "rb") as f:
                 self.assertEqual(f.read(), content, path)
+        self.assertFalse(os.path.exists(CONF + ".savelock"))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 """The Windows Installer package under Wine: installed with msiexec quietly, the installed editor
 started once, replaced by a newer version of the same upgrade code, then removed, leaving the
-configuration file alone."""
+configuration file and its backups alone; the lock files beside them go."""
 import getpass
 import glob
 import os
@@ -69,15 +69,22 @@ class Msi(wine.WineTestCase):
                         "Version=%s.%s.%d" % (major, minor, int(build) + 1), "-o", newer,
                         os.environ["REVIDEVED_WXS"]], cwd=os.environ["REVIDEVED_STAGE"], check=True,
                        capture_output=True)
+        subprocess.run([os.path.join(os.path.dirname(os.environ["REVIDEVED_WXS"]), "msi-lock-files.sh"), newer],
+                       check=True, capture_output=True)
         upgraded = properties(newer)
         self.assertEqual(upgraded["UpgradeCode"], built["UpgradeCode"])
         self.assertEqual(built["ALLUSERS"], "1")  # per machine
         self.assertEqual(built["ARPPRODUCTICON"], "revideved.ico")
         with open(CONF, "wb") as f:
             f.write(conffile.THREE_GROUPS)
+        # The lock file of earlier versions, which anyone could open, goes at install.
+        with open(CONF + ".lock", "wb"):
+            pass
+        self.addCleanup(lambda: os.path.exists(CONF + ".lock") and os.remove(CONF + ".lock"))
 
         result = self.msiexec("/i", wine.windows_path(package), "/qn")
         self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertFalse(os.path.exists(CONF + ".lock"))
         for name in FILES:
             self.assertTrue(os.path.isfile(os.path.join(INSTALLED, name)), name)
         self.assertEqual([s for s in SHORTCUTS if os.path.isfile(s)], [USER_SHORTCUT])
@@ -125,11 +132,11 @@ class Msi(wine.WineTestCase):
         self.assertNotEqual(result.returncode, 0)
         self.assertFalse(self.listed(built["ProductCode"]))
 
-        kept = {CONF + ending: b"kept" + ending.encode() for ending in (".bak", ".bak.1", ".lock")}
-        for path, content in kept.items():
+        kept = {CONF + ending: b"kept" + ending.encode() for ending in (".bak", ".bak.1", ".backup")}
+        for path, content in list(kept.items()) + [(CONF + ".savelock", b"1234")]:
             with open(path, "wb") as f:
                 f.write(content)
-        self.addCleanup(lambda: [os.remove(p) for p in kept if os.path.exists(p)])
+        self.addCleanup(lambda: [os.remove(p) for p in list(kept) + [CONF + ".savelock"] if os.path.exists(p)])
         result = self.msiexec("/x", wine.windows_path(newer), "/qn")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertFalse(os.path.exists(INSTALLED))
@@ -138,9 +145,10 @@ class Msi(wine.WineTestCase):
         self.assertFalse(self.listed(upgraded["ProductCode"]))
         with open(CONF, "rb") as f:
             self.assertEqual(f.read(), conffile.THREE_GROUPS)
-        for path, content in kept.items():  # the backups and the lock file stay with it
+        for path, content in kept.items():  # the backups and an administrator's own file stay with it
             with open(path, "rb") as f:
                 self.assertEqual(f.read(), content, path)
+        self.assertFalse(os.path.exists(CONF + ".savelock"))  # the saves' lock file, no data, goes
 
 
 if __name__ == "__main__":

@@ -1,6 +1,9 @@
 // What only Windows has: the ANSI code pages, ReplaceFileW and what it keeps, and the ways it fails.
 #include "codepage.h"
 #include "configfile.h"
+#ifdef REVIDEVED_CLI_CONSOLE
+#include "console.h"
+#endif
 #include "platform.h"
 #include "support.h"
 
@@ -10,8 +13,11 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 
 namespace
 {
@@ -606,6 +612,52 @@ TEST(Replacing, EveryDocumentedFailureKeepsAFileAtThePath)
     }
 }
 
+// What ReplaceFileW is given, as the replacement stands at that moment.
+struct AtReplace
+{
+    std::wstring replacement, backup;
+    std::string dacl;
+};
+AtReplace g_atReplace;
+
+bool EndsWithOurs(const std::wstring& name, const std::wstring& base, const wchar_t* ending)
+{
+    const std::wstring start = base + ending;
+    return name.size() == start.size() + 8 && name.compare(0, start.size(), start) == 0 &&
+           name.find_first_not_of(L"0123456789abcdef", start.size()) == std::wstring::npos;
+}
+
+// Until ReplaceFileW gives it the old file's access list, the new content is only as closed as the
+// temporary file: never what the folder grants, which would let users read a restricted file's new
+// content in that moment, and for good if the save died in it.
+TEST(Replacing, TheNewContentIsAsRestrictedAsTheOldBeforeItTakesTheName)
+{
+    EditedFile f;
+    const std::string fresh = Dacl(f.dir.file());
+    ASSERT_TRUE(Restrict(f.dir.file()));
+    const std::string dacl = Dacl(f.dir.file());
+    ASSERT_NE(dacl, fresh) << "this system keeps no access control lists of files: nothing to compare";
+
+    g_atReplace = AtReplace();
+    platform::SetReplaceFileForTest([](const wchar_t* replaced, const wchar_t* replacement, const wchar_t* backup,
+                                       unsigned long flags, void*, void*) -> int {
+        g_atReplace = { replacement, backup, Dacl(wxString(replacement).utf8_string()) };
+        return ReplaceFileW(replaced, replacement, backup, flags, nullptr, nullptr);
+    });
+    LogCapture log;
+    const bool saved = f.Save();
+    platform::SetReplaceFileForTest(nullptr);
+    ASSERT_TRUE(saved) << log.joined();
+    EXPECT_EQ(g_atReplace.dacl, dacl);
+    EXPECT_EQ(Dacl(f.dir.file()), dacl);
+    // Under names of ours alone, which a later save may take for a killed one's.
+    const std::wstring file = Wide(f.dir.file());
+    EXPECT_TRUE(EndsWithOurs(g_atReplace.replacement, file, L".tmp-revideved-")) << wxString(g_atReplace.replacement);
+    EXPECT_TRUE(EndsWithOurs(g_atReplace.backup, file, L".old-revideved-")) << wxString(g_atReplace.backup);
+    EXPECT_EQ(ReadFileBytes(f.dir.file()), f.mine);
+    EXPECT_EQ(StrayFiles(f.dir), std::vector<std::string>{});
+}
+
 // A folder where the file belongs is no file to replace: what it holds stays where it is, and the
 // save fails as on POSIX, where rename refuses it. Wine's ReplaceFileW would move it aside.
 TEST(Replacing, AFolderInTheFilesPlaceIsNotReplaced)
@@ -691,7 +743,200 @@ TEST(TakingTurns, TheLockFileStaysBesideTheFile)
     GroupList groups = LoadGroups(&seen);
     LogCapture log;
     EXPECT_TRUE(SaveGroups(Pointers(groups), &seen).ok()) << log.joined();
-    EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{ "ostrelfsp.conf", "ostrelfsp.conf.lock" }));
+    EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{ "ostrelfsp.conf", "ostrelfsp.conf.savelock" }));
+}
+
+// The access list as SDDL's names of those it grants something to, in its order.
+std::vector<std::string> Granted(const std::string& path, bool* isProtected = nullptr)
+{
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    PACL dacl = nullptr;
+    std::vector<std::string> granted;
+    if ( GetNamedSecurityInfoW(Wide(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                               &dacl, nullptr, &sd) != ERROR_SUCCESS )
+        return { "(unreadable)" };
+    if ( !dacl )
+        granted.push_back("(no list: everyone)");
+    for ( DWORD i = 0; dacl && i < dacl->AceCount; ++i )
+    {
+        ACE_HEADER* ace = nullptr;
+        if ( GetAce(dacl, i, reinterpret_cast<void**>(&ace)) && ace->AceType == ACCESS_ALLOWED_ACE_TYPE )
+        {
+            LPWSTR text = nullptr;
+            ConvertSidToStringSidW(&reinterpret_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart, &text);
+            const std::wstring sid = text ? text : L"?";
+            LocalFree(text);
+            granted.push_back(sid == L"S-1-5-18" ? "SY" : sid == L"S-1-5-32-544" ? "BA" : sid == CurrentUserSid() ? "me"
+                              : wxString(sid).utf8_string());
+        }
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if ( isProtected )
+        *isProtected = GetSecurityDescriptorControl(sd, &control, &revision) && (control & SE_DACL_PROTECTED);
+    LocalFree(sd);
+    return granted;
+}
+
+// Wine keeps no access list of a file: it shows one made of the file's Unix mode, which names the
+// system, the file's owner (this user) and, for what the others' bits allow, Everyone.
+bool UnderWine()
+{
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// Only the system and the administrators may open the lock file at all: any user who could would
+// be able to hold the lock, and no administrator's save would ever get it.
+TEST(TakingTurns, TheLockFileIsForTheSystemAndTheAdministratorsAlone)
+{
+    ConfigDir dir;
+    WriteFileBytes(dir.file(), Bytes(kOld));
+    platform::SaveLock lock;
+    platform::SysError err;
+    ASSERT_EQ(lock.Acquire(dir.file(), 0, err), platform::LockStatus::Held);
+    bool isProtected = false;
+    const std::vector<std::string> granted = Granted(dir.file() + ".savelock", &isProtected);
+    if ( UnderWine() )
+    {
+        EXPECT_EQ(granted, (std::vector<std::string>{ "SY", "me" }));
+    }
+    else
+    {
+        EXPECT_EQ(granted, (std::vector<std::string>{ "SY", "BA" }));
+        EXPECT_TRUE(isProtected);
+    }
+    // Its holder is written at its start, for a save that waits; the lock lies far beyond.
+    EXPECT_EQ(ReadFileBytes(dir.file() + ".savelock"), std::to_string(GetCurrentProcessId()));
+    // The lock file of earlier versions, which anyone could open, is never made again.
+    EXPECT_FALSE(FileExists(dir.file() + ".lock"));
+}
+
+struct Planted
+{
+    const char* what;
+    std::function<void(const std::string&)> plant;
+    const char* why; // part of what err.detail says
+};
+
+// A lock file that others could open is never given another list (its owner could change it back at
+// will): the save goes ahead without the lock, and says so in one warning.
+TEST(TakingTurns, ALockFileThatOthersCouldOpenIsRefusedAndLeftAsItIs)
+{
+    const Planted cases[] = {
+        { "made with what the folder grants, as the old lock file was",
+          [](const std::string& lock) { WriteFileBytes(lock, ""); }, "S-1-1-0" },
+        { "an access list that lets everyone read it",
+          [](const std::string& lock) {
+              WriteFileBytes(lock, "");
+              PSECURITY_DESCRIPTOR sd = nullptr;
+              ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;WD)",
+                                                                   SDDL_REVISION_1, &sd, nullptr);
+              SetFileSecurityW(Wide(lock).c_str(), DACL_SECURITY_INFORMATION, sd);
+              LocalFree(sd);
+          },
+          "S-1-1-0" },
+        { "read-only: not ours to write, however closed",
+          [](const std::string& lock) {
+              WriteFileBytes(lock, "");
+              Restrict(lock);
+              SetFileAttributesW(Wide(lock).c_str(), FILE_ATTRIBUTE_READONLY);
+          },
+          "read-only" },
+    };
+    for ( const Planted& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        EditedFile f;
+        const std::string lock = f.dir.file() + ".savelock";
+        c.plant(lock);
+        const std::string before = Dacl(lock);
+        const DWORD attributes = GetFileAttributesW(Wide(lock).c_str());
+
+        platform::SaveLock refused;
+        platform::SysError err;
+        EXPECT_EQ(refused.Acquire(f.dir.file(), 0, err), platform::LockStatus::Refused);
+        EXPECT_EQ(err.path, lock);
+        EXPECT_TRUE(Contains(err.detail, c.why)) << err.detail;
+
+        LogCapture log;
+        EXPECT_TRUE(f.Save()) << log.joined();
+        EXPECT_EQ(ReadFileBytes(f.dir.file()), f.mine);
+        ASSERT_EQ(log.messages.size(), 1u) << log.joined();
+        EXPECT_TRUE(Contains(log.joined(), "'" + lock + "'")) << log.joined();
+        EXPECT_EQ(Dacl(lock), before);
+        EXPECT_EQ(GetFileAttributesW(Wide(lock).c_str()), attributes);
+        EXPECT_EQ(ReadFileBytes(lock), "");
+        SetFileAttributesW(Wide(lock).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+// What a killed save leaves has a name of ours alone, of the file or of a backup; the next save,
+// holding the lock, removes those and nothing else.
+TEST(TakingTurns, ASaveRemovesWhatAKilledSaveLeftAndNothingElse)
+{
+    const char* const leftovers[] = {
+        "ostrelfsp.conf.tmp-revideved-0123abcd",
+        "ostrelfsp.conf.tmp-revideved-ffffffff", // read-only
+        "ostrelfsp.conf.old-revideved-89abcdef",
+        "ostrelfsp.conf.bak.tmp-revideved-00000000",
+        "ostrelfsp.conf.bak.12.tmp-revideved-deadbeef",
+    };
+    const char* const others[] = {
+        "ostrelfsp.conf.backup",
+        "ostrelfsp.conf.bak",
+        "ostrelfsp.conf.bak.3",
+        "ostrelfsp.conf.lock",
+        "ostrelfsp.conf.tmp",
+        "ostrelfsp.conf.tmp-revideved-0123abc",
+        "ostrelfsp.conf.tmp-revideved-0123abcde",
+        "ostrelfsp.conf.tmp-revideved-4567ABCD", // not as we write them
+        "ostrelfsp.conf.tmp-revideved-0123abcd.txt",
+        "ostrelfsp.conf.tmp-other-01234567",
+        "ostrelfsp.conf.bak.0.tmp-revideved-00000000",
+        "ostrelfsp.conf.bak.x.tmp-revideved-00000000",
+        "ostrelfsp.conf.backup.tmp-revideved-00000000",
+        "ostrelfsp.conf.old-revideved-",
+        "ostrelfsp.conf.0000123401ab.tmp",
+        "other.conf.tmp-revideved-01234567",
+        "xostrelfsp.conf.tmp-revideved-01234567",
+    };
+    for ( const bool bySave : { false, true } )
+    {
+        SCOPED_TRACE(bySave ? "by a save" : "by RemoveLeftovers");
+        EditedFile f;
+        std::vector<std::string> kept = { "ostrelfsp.conf", "ostrelfsp.conf.savelock" };
+        for ( const char* name : leftovers )
+            WriteFileBytes(f.dir.path() + "\\" + name, "left");
+        SetFileAttributesW(Wide(f.dir.path() + "\\" + leftovers[1]).c_str(), FILE_ATTRIBUTE_READONLY);
+        for ( const char* name : others )
+        {
+            WriteFileBytes(f.dir.path() + "\\" + name, "theirs");
+            kept.push_back(name);
+        }
+        // A folder of that name is nobody's temporary file.
+        const std::string folder = f.dir.path() + "\\ostrelfsp.conf.tmp-revideved-12345678";
+        ASSERT_TRUE(CreateDirectoryW(Wide(folder).c_str(), nullptr));
+        kept.push_back("ostrelfsp.conf.tmp-revideved-12345678");
+        std::sort(kept.begin(), kept.end());
+
+        LogCapture log;
+        if ( bySave )
+        {
+            EXPECT_TRUE(f.Save()) << log.joined();
+            EXPECT_TRUE(log.messages.empty()) << log.joined();
+        }
+        else
+        {
+            WriteFileBytes(f.dir.file() + ".savelock", "");
+            EXPECT_EQ(platform::RemoveLeftovers(f.dir.file()), std::size(leftovers));
+        }
+        std::vector<std::string> now = ListDirectory(f.dir.path());
+        std::sort(now.begin(), now.end());
+        EXPECT_EQ(now, kept);
+        for ( const char* name : others )
+            EXPECT_EQ(ReadFileBytes(f.dir.path() + "\\" + name), "theirs") << name;
+        RemoveDirectoryW(Wide(folder).c_str());
+    }
 }
 
 TEST(TakingTurns, EachBackupKeepsItsNameAndIsNeverWrittenOver)
@@ -773,6 +1018,8 @@ TEST(TakingTurns, AHolderThatDiedBlocksNobodyAndTheToolWaitsForALiveOne)
     platform::SaveLock meanwhile;
     platform::SysError err;
     EXPECT_EQ(meanwhile.Acquire(dir.file(), 0, err), platform::LockStatus::Busy);
+    // Who holds it, from what the holder wrote into the lock file.
+    EXPECT_EQ(meanwhile.Holder(), long(holder.pi.dwProcessId));
     TerminateProcess(holder.pi.hProcess, 9);
     holder.Wait();
 
@@ -782,5 +1029,27 @@ TEST(TakingTurns, AHolderThatDiedBlocksNobodyAndTheToolWaitsForALiveOne)
     EXPECT_EQ(Hex(ReadFileBytes(dir.file())),
               Hex(Bytes("01 00 00 00 05 00 00 00 05 00 00 00 01 00 00 00 00 00 00 00 01 35 00 00")));
 }
+
+#ifdef REVIDEVED_CLI_CONSOLE
+// Not a test of its own: what test_cli runs in a console. Ctrl-C comes while the tool saves; the
+// process goes on until the save is done, then the interruption ends it.
+TEST(Interrupting, DISABLED_ASaveInProgressEndsBeforeTheProcess)
+{
+    wchar_t value[MAX_PATH];
+    ASSERT_NE(GetEnvironmentVariableW(L"REVIDEVED_SAVE_DONE", value, MAX_PATH), 0u);
+    DWORD mode = 0;
+    ASSERT_TRUE(GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) << "no console to interrupt";
+    {
+        const console::SaveInProgress saving;
+        ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+        while ( console::InterruptionsWaiting() == 0 )
+            Sleep(1);
+        WriteFileBytes(wxString(value).utf8_string(), "the save went on"); // as its rename would
+    }
+    // Ended by the interruption, which no longer waits; never by this.
+    WaitForSingleObject(GetCurrentProcess(), 60000);
+    ADD_FAILURE() << "the interruption did not end the process once the save was done";
+}
+#endif
 
 } // namespace
