@@ -81,18 +81,21 @@ GroupList Copies(const GroupList& groups)
 
 void Measure(benchmark::State& state, const GroupList& before, const GroupList& after)
 {
-    size_t peak = 0, changes = 0;
+    size_t peak = 0, changes = 0, matched = 0;
     for ( auto _ : state )
     {
         const size_t base = g_inUse;
         g_peak = base;
-        const std::vector<cli::GroupChange> found = cli::CompareGroups(before, after);
-        changes = found.size();
+        const cli::GroupComparison found = cli::CompareGroups(before, after);
+        changes = found.changes.size();
+        matched = std::min(found.inOrderAfter, after.size());
         peak = std::max(peak, g_peak - base);
-        benchmark::DoNotOptimize(found.data());
+        benchmark::DoNotOptimize(found.changes.data());
     }
     state.counters["peak_MB"] = double(peak) / (1 << 20);
     state.counters["changes"] = double(changes);
+    // How far into the document the groups were matched one by one, before pairing in order.
+    state.counters["matched"] = double(matched);
 }
 
 // Distinct groups as an export gives them, and the document with a few edits: two groups changed,
