@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <deque>
 #include <iostream>
@@ -40,10 +41,11 @@ std::wstring Key(const LineGroup& g)
 
 using Pairs = std::vector<std::pair<size_t, size_t>>;
 
-// The steps (a diagonal tried, two groups compared) that each of the two searches below may take:
-// a few tenths of a second. Lists that differ in few places take far fewer; two lists of 5,000
-// groups that differ throughout take them all.
-constexpr size_t kSearchSteps = size_t(1) << 26;
+// The steps (a diagonal tried, two groups compared) that the search for how far the lists can be
+// matched may take, a few hundredths of a second; the matching up to there takes about twice as
+// many, and may take that. Lists that differ in a few thousand places take fewer; two lists of
+// 5,000 groups that differ throughout take them all.
+constexpr size_t kReachSteps = size_t(1) << 25, kMatchSteps = 2 * kReachSteps;
 
 // Myers' search for a shortest way from one list to the other, in linear space: the middle of a
 // shortest way is found from both ends at once, and the halves before and after it alike, so
@@ -65,15 +67,23 @@ public:
         const ptrdiff_t dmin = xoff - ylim, dmax = xlim - yoff, end = xlim - ylim;
         ptrdiff_t fmin = xoff - yoff, fmax = fmin;
         Fd(fmin) = Slide(xoff, yoff, xlim, ylim);
-        while ( end < fmin || fmax < end || (end - fmin) % 2 != 0 || Fd(end) < xlim )
+        for ( size_t differences = 0; end < fmin || fmax < end || (end - fmin) % 2 != 0 || Fd(end) < xlim;
+              ++differences )
         {
-            if ( m_steps > kSearchSteps )
+            // After an even number, one of the places reached is as far along one list as along
+            // the other (without equal groups, all are as far along both).
+            if ( m_steps > kReachSteps && differences % 2 == 0 )
             {
-                // The farthest along both lists of the places reached; a step may leave them.
+                // Of the places reached (a step may leave the lists), the one farthest along both;
+                // of those as far, the nearest to as far along one as along the other, so that
+                // lists that differ throughout are paired in order from their start.
+                const auto progress = [&](ptrdiff_t px, ptrdiff_t py) {
+                    return std::make_pair(px + py, -std::abs((px - xoff) - (py - yoff)));
+                };
                 x = xoff;
                 y = yoff;
                 for ( ptrdiff_t d = fmax; d >= fmin; d -= 2 )
-                    if ( Fd(d) <= xlim && Fd(d) - d <= ylim && 2 * Fd(d) - d > x + y )
+                    if ( Fd(d) <= xlim && Fd(d) - d <= ylim && progress(Fd(d), Fd(d) - d) > progress(x, y) )
                     {
                         x = Fd(d);
                         y = Fd(d) - d;
@@ -144,7 +154,7 @@ private:
         const bool odd = (fmid - bmid) & 1;
         Fd(fmid) = xoff;
         Bd(bmid) = xlim;
-        while ( m_steps <= kSearchSteps )
+        while ( m_steps <= kMatchSteps )
         {
             Widen(fmin, fmax, dmin, dmax, m_forward, -1);
             for ( ptrdiff_t d = fmax; d >= fmin; d -= 2 )
@@ -337,7 +347,9 @@ GroupComparison CompareGroups(const GroupList& before, const GroupList& after)
     std::pair<size_t, size_t> inOrder;
     const Pairs run = LongestCommonRun(a, b, inOrder);
 
-    // An equal group outside the run: the first such one of the file for each of the document.
+    // An equal group outside the run: the first such one of the file for each of the document;
+    // where the rest is paired in order, none of it.
+    const size_t iOrdered = std::min(inOrder.first, a.size()), jOrdered = std::min(inOrder.second, b.size());
     std::vector<bool> staysA(a.size()), staysB(b.size()), movedA(a.size());
     for ( const auto& p : run )
     {
@@ -345,11 +357,11 @@ GroupComparison CompareGroups(const GroupList& before, const GroupList& after)
         staysB[p.second] = true;
     }
     std::unordered_map<uint32_t, std::deque<size_t>> left;
-    for ( size_t i = 0; i < a.size(); ++i )
+    for ( size_t i = 0; i < iOrdered; ++i )
         if ( !staysA[i] )
             left[a[i]].push_back(i);
     std::vector<size_t> movedFrom(b.size(), kNone);
-    for ( size_t j = 0; j < b.size(); ++j )
+    for ( size_t j = 0; j < jOrdered; ++j )
     {
         const auto found = staysB[j] ? left.end() : left.find(b[j]);
         if ( found == left.end() || found->second.empty() )
@@ -359,14 +371,12 @@ GroupComparison CompareGroups(const GroupList& before, const GroupList& after)
         found->second.pop_front();
     }
 
-    // Between two staying groups (or an end): changed in pairs, then removed, added and moved.
+    // Between two staying groups (or an end, or where the pairing in order begins): changed in
+    // pairs, then removed, added and moved.
     GroupComparison comparison{ {}, inOrder.first, inOrder.second };
     std::vector<GroupChange>& changes = comparison.changes;
     size_t i = 0, j = 0;
-    for ( size_t r = 0; r <= run.size(); ++r )
-    {
-        const size_t iEnd = r < run.size() ? run[r].first : a.size();
-        const size_t jEnd = r < run.size() ? run[r].second : b.size();
+    const auto pairUp = [&](size_t iEnd, size_t jEnd) {
         std::vector<size_t> removed, added, moved;
         for ( ; i < iEnd; ++i )
             if ( !movedA[i] )
@@ -382,6 +392,14 @@ GroupComparison CompareGroups(const GroupList& before, const GroupList& after)
             changes.push_back({ GroupChange::Added, kNone, added[k] });
         for ( const size_t to : moved )
             changes.push_back({ GroupChange::Moved, movedFrom[to], to });
+    };
+    for ( size_t r = 0; r <= run.size(); ++r )
+    {
+        const size_t iEnd = r < run.size() ? run[r].first : a.size();
+        const size_t jEnd = r < run.size() ? run[r].second : b.size();
+        if ( i <= iOrdered && iOrdered <= iEnd && j <= jOrdered && jOrdered <= jEnd )
+            pairUp(iOrdered, jOrdered);
+        pairUp(iEnd, jEnd);
         ++i;
         ++j;
     }
