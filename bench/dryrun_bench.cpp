@@ -1,6 +1,6 @@
 // The matching of import --dry-run, the file's groups against the document's, in memory: its time
-// and the most heap it holds at once, for a few changes among many groups, for many equal groups,
-// and for two lists that differ in every group.
+// and the most heap it holds at once, for a few changes among many groups, for one in every 50
+// changed, for many equal groups, and for two lists that differ in every group.
 #include "configfile.h"
 #include "dryrun.h"
 
@@ -118,6 +118,20 @@ void BM_DryRunFewChanges(benchmark::State& state)
     Measure(state, before, after);
 }
 
+// Distinct groups, every 50th of them changed: the search's time with the places that differ.
+void BM_DryRunManyChanges(benchmark::State& state)
+{
+    const size_t count = size_t(state.range(0));
+    std::mt19937 rng(4);
+    GroupList before;
+    for ( size_t i = 0; i < count; ++i )
+        before.push_back(Make(rng));
+    GroupList after = Copies(before);
+    for ( size_t i = 25; i < count; i += 50 )
+        after[i]->outbound += L"9";
+    Measure(state, before, after);
+}
+
 // One group, many copies of a default one, and another; the document swaps the first and last.
 void BM_DryRunManyEqual(benchmark::State& state)
 {
@@ -149,6 +163,7 @@ void BM_DryRunAllDifferent(benchmark::State& state)
 
 #define SIZES ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_DryRunFewChanges) SIZES;
+BENCHMARK(BM_DryRunManyChanges) SIZES;
 BENCHMARK(BM_DryRunManyEqual) SIZES;
 BENCHMARK(BM_DryRunAllDifferent) SIZES;
 
