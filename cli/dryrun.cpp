@@ -42,9 +42,9 @@ std::wstring Key(const LineGroup& g)
 using Pairs = std::vector<std::pair<size_t, size_t>>;
 
 // The steps (a diagonal tried, two groups compared) that the search for how far the lists can be
-// matched may take, a few hundredths of a second; the matching up to there takes about twice as
-// many, and may take that. Lists that differ in a few thousand places take fewer; two lists of
-// 5,000 groups that differ throughout take them all.
+// matched may take, some 30 ms; the matching up to there takes about twice as many, and may take
+// that. Lists that differ in up to some 8,000 places take fewer; two lists of 5,000 groups that
+// differ throughout take them all.
 constexpr size_t kReachSteps = size_t(1) << 25, kMatchSteps = 2 * kReachSteps;
 
 // Myers' search for a shortest way from one list to the other, in linear space: the middle of a
