@@ -7,6 +7,8 @@
 
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <deque>
 #include <iostream>
@@ -37,12 +39,200 @@ std::wstring Key(const LineGroup& g)
     return key;
 }
 
-// The pairs of places of a longest common run of `a` and `b`, in order. The ends that both share
-// are taken first, as most edits leave them; the middle goes by Hunt and Szymanski, which walks
-// only the places where the two hold the same group, so lists that differ throughout cost little.
-std::vector<std::pair<size_t, size_t>> LongestCommonRun(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+using Pairs = std::vector<std::pair<size_t, size_t>>;
+
+// The steps (a diagonal tried, two groups compared) that the search for how far the lists can be
+// matched may take, some 30 ms; the matching up to there takes about twice as many, and may take
+// that. Lists that differ in up to some 8,000 places take fewer; two lists of 5,000 groups that
+// differ throughout take them all.
+constexpr size_t kReachSteps = size_t(1) << 25, kMatchSteps = 2 * kReachSteps;
+
+// Myers' search for a shortest way from one list to the other, in linear space: the middle of a
+// shortest way is found from both ends at once, and the halves before and after it alike, so
+// that time grows with the places where the lists differ and memory with the lists alone.
+class Matcher
 {
-    std::vector<std::pair<size_t, size_t>> run;
+public:
+    Matcher(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, Pairs& run)
+        : m_a(a), m_b(b), m_run(run), m_offset(ptrdiff_t(b.size()) + 1),
+          m_forward(a.size() + b.size() + 3), m_backward(a.size() + b.size() + 3)
+    {
+    }
+
+    // How far a way of few differences goes from (xoff, yoff) within the budget: true when it
+    // reaches (xlim, ylim), else the point nearest to it that it did reach.
+    bool Reach(ptrdiff_t xoff, ptrdiff_t xlim, ptrdiff_t yoff, ptrdiff_t ylim, ptrdiff_t& x, ptrdiff_t& y)
+    {
+        m_steps = 0;
+        const ptrdiff_t dmin = xoff - ylim, dmax = xlim - yoff, end = xlim - ylim;
+        ptrdiff_t fmin = xoff - yoff, fmax = fmin;
+        Fd(fmin) = Slide(xoff, yoff, xlim, ylim);
+        for ( size_t differences = 0; end < fmin || fmax < end || (end - fmin) % 2 != 0 || Fd(end) < xlim;
+              ++differences )
+        {
+            // After an even number, one of the places reached is as far along one list as along
+            // the other (without equal groups, all are as far along both).
+            if ( m_steps > kReachSteps && differences % 2 == 0 )
+            {
+                // Of the places reached (a step may leave the lists), the one farthest along both;
+                // of those as far, the nearest to as far along one as along the other, so that
+                // lists that differ throughout are paired in order from their start.
+                const auto progress = [&](ptrdiff_t px, ptrdiff_t py) {
+                    return std::make_pair(px + py, -std::abs((px - xoff) - (py - yoff)));
+                };
+                x = xoff;
+                y = yoff;
+                for ( ptrdiff_t d = fmax; d >= fmin; d -= 2 )
+                    if ( Fd(d) <= xlim && Fd(d) - d <= ylim && progress(Fd(d), Fd(d) - d) > progress(x, y) )
+                    {
+                        x = Fd(d);
+                        y = Fd(d) - d;
+                    }
+                return false;
+            }
+            Widen(fmin, fmax, dmin, dmax, m_forward, -1);
+            for ( ptrdiff_t d = fmax; d >= fmin; d -= 2 )
+            {
+                const ptrdiff_t from = Next(d);
+                Fd(d) = Slide(from, from - d, xlim, ylim);
+            }
+        }
+        return true;
+    }
+
+    // The pairs of a longest common run of a[xoff, xlim) and b[yoff, ylim), in order, as far as
+    // the budget goes; false where it ran out, at (Stop().first, Stop().second), with the pairs
+    // before that point given.
+    bool Match(ptrdiff_t xoff, ptrdiff_t xlim, ptrdiff_t yoff, ptrdiff_t ylim)
+    {
+        m_steps = 0;
+        m_stopped = false;
+        Compare(xoff, xlim, yoff, ylim);
+        return !m_stopped;
+    }
+
+    std::pair<size_t, size_t> Stop() const { return m_stop; }
+
+private:
+    ptrdiff_t& Fd(ptrdiff_t d) { return m_forward[size_t(d + m_offset)]; }
+    ptrdiff_t& Bd(ptrdiff_t d) { return m_backward[size_t(d + m_offset)]; }
+
+    // The forward step onto diagonal d, from the farther of its neighbours; a removal first where
+    // both reach as far, as the report has always taken it.
+    ptrdiff_t Next(ptrdiff_t d) { return Fd(d - 1) >= Fd(d + 1) ? Fd(d - 1) + 1 : Fd(d + 1); }
+
+    // Along equal groups from (x, y) onwards: where they end.
+    ptrdiff_t Slide(ptrdiff_t x, ptrdiff_t y, ptrdiff_t xlim, ptrdiff_t ylim)
+    {
+        const ptrdiff_t from = x;
+        while ( x < xlim && y < ylim && m_a[size_t(x)] == m_b[size_t(y)] )
+            ++x, ++y;
+        m_steps += size_t(x - from) + 1;
+        return x;
+    }
+
+    // One more difference: the diagonals it reaches, each beyond those tried marked unreached.
+    void Widen(ptrdiff_t& lo, ptrdiff_t& hi, ptrdiff_t dmin, ptrdiff_t dmax, std::vector<ptrdiff_t>& v,
+               ptrdiff_t unreached)
+    {
+        if ( lo > dmin )
+            v[size_t(--lo - 1 + m_offset)] = unreached;
+        else
+            ++lo;
+        if ( hi < dmax )
+            v[size_t(++hi + 1 + m_offset)] = unreached;
+        else
+            --hi;
+    }
+
+    // A point on a shortest way from (xoff, yoff) to (xlim, ylim), whose first and last groups
+    // differ; false where the budget ran out first.
+    bool Middle(ptrdiff_t xoff, ptrdiff_t xlim, ptrdiff_t yoff, ptrdiff_t ylim, ptrdiff_t& xmid, ptrdiff_t& ymid)
+    {
+        const ptrdiff_t dmin = xoff - ylim, dmax = xlim - yoff, fmid = xoff - yoff, bmid = xlim - ylim;
+        ptrdiff_t fmin = fmid, fmax = fmid, bmin = bmid, bmax = bmid;
+        const bool odd = (fmid - bmid) & 1;
+        Fd(fmid) = xoff;
+        Bd(bmid) = xlim;
+        while ( m_steps <= kMatchSteps )
+        {
+            Widen(fmin, fmax, dmin, dmax, m_forward, -1);
+            for ( ptrdiff_t d = fmax; d >= fmin; d -= 2 )
+            {
+                const ptrdiff_t from = Next(d);
+                const ptrdiff_t x = Slide(from, from - d, xlim, ylim);
+                Fd(d) = x;
+                if ( odd && bmin <= d && d <= bmax && Bd(d) <= x )
+                {
+                    xmid = x;
+                    ymid = x - d;
+                    return true;
+                }
+            }
+            Widen(bmin, bmax, dmin, dmax, m_backward, PTRDIFF_MAX);
+            for ( ptrdiff_t d = bmax; d >= bmin; d -= 2 )
+            {
+                ptrdiff_t x = Bd(d - 1) < Bd(d + 1) ? Bd(d - 1) : Bd(d + 1) - 1;
+                const ptrdiff_t from = x;
+                while ( xoff < x && yoff < x - d && m_a[size_t(x - 1)] == m_b[size_t(x - d - 1)] )
+                    --x;
+                m_steps += size_t(from - x) + 1;
+                Bd(d) = x;
+                if ( !odd && fmin <= d && d <= fmax && x <= Fd(d) )
+                {
+                    xmid = x;
+                    ymid = x - d;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    void Compare(ptrdiff_t xoff, ptrdiff_t xlim, ptrdiff_t yoff, ptrdiff_t ylim)
+    {
+        for ( ; xoff < xlim && yoff < ylim && m_a[size_t(xoff)] == m_b[size_t(yoff)]; ++xoff, ++yoff )
+            m_run.emplace_back(xoff, yoff);
+        ptrdiff_t tail = 0;
+        while ( xoff < xlim - tail && yoff < ylim - tail && m_a[size_t(xlim - 1 - tail)] == m_b[size_t(ylim - 1 - tail)] )
+            ++tail;
+        xlim -= tail;
+        ylim -= tail;
+        if ( xoff < xlim && yoff < ylim )
+        {
+            ptrdiff_t xmid = 0, ymid = 0;
+            if ( !Middle(xoff, xlim, yoff, ylim, xmid, ymid) )
+            {
+                m_stopped = true;
+                m_stop = { size_t(xoff), size_t(yoff) };
+                return;
+            }
+            Compare(xoff, xmid, yoff, ymid);
+            if ( !m_stopped )
+                Compare(xmid, xlim, ymid, ylim);
+            if ( m_stopped )
+                return;
+        }
+        for ( ptrdiff_t t = 0; t < tail; ++t )
+            m_run.emplace_back(xlim + t, ylim + t);
+    }
+
+    const std::vector<uint32_t>& m_a;
+    const std::vector<uint32_t>& m_b;
+    Pairs& m_run;
+    const ptrdiff_t m_offset;                              // diagonal x - y's place in the two below
+    std::vector<ptrdiff_t> m_forward, m_backward;          // the farthest place in a on each diagonal
+    size_t m_steps = 0;
+    bool m_stopped = false;
+    std::pair<size_t, size_t> m_stop;
+};
+
+// The pairs of places of a longest common run of `a` and `b`, in order. The ends that both share
+// are taken first, as most edits leave them. Where the search's budget runs out, the places from
+// `inOrder` on are paired in order, their equal groups staying where they are.
+Pairs LongestCommonRun(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, std::pair<size_t, size_t>& inOrder)
+{
+    Pairs run;
     const size_t n = a.size(), m = b.size();
     size_t head = 0, tail = 0;
     while ( head < n && head < m && a[head] == b[head] )
@@ -53,45 +243,22 @@ std::vector<std::pair<size_t, size_t>> LongestCommonRun(const std::vector<uint32
     while ( tail < n - head && tail < m - head && a[n - 1 - tail] == b[m - 1 - tail] )
         ++tail;
 
-    std::unordered_map<uint32_t, std::vector<size_t>> where;
-    for ( size_t j = head; j < m - tail; ++j )
-        where[b[j]].push_back(j);
-    struct Link
+    inOrder = { kNone, kNone };
+    const ptrdiff_t xlim = ptrdiff_t(n - tail), ylim = ptrdiff_t(m - tail);
+    if ( ptrdiff_t(head) < xlim && ptrdiff_t(head) < ylim )
     {
-        size_t i, j, prev;
-    };
-    std::vector<Link> links;
-    std::vector<size_t> ends;  // ends[k]: the least place in b that ends a common run of k + 1
-    std::vector<size_t> lasts; // lasts[k]: the link of that run's last pair
-    for ( size_t i = head; i < n - tail; ++i )
-    {
-        const auto found = where.find(a[i]);
-        if ( found == where.end() )
-            continue;
-        // From the last place back, so that one group of `a` extends no run that it ends itself.
-        for ( auto r = found->second.rbegin(); r != found->second.rend(); ++r )
-        {
-            const size_t j = *r;
-            const size_t k = size_t(std::lower_bound(ends.begin(), ends.end(), j) - ends.begin());
-            if ( k < ends.size() && ends[k] == j )
-                continue; // a run as long ends there already
-            links.push_back({ i, j, k > 0 ? lasts[k - 1] : kNone });
-            if ( k == ends.size() )
-            {
-                ends.push_back(j);
-                lasts.push_back(links.size() - 1);
-            }
-            else
-            {
-                ends[k] = j;
-                lasts[k] = links.size() - 1;
-            }
-        }
+        Matcher matcher(a, b, run);
+        ptrdiff_t x = xlim, y = ylim;
+        const bool reached = matcher.Reach(ptrdiff_t(head), xlim, ptrdiff_t(head), ylim, x, y);
+        if ( !matcher.Match(ptrdiff_t(head), x, ptrdiff_t(head), y) )
+            inOrder = matcher.Stop();
+        else if ( !reached )
+            inOrder = { size_t(x), size_t(y) };
+        if ( inOrder.first != kNone )
+            for ( size_t i = inOrder.first, j = inOrder.second; i < size_t(xlim) && j < size_t(ylim); ++i, ++j )
+                if ( a[i] == b[j] )
+                    run.emplace_back(i, j);
     }
-    const size_t middle = run.size();
-    for ( size_t l = lasts.empty() ? kNone : lasts.back(); l != kNone; l = links[l].prev )
-        run.emplace_back(links[l].i, links[l].j);
-    std::reverse(run.begin() + ptrdiff_t(middle), run.end());
     for ( size_t t = tail; t > 0; --t )
         run.emplace_back(n - t, m - t);
     return run;
@@ -166,7 +333,7 @@ void Say(std::ostream& out, const wxString& line)
 
 } // namespace
 
-std::vector<GroupChange> CompareGroups(const GroupList& before, const GroupList& after)
+GroupComparison CompareGroups(const GroupList& before, const GroupList& after)
 {
     std::unordered_map<std::wstring, uint32_t> ids;
     const auto idsOf = [&ids](const GroupList& groups) {
@@ -177,9 +344,12 @@ std::vector<GroupChange> CompareGroups(const GroupList& before, const GroupList&
         return seq;
     };
     const std::vector<uint32_t> a = idsOf(before), b = idsOf(after);
-    const std::vector<std::pair<size_t, size_t>> run = LongestCommonRun(a, b);
+    std::pair<size_t, size_t> inOrder;
+    const Pairs run = LongestCommonRun(a, b, inOrder);
 
-    // An equal group outside the run: the first such one of the file for each of the document.
+    // An equal group outside the run: the first such one of the file for each of the document;
+    // where the rest is paired in order, none of it.
+    const size_t iOrdered = std::min(inOrder.first, a.size()), jOrdered = std::min(inOrder.second, b.size());
     std::vector<bool> staysA(a.size()), staysB(b.size()), movedA(a.size());
     for ( const auto& p : run )
     {
@@ -187,11 +357,11 @@ std::vector<GroupChange> CompareGroups(const GroupList& before, const GroupList&
         staysB[p.second] = true;
     }
     std::unordered_map<uint32_t, std::deque<size_t>> left;
-    for ( size_t i = 0; i < a.size(); ++i )
+    for ( size_t i = 0; i < iOrdered; ++i )
         if ( !staysA[i] )
             left[a[i]].push_back(i);
     std::vector<size_t> movedFrom(b.size(), kNone);
-    for ( size_t j = 0; j < b.size(); ++j )
+    for ( size_t j = 0; j < jOrdered; ++j )
     {
         const auto found = staysB[j] ? left.end() : left.find(b[j]);
         if ( found == left.end() || found->second.empty() )
@@ -201,13 +371,12 @@ std::vector<GroupChange> CompareGroups(const GroupList& before, const GroupList&
         found->second.pop_front();
     }
 
-    // Between two staying groups (or an end): changed in pairs, then removed, added and moved.
-    std::vector<GroupChange> changes;
+    // Between two staying groups (or an end, or where the pairing in order begins): changed in
+    // pairs, then removed, added and moved.
+    GroupComparison comparison{ {}, inOrder.first, inOrder.second };
+    std::vector<GroupChange>& changes = comparison.changes;
     size_t i = 0, j = 0;
-    for ( size_t r = 0; r <= run.size(); ++r )
-    {
-        const size_t iEnd = r < run.size() ? run[r].first : a.size();
-        const size_t jEnd = r < run.size() ? run[r].second : b.size();
+    const auto pairUp = [&](size_t iEnd, size_t jEnd) {
         std::vector<size_t> removed, added, moved;
         for ( ; i < iEnd; ++i )
             if ( !movedA[i] )
@@ -223,10 +392,18 @@ std::vector<GroupChange> CompareGroups(const GroupList& before, const GroupList&
             changes.push_back({ GroupChange::Added, kNone, added[k] });
         for ( const size_t to : moved )
             changes.push_back({ GroupChange::Moved, movedFrom[to], to });
+    };
+    for ( size_t r = 0; r <= run.size(); ++r )
+    {
+        const size_t iEnd = r < run.size() ? run[r].first : a.size();
+        const size_t jEnd = r < run.size() ? run[r].second : b.size();
+        if ( i <= iOrdered && iOrdered <= iEnd && j <= jOrdered && jOrdered <= jEnd )
+            pairUp(iOrdered, jOrdered);
+        pairUp(iEnd, jEnd);
         ++i;
         ++j;
     }
-    return changes;
+    return comparison;
 }
 
 int DryRun(const std::string& source, const std::string& path, const JsonOptions& options, std::istream& in,
@@ -252,8 +429,12 @@ int DryRun(const std::string& source, const std::string& path, const JsonOptions
                                   file, plan.stop));
 
     const std::vector<wxString> was = Labels(plan.before), now = Labels(plan.after);
+    const GroupComparison comparison = CompareGroups(plan.before, plan.after);
+    if ( comparison.inOrderBefore != kNone )
+        Say(out, wxString::Format(L"the lists differ in too many places to match them group by group; from group %zu of the file and group %zu of the document on, they are paired in order",
+                                  comparison.inOrderBefore + 1, comparison.inOrderAfter + 1));
     size_t counts[4] = {};
-    for ( const GroupChange& c : CompareGroups(plan.before, plan.after) )
+    for ( const GroupChange& c : comparison.changes )
     {
         ++counts[c.kind];
         switch ( c.kind )

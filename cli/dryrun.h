@@ -26,8 +26,17 @@ struct GroupChange
     size_t after;  // its place in the document; none for Removed
 };
 
-// The changes from `before` to `after`, in the document's order.
-std::vector<GroupChange> CompareGroups(const GroupList& before, const GroupList& after);
+struct GroupComparison
+{
+    std::vector<GroupChange> changes; // in the document's order
+    // Where the lists differ in too many places for the search to match them group by group, the
+    // places in the file and in the document from which on they were paired in order, as if
+    // each group had changed where it stands; none where they were matched all through.
+    size_t inOrderBefore, inOrderAfter;
+};
+
+// The changes from `before` to `after`.
+GroupComparison CompareGroups(const GroupList& before, const GroupList& after);
 
 // import --dry-run. The right to replace the file is not needed to see what an import would do;
 // when it is missing the report is given all the same, then one line says that an import would

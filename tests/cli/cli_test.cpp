@@ -3,12 +3,14 @@
 #include "cli.h"
 #include "configfile.h"
 #include "configjson.h"
+#include "dryrun.h"
 #include "printable.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -619,6 +621,107 @@ TEST(PrintableTest, TextInUtf8EscapesWhatIsNotUtf8AsRawBytes)
     {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(TerminalSafeUtf8(c.utf8), c.shown);
+    }
+}
+
+// Groups told apart by their outbound number alone: `kinds` of them, drawn at random.
+GroupList RandomGroups(std::mt19937& rng, size_t count, unsigned kinds)
+{
+    GroupList groups;
+    for ( size_t k = 0; k < count; ++k )
+    {
+        groups.push_back(std::make_unique<LineGroup>());
+        groups.back()->outbound = wxString::Format("%u", unsigned(rng() % kinds));
+    }
+    return groups;
+}
+
+size_t LongestCommonRunByTable(const GroupList& a, const GroupList& b)
+{
+    std::vector<std::vector<size_t>> longest(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for ( size_t i = a.size(); i-- > 0; )
+        for ( size_t j = b.size(); j-- > 0; )
+            longest[i][j] = a[i]->outbound == b[j]->outbound ? longest[i + 1][j + 1] + 1
+                                                            : std::max(longest[i + 1][j], longest[i][j + 1]);
+    return longest[0][0];
+}
+
+// Every group of either list accounted for once: a moved one equal where it goes, the staying ones
+// equal pair by pair in order; the number that stay.
+size_t CheckComparison(const GroupList& a, const GroupList& b, const cli::GroupComparison& c)
+{
+    std::vector<int> seenA(a.size()), seenB(b.size());
+    for ( const cli::GroupChange& g : c.changes )
+    {
+        if ( g.kind != cli::GroupChange::Added )
+            ++seenA.at(g.before);
+        if ( g.kind != cli::GroupChange::Removed )
+            ++seenB.at(g.after);
+        if ( g.kind == cli::GroupChange::Moved )
+        {
+            EXPECT_EQ(a[g.before]->outbound, b[g.after]->outbound);
+        }
+        else if ( g.kind == cli::GroupChange::Changed )
+        {
+            EXPECT_NE(a[g.before]->outbound, b[g.after]->outbound);
+        }
+    }
+    std::vector<size_t> stayA, stayB;
+    for ( size_t i = 0; i < a.size(); ++i )
+        if ( seenA[i] == 0 )
+            stayA.push_back(i);
+        else
+            EXPECT_EQ(seenA[i], 1) << i;
+    for ( size_t j = 0; j < b.size(); ++j )
+        if ( seenB[j] == 0 )
+            stayB.push_back(j);
+        else
+            EXPECT_EQ(seenB[j], 1) << j;
+    EXPECT_EQ(stayA.size(), stayB.size());
+    for ( size_t k = 0; k < std::min(stayA.size(), stayB.size()); ++k )
+        EXPECT_EQ(a[stayA[k]]->outbound, b[stayB[k]]->outbound) << k;
+    return stayA.size();
+}
+
+// The dry run's matching of the file's groups against the document's: of small lists, few kinds
+// of groups among them so that many are equal, as many stay as the longest common run holds.
+TEST(DryRunTest, AsManyGroupsStayAsTheLongestCommonRunHolds)
+{
+    std::mt19937 rng(7);
+    for ( int round = 0; round < 3000; ++round )
+    {
+        const GroupList a = RandomGroups(rng, rng() % 14, 1 + rng() % 5);
+        const GroupList b = RandomGroups(rng, rng() % 14, 1 + rng() % 5);
+        SCOPED_TRACE(round);
+        const cli::GroupComparison c = cli::CompareGroups(a, b);
+        EXPECT_EQ(CheckComparison(a, b, c), LongestCommonRunByTable(a, b));
+        EXPECT_EQ(c.inOrderBefore, SIZE_MAX);
+    }
+}
+
+// Lists that differ in too many places for the search: still every group accounted for; before
+// the places named, matched (a group equal to one elsewhere moves); from them on, paired in order,
+// an equal pair staying, and none moved.
+TEST(DryRunTest, ListsThatDifferThroughoutArePairedInOrderFromWhereTheSearchStopped)
+{
+    std::mt19937 rng(8);
+    const GroupList a = RandomGroups(rng, 12000, 1000000), b = RandomGroups(rng, 11000, 1000000);
+    const cli::GroupComparison c = cli::CompareGroups(a, b);
+    ASSERT_NE(c.inOrderBefore, SIZE_MAX);
+    EXPECT_GT(c.inOrderBefore + c.inOrderAfter, 0u);
+    EXPECT_LT(c.inOrderAfter, b.size());
+    CheckComparison(a, b, c);
+    for ( const cli::GroupChange& g : c.changes )
+    {
+        if ( g.kind == cli::GroupChange::Moved )
+        {
+            EXPECT_LT(g.before, c.inOrderBefore);
+            EXPECT_LT(g.after, c.inOrderAfter);
+        }
+        else if ( g.kind == cli::GroupChange::Changed && g.after >= c.inOrderAfter )
+        {
+            EXPECT_EQ(g.before - c.inOrderBefore, g.after - c.inOrderAfter);
+        }
     }
 }
 

@@ -5,6 +5,7 @@ terminal, and documents and files with more wrong values than a screen holds. Th
 (REVIDEVED_CLI_WINE names the command that runs a Windows program)."""
 import json
 import os
+import re
 import resource
 import shutil
 import stat
@@ -885,6 +886,68 @@ class DryRun(CliTest):
                 self.assertEqual(self.said(r)[-1], "revideved-cli: %s cannot be replaced: run the command as root "
                                  "(sudo revideved-cli import ...); nothing was changed" % self.conf)
                 self.assertEqual(self.read(self.conf), file(A[0]))
+
+    def test_many_equal_groups_take_memory_as_the_lists_do(self):
+        # One group, 40,000 copies of another and a third (a 2 MB file), the first and last swapped:
+        # matched pair by pair of equal groups, this took memory with the square of the copies. The
+        # peak is bounded beside the same file's dry run against itself, where nothing is searched.
+        if WINE_RUN:
+            self.skipTest("the peak of a Windows program under Wine is not its own")
+        first, last = rec(ctrl=2, lines=3, outbound=b"0301"), rec(ctrl=3, lines=4, clip=True, outbound=b"0302")
+        plain = rec(outbound=b"")
+        before = file(first[0], *[plain[0]] * 40000, last[0])
+
+        def peak(groups):
+            with open(self.conf, "wb") as f:
+                f.write(before)
+            doc = self.write("in.json", document(groups))
+            # Without a sanitizer's reserved address space, a bound of its own, so that a program
+            # that would take all of the machine's memory fails early instead.
+            limit = None if SANITIZED else lambda: resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
+            with tempfile.TemporaryFile() as out:
+                p = subprocess.Popen([CLI, "import", "--dry-run", doc, "--file", self.conf], stdout=out,
+                                     stderr=subprocess.DEVNULL, env=environment(), preexec_fn=limit)
+                _, status, usage = os.wait4(p.pid, 0)
+                p.returncode = os.waitstatus_to_exitcode(status)
+                out.seek(0)
+                lines = out.read().decode().splitlines()
+            self.assertEqual(p.returncode, 0, lines[-3:])
+            return usage.ru_maxrss * 1024, lines
+
+        alone, same = peak([first[1], *[plain[1]] * 40000, last[1]])
+        self.assertEqual(same, ["%s: no changes" % self.conf])
+        swapped, lines = peak([last[1], *[plain[1]] * 40000, first[1]])
+        self.assertEqual(lines, ["Ostrel Fax 40003 - 40006: moved to Ostrel Fax 0 - 3",
+                                 "Ostrel Fax 0 - 2: moved to Ostrel Fax 40004 - 40006",
+                                 "%s: an import would write 40002 line groups: 0 changed, 0 added, 0 removed, "
+                                 "2 moved" % self.conf])
+        self.assertLess(swapped, alone + (64 << 20), (swapped >> 20, alone >> 20))
+
+    def test_lists_that_differ_throughout_are_paired_in_order(self):
+        # 10,000 groups, every one changed and one more added, between a first and a last that stay:
+        # past what the search may spend, the report says from where it pairs them in order, and
+        # is right all the same. Where one group is the same in both it stays where it is.
+        count = 10000
+        old = [rec(ctrl=1 + k % 32, outbound=b"1%05d" % k) for k in range(count)]
+        new = [rec(ctrl=1 + k % 32, outbound=b"2%05d" % k) for k in range(count + 1)]
+        new[9000] = old[9000]
+        r = self.dry_run(file(A[0], *(b for b, _ in old), D[0]), document([A[1], *(g for _, g in new), D[1]]))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = r.stdout.decode().splitlines()
+        bound = re.fullmatch(r"the lists differ in too many places to match them group by group; from group (\d+) "
+                             r"of the file and group (\d+) of the document on, they are paired in order", lines[0])
+        self.assertTrue(bound, lines[0])
+        self.assertTrue(2 <= int(bound[1]) <= count + 1 and 2 <= int(bound[2]) <= count + 1, lines[0])
+        expected = [
+            'Ostrel Fax %d: changed: outbound "1%05d" -> "2%05d"' % (k + 1, k, k) for k in range(count) if k != 9000
+        ] + ['Ostrel Fax %d: added: ctrl %d, lines 1, clip false, outbound "2%05d", inbound []'
+             % (count + 1, 1 + count % 32, count),
+             "%s: an import would write %d line groups: %d changed, 1 added, 0 removed, 0 moved"
+             % (self.conf, count + 3, count - 1)]
+        # The first line that differs, not a comparison of 10,000 lines by difflib.
+        first = next((k for k, (was, want) in enumerate(zip(lines[1:], expected)) if was != want), None)
+        self.assertIsNone(first, first is not None and (lines[1 + first], expected[first]))
+        self.assertEqual(len(lines), 1 + len(expected), lines[-3:])
 
     def test_a_report_that_cannot_be_written_fails(self):
         with open("/dev/full", "wb") as full:
