@@ -163,8 +163,13 @@ wxString LockRefusal(const platform::SysError& err)
                 return wxString::Format(_(L"ihre Rechte %s anderen Benutzern erlauben, sie zu öffnen"), Name(err, 0));
             break;
         case Reason::LockAccess:
+            if ( !err.detail.empty() )
+                // TRANSLATORS: why a lock file is not used, pasted after "da" (a clause, verb last); (%s) is the
+                // system's side of it in English, as "its access list lets S-1-1-0 open it".
+                return wxString::Format(_(L"sie nicht allein den Administratoren offensteht (%s)"),
+                                        wxString::FromUTF8(err.detail));
             // TRANSLATORS: why a lock file is not used, pasted after "da" (a clause, verb last).
-            return _(L"ihre Zugriffsrechte nicht allein den Administratoren gehören");
+            return _(L"sie nicht allein den Administratoren offensteht");
         case Reason::None:
         case Reason::FolderOwner:
         case Reason::SharedEntryOwner:

@@ -490,11 +490,20 @@ LockStatus SaveLock::Acquire(const std::string& path, int waitMs, SysError& err)
     else if ( errno == EEXIST )
     {
         struct stat there;
-        if ( fstatat(w.dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(there.st_mode) )
+        const bool looked = fstatat(w.dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+        if ( looked && !S_ISREG(there.st_mode) )
             return Refuse(err, lockPath, Reason::LockNotRegular, "it is not a regular file");
         fd = openat(w.dirFd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if ( fd < 0 && (errno == EACCES || errno == EPERM || errno == ELOOP) )
-            return Refuse(err, lockPath, Reason::LockAccess, "this user cannot open it");
+        // Another user's, which this one may not open (a user's own save beside root's lock file).
+        if ( fd < 0 && looked && (errno == EACCES || errno == EPERM) )
+        {
+            const int code = errno;
+            Fail(err, Step::Lock, lockPath, 0);
+            if ( UntrustedLock(there, err) )
+                return LockStatus::Refused;
+            return Fail(err, Step::Lock, lockPath, code), LockStatus::Unsupported; // its own, closed to itself
+
+        }
     }
     if ( fd < 0 )
     {

@@ -164,11 +164,13 @@ static void WriteHolder(HANDLE h)
         FlushFileBuffers(h);
 }
 
-static LockStatus Refuse(SysError& err, const std::string& lockPath, const std::string& why)
+static LockStatus Refuse(SysError& err, const std::string& lockPath, const std::string& why,
+                         Reason reason = Reason::LockAccess)
 {
     SetLastError(0);
     Fail(err, Step::Lock, lockPath);
     err.detail = why;
+    err.reason = reason;
     return LockStatus::Refused;
 }
 
@@ -218,7 +220,8 @@ LockStatus SaveLock::Acquire(const std::string& path, int waitMs, SysError& err)
     if ( !why.empty() )
     {
         CloseHandle(h); // as it is: never given another list, which its owner could change back
-        return Refuse(err, lockPath, why);
+        const bool link = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+        return Refuse(err, lockPath, why, link ? Reason::LockNotRegular : Reason::LockAccess);
     }
 
     const ULONGLONG deadline = GetTickCount64() + ULONGLONG(waitMs > 0 ? waitMs : 0);
