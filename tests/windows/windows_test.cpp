@@ -923,7 +923,9 @@ TEST(TakingTurns, ASaveRemovesWhatAKilledSaveLeftAndNothingElse)
         if ( bySave )
         {
             EXPECT_TRUE(f.Save()) << log.joined();
-            EXPECT_TRUE(log.messages.empty()) << log.joined();
+            ASSERT_EQ(log.messages.size(), 1u) << log.joined();
+            EXPECT_TRUE(Contains(log.joined(), "5 temporary files that an interrupted save left beside it were removed"))
+                << log.joined();
         }
         else
         {
