@@ -120,8 +120,10 @@ public:
     }
 
     // Where the first mark was, when there was one: a document that holds a private character of
-    // plane 16 as it is, or "\udbff", is read without marks, as FileFromJson reads it.
+    // plane 16 as it is, or "\udbff", is read without marks, as FileFromJson reads it, and fails
+    // there when nothing comes before it.
     bool Unmarked() const { return m_marked && m_unmarkable; }
+    uint64_t FirstMarkParsed() const { return m_firstMarkParsed; }
     uint64_t FirstMarkKept() const { return m_firstMarkKept; }
     const std::string& FirstMarkPlace() const { return m_firstMarkPlace; }
 
@@ -321,46 +323,63 @@ private:
     // UTF-8 text: to the parser with its marks, to the text kept without its white space.
     void Text(const char* p, size_t n)
     {
-        for ( size_t i = 0; i < n; ++i )
+        size_t i = 0;
+        while ( i < n )
         {
-            const char c = p[i];
             if ( !m_escape.empty() )
             {
+                const char c = p[i++];
                 m_escape += c;
                 if ( m_escape.size() == 2 && c != 'u' )
-                {
                     Escape(false);
-                    continue;
-                }
-                if ( m_escape.size() > 2 && !std::strchr("0123456789abcdefABCDEF", c) )
+                else if ( m_escape.size() > 2 && !std::strchr("0123456789abcdefABCDEF", c) )
                 {
-                    // Not an escape after all: its first two bytes, and this one read anew.
+                    // Not an escape after all: its first bytes, and this one read anew.
                     m_escape.pop_back();
                     Escape(false);
                     --i;
-                    continue;
                 }
-                if ( m_escape.size() == 6 )
+                else if ( m_escape.size() == 6 )
                     Escape(true);
                 continue;
             }
-            if ( m_inString && c == '\\' )
+            // A run that needs no decision: in a string up to its end or an escape, between the
+            // values up to a string or white space.
+            const size_t from = i;
+            if ( m_inString )
+                while ( i < n && p[i] != '"' && p[i] != '\\' )
+                    ++i;
+            else
+                while ( i < n && p[i] != '"' && p[i] != ' ' && p[i] != '\n' && p[i] != '\r' && p[i] != '\t' )
+                    ++i;
+            if ( i > from )
+            {
+                m_parsed.append(p + from, i - from);
+                Keep(p + from, i - from);
+                m_original += i - from;
+                m_afterHigh = false;
+                continue;
+            }
+            const char c = p[i++];
+            if ( c == '\\' )
             {
                 m_escape = c;
                 continue;
             }
-            if ( c == '"' )
-                m_inString = !m_inString;
             m_afterHigh = false;
-            if ( c == '\n' )
-            {
-                ++m_keptLines;
-                m_keptLineStart = m_original + 1;
-            }
             ++m_original;
             m_parsed += c;
-            if ( m_inString || c == '"' || (c != ' ' && c != '\n' && c != '\r' && c != '\t') )
+            if ( c == '"' )
+            {
+                m_inString = !m_inString;
                 Keep(&c, 1);
+            }
+            else if ( c == '\n' )
+            {
+                // White space between the values, which the parser alone is given.
+                ++m_keptLines;
+                m_keptLineStart = m_original;
+            }
         }
     }
 
@@ -376,6 +395,7 @@ private:
             if ( !m_marked )
             {
                 m_marked = true;
+                m_firstMarkParsed = m_given + m_parsed.size();
                 m_firstMarkKept = KeptSize();
                 m_firstMarkPlace = "line " + std::to_string(m_keptLines + 1) + ", column " +
                                    std::to_string(m_original - m_keptLineStart + 1);
@@ -437,7 +457,7 @@ private:
     bool m_inString = false, m_afterHigh = false;
     std::string m_escape;
     bool m_marked = false, m_unmarkable = false;
-    uint64_t m_firstMarkKept = 0;
+    uint64_t m_firstMarkParsed = 0, m_firstMarkKept = 0;
     std::string m_firstMarkPlace;
     uint64_t m_original = 0, m_keptLines = 0, m_keptLineStart = 0; // in the document's UTF-8
     // The text kept, in chunks: joined at the end into one string of its size, each freed when copied.
@@ -496,9 +516,12 @@ public:
             return false;
         std::string what = e.what();
         const size_t at = ParseErrorAt(position, token, e.id, what);
-        Problem(m_feed.Place(at), TerminalSafeUtf8(what));
+        Problem(at, TerminalSafeUtf8(what));
         return false;
     }
+
+    // Where in the parser's text it stopped, at an error.
+    uint64_t StoppedAt() const { return m_at; }
 
 private:
     bool Open()
@@ -506,19 +529,21 @@ private:
         if ( ++m_depth <= kMaxDepth )
             return true;
         // The bracket is the last byte that the parser took.
-        Problem(m_feed.Place(m_feed.Given() - 1), kTooDeep);
+        Problem(m_feed.Given() - 1, kTooDeep);
         return false;
     }
 
-    void Problem(const std::string& where, const std::string& what)
+    void Problem(uint64_t at, const std::string& what)
     {
+        m_at = at;
         m_doc.end = StreamedDocument::NotJson;
-        m_doc.problems.listed.assign(1, { where, what });
+        m_doc.problems.listed.assign(1, { m_feed.Place(at), what });
     }
 
     Feed& m_feed;
     StreamedDocument& m_doc;
     size_t m_depth = 0;
+    uint64_t m_at = 0;
 };
 
 } // namespace
@@ -532,7 +557,7 @@ StreamedDocument ReadStreamedDocument(const StreamRead& read, uint64_t limit)
     json::sax_parse(FeedIterator(&feed), FeedIterator(nullptr), &checker);
     // Read without marks, the text fails at its first mark, before the parser's error: FileFromJson
     // names it in what was kept.
-    if ( doc.end == StreamedDocument::NotJson && feed.Unmarked() )
+    if ( doc.end == StreamedDocument::NotJson && feed.Unmarked() && feed.FirstMarkParsed() < checker.StoppedAt() )
     {
         doc.end = StreamedDocument::Read;
         doc.problems = JsonProblems();

@@ -288,10 +288,13 @@ class DocumentsThatCannotBeRead(CliTest):
 
 class WhatADocumentCosts(CliTest):
     """The memory that a document takes before it is refused, or taken: bounded by what is kept of
-    it, the child's peak (ru_maxrss) measured, never the whole of a stream that cannot be a document,
-    nor a file larger than any export, nor a level of nesting beyond what a configuration has."""
+    it, never the whole of a stream that cannot be a document, nor a file larger than any export,
+    nor a level of nesting beyond what a configuration has. The tool runs with its address space
+    bounded (RLIMIT_AS): where it needed more, it would say that memory ran out, with status 3."""
 
-    BOUND = 100 << 20  # far below what reading any of these documents whole took (1 GB and more)
+    # Far below what reading any of these documents whole took (1 GB and more). Not ru_maxrss: a
+    # child started from this process counts the test's own memory in it, which exec keeps.
+    BOUND = 128 << 20
     TOO_DEEP = "lists and objects are nested more than 64 deep here, where a configuration's are 4 deep"
 
     def setUp(self):
@@ -303,10 +306,17 @@ class WhatADocumentCosts(CliTest):
 
     def run_measured(self, document, feed=None):
         """import of `document` ("-" for standard input, fed from the iterable of bytes `feed` until
-        the tool stops reading); its status, its lines on standard error and its peak memory in bytes."""
+        the tool stops reading), in BOUND bytes of address space; its status and its lines on
+        standard error."""
+        def bounded():
+            # The sanitizers' runtime reserves more address space than that for itself.
+            if not SANITIZED:
+                resource.setrlimit(resource.RLIMIT_AS, (self.BOUND, self.BOUND))
+
         p = subprocess.Popen([CLI, "import", document, "--file", self.conf],
                              stdin=subprocess.PIPE if feed is not None else subprocess.DEVNULL,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=environment())
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=environment(),
+                             preexec_fn=bounded)
 
         def write():
             try:
@@ -320,17 +330,11 @@ class WhatADocumentCosts(CliTest):
         if feeder:
             feeder.start()
         err = p.stderr.read()
-        _, status, usage = os.wait4(p.pid, 0)
-        p.returncode = os.waitstatus_to_exitcode(status)
+        p.wait(timeout=300)
         if feeder:
             feeder.join()
         p.stderr.close()
-        return p.returncode, err.decode("utf-8", "replace").splitlines(), usage.ru_maxrss * 1024
-
-    def assertSmall(self, peak):
-        # The sanitizers' runtime keeps freed memory for a while, and a shadow of all of it.
-        if not SANITIZED:
-            self.assertLess(peak, self.BOUND)
+        return p.returncode, err.decode("utf-8", "replace").splitlines()
 
     def sources(self, data):
         """The same bytes as a file and on a pipe: the document's name as said, and how to run it."""
@@ -354,8 +358,7 @@ class WhatADocumentCosts(CliTest):
         for what, data, said in cases:
             for source, name, run in self.sources(data):
                 with self.subTest(what, source=source):
-                    status, lines, peak = run()
-                    self.assertSmall(peak)
+                    status, lines = run()
                     self.assertEqual(status, 4, lines)
                     self.assertEqual(lines, ["%s: %s" % (name, said), "revideved-cli: %s was not changed" % self.conf])
                     self.assertEqual(self.read(self.conf), ONE)
@@ -380,8 +383,7 @@ class WhatADocumentCosts(CliTest):
         ]
         for what, run, said in cases:
             with self.subTest(what):
-                status, lines, peak = run()
-                self.assertSmall(peak)
+                status, lines = run()
                 self.assertEqual(status, 4, lines)
                 self.assertEqual(lines, said)
                 self.assertEqual(self.read(self.conf), ONE)
@@ -394,11 +396,10 @@ class WhatADocumentCosts(CliTest):
             with self.subTest(what):
                 doc = self.write("in.json", start)
                 os.truncate(doc, (mib << 20) + 1)
-                status, lines, peak = self.run_measured(doc)
+                status, lines = self.run_measured(doc)
                 self.assertEqual(status, 4, lines)
                 self.assertEqual(lines, ["revideved-cli: %s is larger than %d MiB, more than the export of any "
                                          "configuration; nothing was changed" % (doc, mib)])
-                self.assertSmall(peak)
                 self.assertEqual(self.read(self.conf), ONE)
 
     def test_a_document_on_a_pipe_is_taken_as_from_a_file(self):
@@ -416,7 +417,7 @@ class WhatADocumentCosts(CliTest):
                 with self.subTest(what, source=source):
                     with open(self.conf, "wb") as f:
                         f.write(ONE)
-                    status, lines, peak = run()
+                    status, lines = run()
                     self.assertEqual(status, 0, lines)
                     self.assertEqual(lines, [])
                     stored.append(self.read(self.conf))
