@@ -416,6 +416,7 @@ TEST(JsonReadTest, AStreamIsReadAsItsWholeTextIs)
         { "raw bytes, marked", Doc(group("\"\\udc41\\uDCff\"", "\"\\udc80\"")) },
         { "raw bytes with \\udbff elsewhere, unmarked", Doc(group("\"\\udc41\"", "\"\\udbff\\udfaa\"")) },
         { "the same, and an error after them", "[\"\\udc41\",\n \"\\udbff\" 1]" },
+        { "the same, and an error before them", "[\"x\" 1, \"\\udc41\",\n \"\\udbff\"]" },
         { "an escape cut short", "[\"\\u12\"]" },
         { "a document cut in an escape", "[\"\\u12" },
         { "a number too large", "[1,\n  1e400]" },
