@@ -90,7 +90,7 @@ struct StreamedDocument
 // Reads a document from a stream, at most `limit` bytes (twice that in UTF-16), as it arrives: the
 // encoding, the syntax and how deep it nests are checked on the way, and it is refused at the first
 // fault of any of them, or of its size, with no more read; what is kept is the text that
-// FileFromJson takes. Its memory is that text, a third smaller than an export's, and a chunk.
+// FileFromJson takes. Its memory is that text, about half of an export, and a chunk.
 StreamedDocument ReadStreamedDocument(const StreamRead& read, uint64_t limit);
 
 #endif
