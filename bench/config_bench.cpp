@@ -10,7 +10,9 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
 #include <fstream>
@@ -204,6 +206,36 @@ void BM_FileFromJson(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(json.size()));
 }
 
+// The same document as a stream brings it, 64 KiB at a time: read as it arrives, then the text
+// kept of it checked as a file's is. "kept" is that text's size against the document's.
+void BM_StreamedFileFromJson(benchmark::State& state)
+{
+    Fixture f(int(state.range(0)));
+    GroupList loaded = LoadGroups();
+    const std::string json = GroupsToJson(loaded);
+    std::string bytes;
+    size_t count = 0, kept = 0;
+    JsonProblems problems;
+    for ( auto _ : state )
+    {
+        size_t at = 0;
+        StreamedDocument doc = ReadStreamedDocument(
+            [&](char* buf, size_t size, size_t& got) {
+                got = std::min(size, json.size() - at);
+                std::memcpy(buf, json.data() + at, got);
+                at += got;
+                return true;
+            },
+            uint64_t(1) << 40);
+        kept = doc.text.size();
+        benchmark::DoNotOptimize(FileFromJson(doc.text, bytes, count, problems));
+    }
+    if ( bytes != f.bytes )
+        state.SkipWithError("the document does not give back the file");
+    state.counters["kept"] = double(kept) / double(json.size());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(json.size()));
+}
+
 #define SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_ReadFloor) SIZES;
 BENCHMARK(BM_LoadGroups) SIZES;
@@ -212,6 +244,7 @@ BENCHMARK(BM_WriteFloor) SIZES;
 BENCHMARK(BM_SaveGroups) SIZES;
 BENCHMARK(BM_SerializeGroups) SIZES;
 BENCHMARK(BM_FileFromJson) SIZES;
+BENCHMARK(BM_StreamedFileFromJson) SIZES;
 BENCHMARK(BM_CliExport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CliImport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -173,13 +173,14 @@ int Import(const std::string& source, const std::string& path, const JsonOptions
     }
     seen.present = read.present();
 
-    std::string text;
-    const int status = ReadDocument(source, in, text, err);
+    Document doc;
+    const int status = ReadDocument(source, in, doc, err);
     if ( status != kExitOk )
         return status;
+    std::string& text = doc.text;
 
     const std::string name = source == "-" ? "standard input" : source;
-    const std::string encoding = DocumentAsUtf8(text);
+    const std::string encoding = doc.streamed ? doc.stream.encoding : DocumentAsUtf8(text);
     if ( !encoding.empty() )
     {
         err << kName << ": " << name << ": " << encoding << "; " << kDocumentEncodings << "; " << path
@@ -191,9 +192,11 @@ int Import(const std::string& source, const std::string& path, const JsonOptions
     GroupList groups;
     std::string bytes;
     size_t count = 0;
-    JsonProblems problems;
-    if ( !FileFromJson(text, bytes, count, problems, options, plan ? &groups : nullptr) )
+    JsonProblems problems = doc.stream.problems;
+    if ( !problems.listed.empty() || !FileFromJson(text, bytes, count, problems, options, plan ? &groups : nullptr) )
     {
+        if ( doc.streamed )
+            doc.stream.Place(problems);
         for ( const JsonProblem& p : problems.listed )
             err << name << ": " << (p.where.empty() ? "the document" : p.where) << ": " << p.what << "\n";
         if ( problems.unlisted > 0 )

@@ -6,6 +6,7 @@
 #include "configfile.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,5 +64,33 @@ bool GroupsFromJson(const std::string& text, GroupList& groups, JsonProblems& pr
 // the groups as well. On any problem `bytes` is left empty.
 bool FileFromJson(const std::string& text, std::string& bytes, size_t& count, JsonProblems& problems,
                   const JsonOptions& options = JsonOptions(), GroupList* groups = nullptr);
+
+// Where the bytes of a document that arrives as a stream come from: fills `buf` with up to `size`
+// bytes and sets `got`, 0 at the stream's end; false when reading failed.
+using StreamRead = std::function<bool(char* buf, size_t size, size_t& got)>;
+
+// A document read from a stream as it arrives.
+struct StreamedDocument
+{
+    enum End { Read, TooLarge, Unreadable, NotText, NotJson };
+    End end = Read;
+    uint64_t limit = 0;    // TooLarge: the limit that it passed, twice the one given for UTF-16
+    std::string text;      // Read: the document in UTF-8, without the white space between its values
+    std::string encoding;  // NotText: why it is none of the encodings, as DocumentAsUtf8 says it
+    JsonProblems problems; // NotJson: the parser's error, or a list or object nested too deep
+
+    // The places that FileFromJson names in `text`, as places in the document.
+    void Place(JsonProblems& found) const;
+
+    bool unmarked = false; // read without marks, as FileFromJson reads `text`
+    uint64_t firstMarkKept = 0;
+    std::string firstMarkPlace;
+};
+
+// Reads a document from a stream, at most `limit` bytes (twice that in UTF-16), as it arrives: the
+// encoding, the syntax and how deep it nests are checked on the way, and it is refused at the first
+// fault of any of them, or of its size, with no more read; what is kept is the text that
+// FileFromJson takes. Its memory is that text, about half of an export, and a chunk.
+StreamedDocument ReadStreamedDocument(const StreamRead& read, uint64_t limit);
 
 #endif

@@ -147,6 +147,8 @@ public:
 
     bool start_object(size_t)
     {
+        if ( m_open.size() >= kMaxDepth )
+            return Deeper();
         const Slot s = Arrive();
         if ( s == Slot::Group )
         {
@@ -167,6 +169,8 @@ public:
 
     bool start_array(size_t)
     {
+        if ( m_open.size() >= kMaxDepth )
+            return Deeper();
         const Slot s = Arrive();
         if ( s != Slot::Groups && s != Slot::Inbound )
             Mismatch(s);
@@ -269,33 +273,19 @@ public:
     bool parse_error(size_t position, const std::string& token, const json::exception& e)
     {
         std::string what = e.what();
-        size_t at = 0;
-        if ( e.id == kNumberOverflow )
-        {
-            // It is named when read whole, which the library does not place: it begins where its
-            // text does.
-            at = position >= token.size() ? position - token.size() : 0;
-            what = what.substr(what.find("] ") + 2);
-        }
-        else
-        {
-            // The library counts the byte after the one it stopped at.
-            at = position > 0 ? position - 1 : 0;
-            const size_t cut = what.find("syntax error");
-            if ( cut != std::string::npos )
-                what = what.substr(cut);
-        }
+        const size_t at = ParseErrorAt(position, token, e.id, what);
         m_problems.listed.assign(1, { LineAndColumn(m_text, m_raw.Original(at)), TerminalSafeUtf8(what) });
         m_problems.unlisted = 0;
         Discard();
         return false;
     }
 
-private:
-    static constexpr int kNumberOverflow = 406;
+    // Whether a list or an object nested deeper than kMaxDepth stopped the walk.
+    bool TooDeep() const { return m_tooDeep; }
 
-    // A list or an object that the reader is inside. A document nested millions deep is read,
-    // so it takes no more than its text.
+private:
+    // A list or an object that the reader is inside: kMaxDepth of them at most, since each takes
+    // some 60 bytes here, where its text takes one.
     struct Open
     {
         Slot slot;       // what it is to the configuration
@@ -389,6 +379,14 @@ private:
                 m_indexes.back().second.insert(m_names[i]);
         }
         return m_indexes.back().second.count(name) != 0;
+    }
+
+    // The walk stops at once, and the place is found in the text afterwards: neither parser gives it.
+    bool Deeper()
+    {
+        m_tooDeep = true;
+        Discard();
+        return false;
     }
 
     // Nothing is written once anything is wrong: what was read of the groups goes.
@@ -576,6 +574,7 @@ private:
     std::string m_encoded; // the bytes of one beyond the file's count, which are not kept
     std::string m_file;    // the records of the groups read so far, after room for their count
     size_t m_count = 0;
+    bool m_tooDeep = false;
 };
 
 } // namespace
@@ -590,10 +589,18 @@ bool FileFromJson(const std::string& text, std::string& bytes, size_t& count, Js
     problems = JsonProblems();
     RawBytes raw;
     const std::string& marked = raw.Mark(text);
+    // As text that is not JSON, all that is said of the document.
+    const auto tooDeep = [&] {
+        problems.listed.assign(1, { LineAndColumn(text, raw.Original(TooDeepAt(marked))), kTooDeep });
+        problems.unlisted = 0;
+        return false;
+    };
     {
         Reader reader(text, raw, options, problems, groups);
         if ( QuickParse<Reader>(marked, reader).Run() )
         {
+            if ( reader.TooDeep() )
+                return tooDeep();
             if ( !problems.listed.empty() )
                 return false;
             bytes = reader.TakeFile(count);
@@ -605,6 +612,8 @@ bool FileFromJson(const std::string& text, std::string& bytes, size_t& count, Js
         groups->clear();
     Reader reader(text, raw, options, problems, groups);
     json::sax_parse(marked, &reader);
+    if ( reader.TooDeep() )
+        return tooDeep();
     if ( !problems.listed.empty() )
         return false;
     bytes = reader.TakeFile(count);

@@ -29,12 +29,12 @@ public:
     {
     }
 
-    // Whether it read the whole document.
+    // Whether it read the whole document, or its reader stopped it.
     bool Run()
     {
         std::vector<char> open; // '{' or '[' of each list and object being read
         if ( !Value(open) )
-            return false;
+            return m_stopped;
         for ( ;; )
         {
             Skip();
@@ -47,7 +47,7 @@ public:
             if ( c == ',' )
             {
                 if ( (object && !Key()) || !Value(open) )
-                    return false;
+                    return m_stopped;
             }
             else if ( c == (object ? '}' : ']') )
             {
@@ -105,7 +105,7 @@ private:
     }
 
     // A value, or the first name and the start of the first value of a list or an object, which
-    // Run reads on: a document nested millions deep takes no stack.
+    // Run reads on: a document nested deep takes no stack.
     bool Value(std::vector<char>& open)
     {
         for ( ;; )
@@ -118,7 +118,12 @@ private:
                 return Scalar();
             ++m_p;
             const bool object = c == '{';
-            object ? m_reader.start_object(size_t(-1)) : m_reader.start_array(size_t(-1));
+            // The reader stops the walk at a list or an object deeper than it takes.
+            if ( !(object ? m_reader.start_object(size_t(-1)) : m_reader.start_array(size_t(-1))) )
+            {
+                m_stopped = true;
+                return false;
+            }
             Skip();
             if ( m_p < m_end && *m_p == (object ? '}' : ']') )
             {
@@ -276,6 +281,7 @@ private:
     const char* const m_end;
     Sax& m_reader;
     std::string m_string;
+    bool m_stopped = false;
 };
 
 } // namespace configjson

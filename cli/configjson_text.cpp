@@ -161,6 +161,53 @@ std::string LineAndColumn(const std::string& text, size_t offset)
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+const char kTooDeep[] = "lists and objects are nested more than 64 deep here, where a configuration's are 4 deep";
+static_assert(kMaxDepth == 64, "kTooDeep names the bound");
+
+size_t TooDeepAt(const std::string& text)
+{
+    size_t depth = 0;
+    bool inString = false;
+    for ( size_t i = 0; i < text.size(); ++i )
+    {
+        const char c = text[i];
+        if ( inString )
+        {
+            if ( c == '\\' )
+                ++i;
+            else if ( c == '"' )
+                inString = false;
+        }
+        else if ( c == '"' )
+            inString = true;
+        else if ( c == '[' || c == '{' )
+        {
+            if ( ++depth > kMaxDepth )
+                return i;
+        }
+        else if ( c == ']' || c == '}' )
+            --depth;
+    }
+    return std::string::npos;
+}
+
+size_t ParseErrorAt(size_t position, const std::string& token, int id, std::string& what)
+{
+    constexpr int numberOverflow = 406;
+    if ( id == numberOverflow )
+    {
+        // It is named when read whole, which the library does not place: it begins where its
+        // text does.
+        what = what.substr(what.find("] ") + 2);
+        return position >= token.size() ? position - token.size() : 0;
+    }
+    const size_t cut = what.find("syntax error");
+    if ( cut != std::string::npos )
+        what = what.substr(cut);
+    // The library counts the byte after the one it stopped at.
+    return position > 0 ? position - 1 : 0;
+}
+
 std::string PointerToken(const std::string& name)
 {
     std::string token;

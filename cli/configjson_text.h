@@ -63,6 +63,24 @@ inline bool IsAscii(std::string_view text)
     return (all & 0x8080808080808080ull) == 0;
 }
 
+// How deep lists and objects may nest. A configuration nests four deep (the document, its groups,
+// a group, its incoming numbers); a value deeper than four is wrong wherever it stands, and its
+// message names only where it begins, so a bound well above four refuses no document that a
+// person could mean, and keeps what the readers hold for the open ones small: each level cost
+// them some 60 bytes, so that 20 MB of "[" took 1.2 GB.
+constexpr size_t kMaxDepth = 64;
+
+// What is said, at the place of the first list or object too deep.
+extern const char kTooDeep[];
+
+// Where the first list or object nested deeper than kMaxDepth begins in JSON text that is valid up
+// to it; std::string::npos for none.
+size_t TooDeepAt(const std::string& text);
+
+// Where nlohmann/json's parser stopped in the text it read, from what it gives its reader's
+// parse_error; `what` becomes its message without the library's own prefix.
+size_t ParseErrorAt(size_t position, const std::string& token, int id, std::string& what);
+
 // Where a byte offset lies in the text, as an editor counts: lines and columns from 1.
 std::string LineAndColumn(const std::string& text, size_t offset);
 

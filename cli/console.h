@@ -4,6 +4,7 @@
 // What the tool needs of its system around the portable commands: console_posix.cpp and
 // console_win.cpp.
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -43,6 +44,10 @@ std::vector<std::string> Arguments(int argc, char** argv);
 
 // Opens a file for reading bytes, its name in UTF-8. Windows: through the wide name.
 std::FILE* OpenForReading(const std::string& path);
+
+// Whether an open file is a regular one, and then its size: only its size tells, before it is
+// read, that it is too large. POSIX: fstat. Windows: _fstat64.
+bool RegularFileSize(std::FILE* f, uint64_t& size);
 
 // What a system error from the check whether a folder may be written to means.
 enum class WriteRefusal { Missing, Denied, Other };

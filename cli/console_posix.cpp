@@ -7,6 +7,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <streambuf>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -143,6 +144,15 @@ std::vector<std::string> Arguments(int argc, char** argv)
 std::FILE* OpenForReading(const std::string& path)
 {
     return std::fopen(path.c_str(), "rb");
+}
+
+bool RegularFileSize(std::FILE* f, uint64_t& size)
+{
+    struct stat st;
+    if ( fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) )
+        return false;
+    size = uint64_t(st.st_size);
+    return true;
 }
 
 WriteRefusal ClassifyWriteRefusal(int code)

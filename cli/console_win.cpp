@@ -10,6 +10,8 @@
 #include <shellapi.h>
 #include <winerror.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <iostream>
 #include <stdexcept>
@@ -151,6 +153,15 @@ std::FILE* OpenForReading(const std::string& path)
 {
     // The C library's fopen takes the ANSI code page's names, which need not hold the path.
     return _wfopen(wxString::FromUTF8(path).wc_str(), L"rb");
+}
+
+bool RegularFileSize(std::FILE* f, uint64_t& size)
+{
+    struct _stat64 st;
+    if ( _fstat64(_fileno(f), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG )
+        return false;
+    size = uint64_t(st.st_size);
+    return true;
 }
 
 WriteRefusal ClassifyWriteRefusal(int code)

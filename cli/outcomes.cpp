@@ -79,37 +79,43 @@ constexpr uint64_t kMaxDocumentBytes = 12 * platform::kMaxFileBytes;
 
 } // namespace
 
-int ReadDocument(const std::string& source, std::istream& in, std::string& text, std::ostream& err)
+int ReadDocument(const std::string& source, std::istream& in, Document& doc, std::ostream& err)
 {
+    std::string& text = doc.text;
     const std::string name = source == "-" ? "standard input" : source;
     const auto limit = [&text] {
         const bool utf16 = text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0;
         return utf16 ? 2 * kMaxDocumentBytes : kMaxDocumentBytes;
     };
     // The document's own fault, as any other that makes it no configuration.
-    auto tooLarge = [&] {
-        err << kName << ": " << name << " is larger than " << (limit() >> 20)
+    auto tooLarge = [&](uint64_t bound) {
+        err << kName << ": " << name << " is larger than " << (bound >> 20)
             << " MiB, more than the export of any configuration; nothing was changed\n";
         return kExitBadInput;
     };
-    char buf[65536];
+    // A stream costs what its reading keeps, not all it holds: it is refused at its first fault.
+    const auto streamed = [&](const StreamRead& read) {
+        doc.streamed = true;
+        doc.stream = ReadStreamedDocument(read, kMaxDocumentBytes);
+        text = std::move(doc.stream.text);
+        if ( doc.stream.end == StreamedDocument::TooLarge )
+            return tooLarge(doc.stream.limit);
+        return doc.stream.end == StreamedDocument::Unreadable ? kExitFile : kExitOk;
+    };
     if ( source == "-" )
     {
-        while ( in )
-        {
-            in.read(buf, sizeof buf);
-            if ( text.size() + size_t(in.gcount()) > limit() )
-                return tooLarge();
-            text.append(buf, size_t(in.gcount()));
-        }
-        if ( in.bad() )
+        const int status = streamed([&in](char* buf, size_t size, size_t& got) {
+            in.read(buf, std::streamsize(size));
+            got = size_t(in.gcount());
+            return !in.bad();
+        });
+        if ( status == kExitFile )
         {
             const std::string why = console::InputFailure();
             err << kName << ": standard input could not be read" << (why.empty() ? "" : ": ") << why
                 << "; nothing was changed\n";
-            return kExitFile;
         }
-        return kExitOk;
+        return status;
     }
     std::FILE* f = console::OpenForReading(source);
     if ( !f )
@@ -117,22 +123,42 @@ int ReadDocument(const std::string& source, std::istream& in, std::string& text,
         err << kName << ": cannot open " << source << ": " << std::strerror(errno) << "\n";
         return kExitFile;
     }
-    // Room for all of it at once where its size is known: growing a string of megabytes step by
-    // step copied it several times.
-    if ( std::fseek(f, 0, SEEK_END) == 0 )
+    char buf[65536];
+    uint64_t size = 0;
+    if ( !console::RegularFileSize(f, size) )
     {
-        const long size = std::ftell(f);
-        if ( size > 0 && uint64_t(size) <= limit() )
-            text.reserve(size_t(size));
-        std::rewind(f);
+        int code = 0;
+        const int status = streamed([f, &code](char* buf, size_t size, size_t& got) {
+            got = std::fread(buf, 1, size, f);
+            code = errno;
+            return got > 0 || !std::ferror(f);
+        });
+        std::fclose(f);
+        if ( status == kExitFile )
+            err << kName << ": cannot read " << source << ": " << std::strerror(code) << "\n";
+        return status;
     }
+    // Refused by its size before it is read; its first two bytes tell whether it is UTF-16.
+    if ( size > kMaxDocumentBytes )
+    {
+        text.resize(std::fread(buf, 1, 2, f));
+        std::memcpy(&text[0], buf, text.size());
+        if ( size > limit() )
+        {
+            std::fclose(f);
+            return tooLarge(limit());
+        }
+    }
+    // Room for all of it at once: growing a string of megabytes step by step copied it several times.
+    text.reserve(size_t(size));
     for ( ;; )
     {
         const size_t n = std::fread(buf, 1, sizeof buf, f);
+        // A file that grows while it is read.
         if ( text.size() + n > limit() )
         {
             std::fclose(f);
-            return tooLarge();
+            return tooLarge(limit());
         }
         text.append(buf, n);
         if ( n < sizeof buf )

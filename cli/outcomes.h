@@ -5,6 +5,7 @@
 // after the tool's name.
 
 #include "configfile.h"
+#include "configjson.h"
 
 #include <iosfwd>
 #include <string>
@@ -37,10 +38,20 @@ std::string Groups(size_t n);
 // What a damaged file gave, and from where nothing was read.
 std::string Damage(const std::string& path, const ReadFile& file);
 
-// Reads the document, from `in` when `source` is "-"; on failure says why, in one line. Returns the
-// exit status: kExitOk when read, kExitFile when it could not be, kExitBadInput when it is larger
-// than any export.
-int ReadDocument(const std::string& source, std::istream& in, std::string& text, std::ostream& err);
+// The document as read: a regular file's text whole, or what a stream's reading kept of it, after
+// the checks made on the way.
+struct Document
+{
+    std::string text;
+    bool streamed = false;
+    StreamedDocument stream; // when streamed: whether it was text, and JSON (its text is in `text`)
+};
+
+// Reads the document, from `in` when `source` is "-"; on failure says why, in one line. A regular
+// file larger than any export is refused before it is read; anything else (standard input, a pipe,
+// a device) is read as it arrives, and refused at its first fault. Returns the exit status: kExitOk
+// when read, kExitFile when it could not be, kExitBadInput when it is larger than any export.
+int ReadDocument(const std::string& source, std::istream& in, Document& doc, std::ostream& err);
 
 // Whether this user may replace the file; if not, says why.
 bool MayReplace(const std::string& path, std::ostream& err);

@@ -3,6 +3,7 @@
 #include "cli.h"
 #include "configfile.h"
 #include "configjson.h"
+#include "configjson_text.h"
 #include "dryrun.h"
 #include "printable.h"
 #include "support.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <sys/stat.h>
@@ -294,6 +296,148 @@ TEST(JsonReadTest, EveryFormOfJsonGivesTheSameGroups)
         EXPECT_TRUE(Contains(problems.listed[0].where + ": " + problems.listed[0].what, c.problem))
             << problems.listed[0].where << ": " << problems.listed[0].what;
     }
+}
+
+// What an import makes of a document as a whole text: the file's bytes in hex, or each problem, or
+// why it is no text.
+std::string Taken(const std::string& bytes, const JsonProblems& problems)
+{
+    if ( problems.listed.empty() )
+        return Hex(bytes);
+    std::string said;
+    for ( const JsonProblem& p : problems.listed )
+        said += p.where + ": " + p.what + "\n";
+    return said + std::to_string(problems.unlisted) + " more";
+}
+
+std::string FromText(std::string text)
+{
+    const std::string encoding = DocumentAsUtf8(text);
+    if ( !encoding.empty() )
+        return "not text: " + encoding;
+    std::string bytes;
+    size_t count = 0;
+    JsonProblems problems;
+    FileFromJson(text, bytes, count, problems);
+    return Taken(bytes, problems);
+}
+
+// The same from a stream that gives it `piece` bytes at a time, refused above `limit` bytes.
+std::string FromStream(const std::string& text, size_t piece, uint64_t limit = 1 << 20)
+{
+    size_t at = 0;
+    StreamedDocument doc = ReadStreamedDocument(
+        [&](char* buf, size_t size, size_t& got) {
+            got = std::min({ size, piece, text.size() - at });
+            std::memcpy(buf, text.data() + at, got);
+            at += got;
+            return true;
+        },
+        limit);
+    switch ( doc.end )
+    {
+        case StreamedDocument::TooLarge: return "larger than " + std::to_string(doc.limit);
+        case StreamedDocument::Unreadable: return "unreadable";
+        case StreamedDocument::NotText: return "not text: " + doc.encoding;
+        case StreamedDocument::NotJson: return Taken(std::string(), doc.problems);
+        case StreamedDocument::Read: break;
+    }
+    std::string bytes;
+    size_t count = 0;
+    JsonProblems problems;
+    FileFromJson(doc.text, bytes, count, problems);
+    doc.Place(problems);
+    return Taken(bytes, problems);
+}
+
+std::string Nested(size_t depth, const std::string& inner = std::string())
+{
+    return std::string(depth, '[') + inner + std::string(depth, ']');
+}
+
+// A list or an object deeper than the readers take is refused where it begins, by the quick walk,
+// by the library's parser after it, and by the stream's reader, before any of them spends memory
+// on the levels: 64 levels are read, as any value, and what is wrong with it named.
+TEST(JsonReadTest, NestingDeeperThanTheBoundIsRefusedAtItsPlace)
+{
+    const std::string start = "{\"format\": \"revideved\", \"version\": 1,\n \"groups\": [";
+    const std::string deep = configjson::kTooDeep;
+    const struct { const char* what; std::string json; std::string said; } cases[] = {
+        { "lists alone", std::string(100000, '['), "line 1, column 65: " + deep },
+        { "64 deep", start + Nested(62) + "]}", "/groups/0: must be an object" },
+        { "65 deep", start + Nested(63) + "]}", "line 2, column 75: " + deep },
+        { "objects", start + "{\"label\": {\"a\": {\"b\": " + Nested(61) + "}}}]}", "line 2, column 94: " + deep },
+        { "after a fraction, which the library reads", start + "1.5, " + Nested(63) + "]}", "line 2, column 80: " + deep },
+        { "after a mark", "[\"\\udc41\",\n " + Nested(64) + "]", "line 2, column 65: " + deep },
+        { "brackets in strings", start + "\"[[[\\\"[[[\", " + Nested(62, "\"" + std::string(70, '[') + "\"") + "]}",
+          "/groups/0: must be an object\n/groups/1: must be an object" },
+        { "after a syntax error", "[" + std::string(3, ',') + Nested(70), "line 1, column 2: syntax error while parsing value - "
+          "unexpected ','; expected '[', '{', or a literal" },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        const std::string said = FromText(c.json);
+        EXPECT_EQ(said.substr(0, said.rfind('\n')), c.said);
+        for ( const size_t piece : { size_t(1), size_t(7), size_t(65536) } )
+            EXPECT_EQ(FromStream(c.json, piece), said) << piece;
+    }
+}
+
+// A document read as it arrives is taken or refused as its whole text is, in whatever pieces it
+// comes: every encoding, escapes and marks cut anywhere, and the first fault of a stream where
+// nothing else comes before it.
+TEST(JsonReadTest, AStreamIsReadAsItsWholeTextIs)
+{
+    const auto group = [](const std::string& outbound, const std::string& inbound) {
+        return "{\"label\": \"x\", \"ctrl\": 1, \"lines\": 2, \"clip\": false, \"outbound\": " + outbound +
+               ", \"inbound\": [" + inbound + "]}";
+    };
+    const auto utf16 = [](const std::string& ascii, bool le) {
+        std::string out = le ? "\xFF\xFE" : "\xFE\xFF";
+        for ( const char c : ascii )
+            out += le ? std::string{ c, '\0' } : std::string{ '\0', c };
+        return out;
+    };
+    const std::string plain = Doc(group("\"0301\"", "\"7\", \"\\u00e4\\\"\"") + ",\n  " + group("\"\"", ""));
+    const struct { const char* what; std::string json; } cases[] = {
+        { "plain", plain },
+        { "UTF-8 with a byte order mark", "\xEF\xBB\xBF" + plain },
+        { "UTF-16LE", utf16(plain, true) },
+        { "UTF-16BE", utf16(plain, false) },
+        { "a character of four bytes", Doc(group("\"\xF0\x9F\x98\x80\"", "")) },
+        { "its pair in UTF-16", std::string("\xFF\xFE") + "[\0\"\0\x3D\xD8\x00\xDE\"\0]\0" },
+        { "half a pair in UTF-16", std::string("\xFF\xFE") + "[\0\"\0\x3D\xD8\"\0]\0" },
+        { "an odd byte in UTF-16", utf16("[1]", true) + "x" },
+        { "UTF-32", std::string("\xFF\xFE\0\0[\0\0\0", 8) },
+        { "not UTF-8", "[\"\xC3\"]" },
+        { "cut in a character", "[\"\xE2\x82" },
+        { "a NUL byte", std::string("[1,\0]", 5) },
+        { "empty", "" },
+        { "white space alone", " \n\t\r " },
+        { "raw bytes, marked", Doc(group("\"\\udc41\\uDCff\"", "\"\\udc80\"")) },
+        { "raw bytes with \\udbff elsewhere, unmarked", Doc(group("\"\\udc41\"", "\"\\udbff\\udfaa\"")) },
+        { "the same, and an error after them", "[\"\\udc41\",\n \"\\udbff\" 1]" },
+        { "the same, and an error before them", "[\"x\" 1, \"\\udc41\",\n \"\\udbff\"]" },
+        { "an escape cut short", "[\"\\u12\"]" },
+        { "a document cut in an escape", "[\"\\u12" },
+        { "a number too large", "[1,\n  1e400]" },
+        { "text after it", plain + " x" },
+        { "a name twice", "{\"a\": 1, \"a\": 2}" },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        const std::string said = FromText(c.json);
+        for ( const size_t piece : { size_t(1), size_t(2), size_t(3), size_t(65536) } )
+            EXPECT_EQ(FromStream(c.json, piece), said) << piece;
+    }
+    EXPECT_EQ(FromStream(plain, 5, plain.size()), FromText(plain));
+    EXPECT_EQ(FromStream(plain, 5, plain.size() - 1), "larger than " + std::to_string(plain.size() - 1));
+    // In UTF-16 twice the limit: the byte order mark and each character's two bytes.
+    EXPECT_EQ(FromStream(utf16(plain, true), 5, plain.size() + 1), FromText(utf16(plain, true)));
+    EXPECT_EQ(FromStream(utf16(plain, true), 5, plain.size()), "larger than " + std::to_string(2 * plain.size()));
+    EXPECT_EQ(FromStream(std::string(100, ' '), 5, 99), "larger than 99");
 }
 
 // An import writes the bytes that its reader makes as it checks the document, not the groups saved

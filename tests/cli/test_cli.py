@@ -3,6 +3,7 @@ files that are not what they seem, output that cannot be written, documents that
 documents in other encodings, documents that give a name twice or hold names that would act on a
 terminal, and documents and files with more wrong values than a screen holds. The Windows build runs the classes that apply to it under Wine
 (REVIDEVED_CLI_WINE names the command that runs a Windows program)."""
+import itertools
 import json
 import os
 import re
@@ -284,6 +285,145 @@ class DocumentsThatCannotBeRead(CliTest):
             self.assertIn("larger than", lines[0])
             self.assertEqual(status, 4, lines)
         self.assertEqual(self.read(self.conf), ONE)
+
+
+class WhatADocumentCosts(CliTest):
+    """The memory that a document takes before it is refused, or taken: bounded by what is kept of
+    it, never the whole of a stream that cannot be a document, nor a file larger than any export,
+    nor a level of nesting beyond what a configuration has. The tool runs with its address space
+    bounded (RLIMIT_AS): where it needed more, it would say that memory ran out, with status 3."""
+
+    # Far below what reading any of these documents whole took (1 GB and more). Not ru_maxrss: a
+    # child started from this process counts the test's own memory in it, which exec keeps.
+    BOUND = 128 << 20
+    TOO_DEEP = "lists and objects are nested more than 64 deep here, where a configuration's are 4 deep"
+
+    def setUp(self):
+        super().setUp()
+        if WINE_RUN:
+            self.skipTest("the memory of a Windows program under Wine is Wine's")
+        with open(self.conf, "wb") as f:
+            f.write(ONE)
+
+    def run_measured(self, document, feed=None):
+        """import of `document` ("-" for standard input, fed from the iterable of bytes `feed` until
+        the tool stops reading), in BOUND bytes of address space; its status and its lines on
+        standard error."""
+        def bounded():
+            # The sanitizers' runtime reserves more address space than that for itself.
+            if not SANITIZED:
+                resource.setrlimit(resource.RLIMIT_AS, (self.BOUND, self.BOUND))
+
+        p = subprocess.Popen([CLI, "import", document, "--file", self.conf],
+                             stdin=subprocess.PIPE if feed is not None else subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=environment(),
+                             preexec_fn=bounded)
+
+        def write():
+            try:
+                for chunk in feed:
+                    p.stdin.write(chunk)
+                p.stdin.close()
+            except BrokenPipeError:
+                pass
+
+        feeder = threading.Thread(target=write) if feed is not None else None
+        if feeder:
+            feeder.start()
+        err = p.stderr.read()
+        p.wait(timeout=300)
+        if feeder:
+            feeder.join()
+        p.stderr.close()
+        return p.returncode, err.decode("utf-8", "replace").splitlines()
+
+    def sources(self, data):
+        """The same bytes as a file and on a pipe: the document's name as said, and how to run it."""
+        doc = self.write("in.json", data)
+        return [("a file", doc, lambda: self.run_measured(doc)),
+                ("a pipe", "standard input",
+                 lambda: self.run_measured("-", (data[i:i + (1 << 20)] for i in range(0, len(data), 1 << 20))))]
+
+    def test_nesting_deeper_than_a_configuration_is_refused_at_the_first_level_too_deep(self):
+        # 20 MB of "[" took 1.2 GB; a list 64 deep is still read, and its value named where it stands.
+        start = '{"format": "revideved", "version": 1,\n  "groups": ['
+        cases = [
+            ("20 MB of [", b"[" * 20_000_000, "line 1, column 65: " + self.TOO_DEEP),
+            ("objects in a group", (start + '{"label": ' + '{"a": ' * 20_000_00).encode(),
+             "line 2, column %d: %s" % (len('  "groups": [{"label": ') + 1 + 61 * len('{"a": '), self.TOO_DEEP)),
+            ("after a number that the quick walk leaves to the library", (start + "1.5, " + "[" * 10_000_000).encode(),
+             "line 2, column %d: %s" % (len('  "groups": [1.5, ') + 63, self.TOO_DEEP)),
+            ("64 deep", (start + "[" * 62 + "]" * 62 + "]}").encode(), "/groups/0: must be an object"),
+            ("brackets in a string", (start + '"' + "[" * 100 + '"]}').encode(), "/groups/0: must be an object"),
+        ]
+        for what, data, said in cases:
+            for source, name, run in self.sources(data):
+                with self.subTest(what, source=source):
+                    status, lines = run()
+                    self.assertEqual(status, 4, lines)
+                    self.assertEqual(lines, ["%s: %s" % (name, said), "revideved-cli: %s was not changed" % self.conf])
+                    self.assertEqual(self.read(self.conf), ONE)
+
+    def test_a_stream_that_cannot_be_a_document_is_refused_at_its_first_bytes(self):
+        # /dev/zero and 800 MiB of zeros on standard input were read to 768 MiB first, in 1.06 GB.
+        def endless(byte, mib=800):
+            return (byte * (1 << 20) for _ in range(mib))
+        nul = ("it holds NUL bytes, as UTF-16 or UTF-32 without a byte order mark does; import takes UTF-8, "
+               "with or without a byte order mark, or UTF-16 (LE or BE) with one; %s was not changed" % self.conf)
+        cases = [
+            ("/dev/zero", lambda: self.run_measured("/dev/zero"), ["revideved-cli: /dev/zero: " + nul]),
+            ("zeros on standard input", lambda: self.run_measured("-", endless(b"\0")),
+             ["revideved-cli: standard input: " + nul]),
+            ("text on standard input", lambda: self.run_measured("-", endless(b"y\n")),
+             ["standard input: line 1, column 1: syntax error while parsing value - invalid literal; last read: 'y'",
+              "revideved-cli: %s was not changed" % self.conf]),
+            ("UTF-16 zeros on standard input", lambda: self.run_measured("-", itertools.chain([b"\xfe\xff"], endless(b"\0"))),
+             # The library takes a NUL for the end, as from a file.
+             ["standard input: line 1, column 1: syntax error while parsing value - unexpected end of input; "
+              "expected '[', '{', or a literal", "revideved-cli: %s was not changed" % self.conf]),
+        ]
+        for what, run, said in cases:
+            with self.subTest(what):
+                status, lines = run()
+                self.assertEqual(status, 4, lines)
+                self.assertEqual(lines, said)
+                self.assertEqual(self.read(self.conf), ONE)
+
+    def test_a_file_larger_than_any_export_is_refused_before_it_is_read(self):
+        # Sparse files, which take no room on the disk: their size says it, in UTF-16 twice as large.
+        cases = [("UTF-8", b"", 768), ("UTF-8 with a byte order mark", b"\xef\xbb\xbf", 768),
+                 ("UTF-16LE", b"\xff\xfe", 1536), ("UTF-16BE", b"\xfe\xff", 1536)]
+        for what, start, mib in cases:
+            with self.subTest(what):
+                doc = self.write("in.json", start)
+                os.truncate(doc, (mib << 20) + 1)
+                status, lines = self.run_measured(doc)
+                self.assertEqual(status, 4, lines)
+                self.assertEqual(lines, ["revideved-cli: %s is larger than %d MiB, more than the export of any "
+                                         "configuration; nothing was changed" % (doc, mib)])
+                self.assertEqual(self.read(self.conf), ONE)
+
+    def test_a_document_on_a_pipe_is_taken_as_from_a_file(self):
+        # Larger than the chunks it is read in, each encoding's characters and escapes across their ends.
+        groups = [group(ctrl=1 + i % 32, lines=1 + i % 30, clip=i % 2 == 0, outbound="0301\u00e4%d" % i,
+                        inbound=["\u00fc\\\"%d" % i, ""] * (i % 4)) for i in range(3000)]
+        groups[7]["label"] = "\U0001f600 \u20ac"
+        text = json.dumps({"format": "revideved", "version": 1, "groups": groups}, indent=4)
+        wide = json.dumps({"format": "revideved", "version": 1, "groups": groups}, indent=4, ensure_ascii=False)
+        for what, data in (("UTF-8", text.encode()), ("UTF-8 with a byte order mark", b"\xef\xbb\xbf" + wide.encode()),
+                           ("UTF-16LE", b"\xff\xfe" + wide.encode("utf-16-le")),
+                           ("UTF-16BE", b"\xfe\xff" + wide.encode("utf-16-be"))):
+            stored = []
+            for source, name, run in self.sources(data):
+                with self.subTest(what, source=source):
+                    with open(self.conf, "wb") as f:
+                        f.write(ONE)
+                    status, lines = run()
+                    self.assertEqual(status, 0, lines)
+                    self.assertEqual(lines, [])
+                    stored.append(self.read(self.conf))
+            self.assertEqual(stored, [file(*[record(g["ctrl"], g["lines"], g["clip"], g["outbound"].encode("latin-1"),
+                                                    [n.encode("latin-1") for n in g["inbound"]]) for g in groups])] * 2)
 
 
 class WhatIsThereBeforeTheDocument(CliTest):
