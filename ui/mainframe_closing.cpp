@@ -100,6 +100,7 @@ wxString MainFrame::SaveFailureMessage(const SaveResult& result) const
             // TRANSLATORS: %s is the file's path, (%s) the system's reason, as "Fehler 5: Input/output error".
             return wxString::Format(_(L"Die Konfigurationsdatei %s wurde ersetzt, aber ihr Ordner konnte nicht auf den Datenträger geschrieben werden (%s): nach einem Absturz könnte wieder die alte Fassung dastehen."),
                                     ConfigFilePath(), SystemReason(result.code)) +
+                   // TRANSLATORS: follows "Die Konfigurationsdatei %s wurde ersetzt, aber ihr Ordner …".
                    "\n" + _(L"Schließen Sie das Fenster erneut, um noch einmal zu speichern; ohne weitere Änderung endet das Programm dann auch, wenn es wieder misslingt.");
     }
     if ( result.code != 0 )
