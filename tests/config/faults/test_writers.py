@@ -254,11 +254,13 @@ class EditorAndImport(XTestCase):
                                 record(3, 2, False, b"", (b"77",)))
 
         def close_and_stay(expected):
-            said = editor.stderr().count(not_durable)
+            said = len(editor.stderr().splitlines())
             before = editor.screen()
             editor.request_close()
-            wait_for(lambda: editor.stderr().count(not_durable) > said, 30, "the close's line")
+            wait_for(lambda: len(editor.stderr().splitlines()) > said, 30, "the close's line")
             editor.settle(before, "the window to say why it stays")
+            self.assertEqual([not_durable in line for line in editor.stderr().splitlines()[said:]], [True],
+                             editor.stderr())
             self.assertIsNone(editor.process.poll(), editor.stderr())
             self.assertEqual(self.versions(), {"ostrelfsp.conf": expected})
 
