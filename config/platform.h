@@ -88,29 +88,6 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& e
 bool ReplaceFileContents(const std::string& path, const std::string& data, const std::string& model,
                          SysError& err, std::vector<SysError>& lost);
 
-// What stands at a name, looked at without reading it.
-enum class EntryKind
-{
-    Missing, // nothing has the name
-    File,    // a regular file
-    Other,   // anything else: a link (to something or to nothing), a folder, a device, a pipe
-    Failed,  // the folder cannot be reached (`err` says why)
-};
-
-struct EntryFacts
-{
-    uint64_t size = 0;
-    // It belongs to this process's user and no group or other user may write to it: nobody else can
-    // have put its content there. Always so on Windows, which is not asked.
-    bool own = false;
-};
-
-// Looks at the name in its folder, reached as ReadWholeFile reaches it (a link on the way that someone
-// else could change is Failed), the last name as it stands: a link there is never followed. For a
-// File, `facts` says its size and owner; with `content`, the file is read too, and `facts` are those
-// of the file that was read (anything that cannot be read is Failed).
-EntryKind LookAtEntry(const std::string& path, EntryFacts& facts, SysError& err, std::string* content = nullptr);
-
 // Keeps our own writers of one file apart: held from the last look at what the file holds to the
 // rename that replaces it, so that a writer who finds a version it never read can keep it first. A
 // lock the system drops with its holder, so that a writer that died never blocks a save, on an
@@ -165,6 +142,29 @@ bool CreateFileContents(const std::string& path, const std::string& data, const 
 
 // Whether `code` says that a file of that name is there already.
 bool IsExistsError(int code);
+
+// What stands at a name, looked at without reading it.
+enum class EntryKind
+{
+    Missing, // nothing has the name
+    File,    // a regular file
+    Other,   // anything else: a link (to something or to nothing), a folder, a device, a pipe
+    Failed,  // the folder cannot be reached (`err` says why)
+};
+
+struct EntryFacts
+{
+    uint64_t size = 0;
+    // It belongs to this process's user and no group or other user may write to it: nobody else can
+    // have put its content there. Always so on Windows, which is not asked.
+    bool own = false;
+};
+
+// Looks at the name in its folder, reached as ReadWholeFile reaches it (a link on the way that someone
+// else could change is Failed), the last name as it stands: a link there is never followed. For a
+// File, `facts` says its size and owner; with `content`, the file is read too, and `facts` are those
+// of the file that was read (anything that cannot be read is Failed).
+EntryKind LookAtEntry(const std::string& path, EntryFacts& facts, SysError& err, std::string* content = nullptr);
 
 // Whether this process may create and rename files in the folder; if not, `code` (when given)
 // receives the system's reason.

@@ -207,5 +207,9 @@ SaveResult MainFrame::SaveRows(int lockWaitMs)
         if ( const LineGroup* group = GroupAt(row) )
             groups.push_back(group);
     }
-    return SaveGroups(groups, &m_seen, lockWaitMs);
+    // A save that put its bytes in place, even one whose folder could not be flushed, is what the
+    // file holds now: the next one must not take them for another writer's.
+    if ( !m_saved )
+        m_saved = m_seen;
+    return SaveGroups(groups, &*m_saved, lockWaitMs);
 }
