@@ -282,15 +282,12 @@ class Backups(unittest.TestCase):
                  ("the same bytes from another user in a shared folder", planted_in_a_shared_folder, 1, root),
                  ("our own copy of the same bytes, taken again", our_own_copy, 0, True)]
         for name, plant, expected, possible in cases:
-            if not possible:
-                continue
             with self.subTest(name):
-                for entry in os.listdir(self.folder):
-                    p = os.path.join(self.folder, entry)
-                    os.rmdir(p) if os.path.isdir(p) and not os.path.islink(p) else os.remove(p)
-                for entry in os.listdir(self.elsewhere):
-                    os.remove(os.path.join(self.elsewhere, entry))
-                os.chmod(self.folder, 0o700)
+                if not possible:
+                    self.skipTest("giving a file to another user takes root")
+                for folder in (self.folder, self.elsewhere):
+                    shutil.rmtree(folder)
+                    os.mkdir(folder, 0o700)
                 plant()
                 first = os.lstat(backup_name(self.path, 0))
                 result = self.save_damaged()
