@@ -115,6 +115,35 @@ void BM_SaveGroups(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
 }
 
+// A save that keeps the damaged file beside it, among range(0) backups: of other sizes, which are
+// only looked at (range(1) 0), or all of its size, which are read and compared (1). Of a file of
+// 1,000 groups, some 40 kB: a thousand of them take 40 MB.
+void BM_SaveBesideBackups(benchmark::State& state)
+{
+    Fixture f(1000);
+    const std::vector<const LineGroup*> groups = Pointers(f.groups);
+    const std::string damaged = f.bytes + '\x01';
+    const int count = int(state.range(0));
+    for ( int n = 0; n < count; ++n )
+    {
+        std::ofstream(f.path + ".bak" + (n == 0 ? std::string() : "." + std::to_string(n)), std::ios::binary)
+            << (state.range(1) ? f.bytes + char('\x02' + n % 200) : damaged + '\x01');
+    }
+    const std::string added = f.path + ".bak." + std::to_string(count);
+    wxLogNull quiet; // each save says where it kept the file, and how many backups there are
+    for ( auto _ : state )
+    {
+        state.PauseTiming();
+        std::ofstream(f.path, std::ios::binary) << damaged;
+        state.ResumeTiming();
+        SaveGroups(groups);
+        state.PauseTiming();
+        if ( unlink(added.c_str()) != 0 )
+            state.SkipWithError("the save kept no backup");
+        state.ResumeTiming();
+    }
+}
+
 void BM_WriteFloor(benchmark::State& state)
 {
     Fixture f(int(state.range(0)));
@@ -242,6 +271,7 @@ BENCHMARK(BM_LoadGroups) SIZES;
 BENCHMARK(BM_ParseGroups) SIZES;
 BENCHMARK(BM_WriteFloor) SIZES;
 BENCHMARK(BM_SaveGroups) SIZES;
+BENCHMARK(BM_SaveBesideBackups)->Args({ 100, 0 })->Args({ 1000, 0 })->Args({ 1000, 1 })->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SerializeGroups) SIZES;
 BENCHMARK(BM_FileFromJson) SIZES;
 BENCHMARK(BM_StreamedFileFromJson) SIZES;

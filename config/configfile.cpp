@@ -278,7 +278,7 @@ GroupList LoadGroups(StoredFile* seen)
     return groups;
 }
 
-SaveResult SaveGroups(const std::vector<const LineGroup*>& groups, const StoredFile* seen, int lockWaitMs)
+SaveResult SaveGroups(const std::vector<const LineGroup*>& groups, StoredFile* seen, int lockWaitMs)
 {
     return SaveGroupsTo(ConfigFilePath(), groups, seen, lockWaitMs);
 }
@@ -295,42 +295,55 @@ SaveResult Failed(SaveProblem problem, int code)
 }
 
 // A backup keeps its name once given, and every message that named it stays true: the present
-// content goes to the first of ".bak", ".bak.1", ".bak.2"... that is free, unless one of those
-// before it holds exactly these bytes already. Returns the name, or an empty one with `err` set.
-std::string KeepAside(const std::string& file, const std::string& content, platform::SysError& err,
-                      std::vector<platform::SysError>& lost)
+// content goes to the first of ".bak", ".bak.1", ".bak.2"... where nothing stands, unless one of
+// those before it holds exactly these bytes already. Only the sizes are looked at, and a file read
+// only when its size is right: a folder may hold thousands. `count` receives how many names, from
+// ".bak" to the one returned, are taken. Returns the name, or an empty one with `err` set.
+std::string KeepAside(const std::string& file, const std::string& content, size_t& count,
+                      platform::SysError& err, std::vector<platform::SysError>& lost)
 {
-    constexpr int kMaxBackups = 1000;
-    for ( int n = 0; n < kMaxBackups; ++n )
+    for ( size_t n = 0;; ++n )
     {
         const std::string name = file + ".bak" + (n == 0 ? std::string() : "." + std::to_string(n));
-        std::string held;
-        platform::SysError unused;
-        const platform::ReadStatus status = platform::ReadWholeFile(name, held, unused);
-        if ( status == platform::ReadStatus::Ok && held == content )
-            return name;
-        if ( status != platform::ReadStatus::Missing )
-            continue; // another version, or one that cannot be read: left as it is
-        if ( platform::CreateFileContents(name, content, file, err, lost) )
-            return name;
-        if ( !platform::IsExistsError(err.code) )
-            return std::string(); // a folder or another writer took the name meanwhile otherwise
+        count = n + 1;
+        platform::EntryFacts facts;
+        switch ( platform::LookAtEntry(name, facts, err) )
+        {
+            case platform::EntryKind::Failed:
+                return std::string(); // the folder itself: every other name would fail the same way
+            case platform::EntryKind::Other:
+                continue; // a link, a folder, a device: taken, and never followed
+            case platform::EntryKind::File:
+            {
+                // A copy that another user wrote, or could have changed, is nobody's proof of these bytes.
+                if ( !facts.own || facts.size != content.size() )
+                    continue;
+                std::string held;
+                platform::SysError unused;
+                if ( platform::LookAtEntry(name, facts, unused, &held) == platform::EntryKind::File && facts.own &&
+                     held == content )
+                    return name;
+                continue; // another version, or one that cannot be read: left as it is
+            }
+            case platform::EntryKind::Missing:
+                if ( platform::CreateFileContents(name, content, file, err, lost) )
+                    return name;
+                if ( err.step != platform::Step::Create || !platform::IsExistsError(err.code) )
+                    return std::string();
+                continue; // another writer took the name meanwhile
+        }
     }
-    err.step = platform::Step::Create;
-    err.path = file + ".bak." + std::to_string(kMaxBackups);
-    err.code = 0;
-    return std::string();
 }
 
 } // namespace
 
 SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*>& groups,
-                        const StoredFile* seen, int lockWaitMs)
+                        StoredFile* seen, int lockWaitMs)
 {
     return SaveSerializedTo(path, SerializeGroups(groups), seen, lockWaitMs);
 }
 
-SaveResult SaveSerializedTo(const wxString& path, const std::string& bytes, const StoredFile* seen, int lockWaitMs)
+SaveResult SaveSerializedTo(const wxString& path, const std::string& bytes, StoredFile* seen, int lockWaitMs)
 {
     const std::string file = path.utf8_string();
     platform::SysError err;
@@ -436,7 +449,8 @@ SaveResult SaveSerializedTo(const wxString& path, const std::string& bytes, cons
         const bool changed = seen && (!seen->present || seen->bytes != old) && old != bytes;
         if ( damaged || changed )
         {
-            const std::string backup = KeepAside(file, old, err, lost);
+            size_t backups = 0;
+            const std::string backup = KeepAside(file, old, backups, err, lost);
             if ( backup.empty() )
             {
                 // TRANSLATORS: %s is the file's path; the second %s why the copy failed, a clause such as
@@ -458,6 +472,10 @@ SaveResult SaveSerializedTo(const wxString& path, const std::string& bytes, cons
                 // content.
                 wxLogWarning(_(L"die Konfigurationsdatei „%s“ war beschädigt; ihr ursprünglicher Inhalt wird als „%s“ aufbewahrt"),
                              path, kept);
+            if ( backups > kManyBackups )
+                // TRANSLATORS: %zu is how many backups there are, „%s“ the first one's name and the last one's.
+                wxLogWarning(_(L"es gibt jetzt %zu Sicherungskopien der Konfigurationsdatei, „%s“ bis „%s“: keines der Programme löscht eine; der Administrator entfernt die, die nicht mehr gebraucht werden"),
+                             backups, path + ".bak", kept);
             done.keptDamaged = !changed;
             done.backup = backup;
         }
@@ -465,8 +483,30 @@ SaveResult SaveSerializedTo(const wxString& path, const std::string& bytes, cons
 
     if ( !platform::ReplaceFileContents(file, bytes, file, err, lost) )
     {
-        wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: %s"), path, DescribeFailure(err, path));
-        return Failed(SaveProblem::Write, err.code);
+        if ( err.step != platform::Step::FlushFolder )
+        {
+            wxLogError(_(L"die Konfigurationsdatei „%s“ wurde nicht gespeichert: %s"), path, DescribeFailure(err, path));
+            return Failed(SaveProblem::Write, err.code);
+        }
+        // The new bytes are the file now, whatever a crash may undo: the next save must not take
+        // them for another writer's.
+        if ( seen )
+        {
+            seen->present = true;
+            seen->bytes = bytes;
+        }
+        LogLost(lost);
+        // TRANSLATORS: %s is the file's path, (%s) the system's reason, as "Fehler 5: Input/output error".
+        wxLogError(_(L"die Konfigurationsdatei „%s“ wurde ersetzt, aber ihr Ordner konnte nicht auf den Datenträger geschrieben werden (%s): nach einem Absturz könnte wieder die alte Fassung dastehen"),
+                   path, SystemReason(err.code));
+        done.problem = SaveProblem::NotDurable;
+        done.code = err.code;
+        return done;
+    }
+    if ( seen )
+    {
+        seen->present = true;
+        seen->bytes = bytes;
     }
     // Said once the new file is there: a save that fails says so in its one line alone.
     if ( read.end == ReadEnd::Absent && seen && seen->present )

@@ -68,6 +68,8 @@ enum class SaveProblem
     Busy,              // another of our writers was saving it, and still was after the wait
     Backup,            // its present content had to be kept beside it first, and could not be
     Write,             // the new content could not be written in its place
+    NotDurable,        // the new content is in place, but its folder could not be flushed: a crash
+                       // may still bring the old one back
 };
 
 struct SaveResult
@@ -93,18 +95,26 @@ constexpr int kSaveLockWaitAtEndMs = 2000;
 // one line that names the file and why, and leaves the old file as it was. The present content is
 // first kept beside it when it is damaged, or when it is no longer what `seen` says was read and
 // differs from what is written: in the first free one of "<file>.bak", "<file>.bak.1", ... (or in
-// one of them that holds the same bytes already), which the log names. Our own writers take turns:
-// from the look at the present content to the rename, no other save of ours comes between.
-SaveResult SaveGroups(const std::vector<const LineGroup*>& groups, const StoredFile* seen = nullptr,
+// one of them that this user wrote and nobody else may change, holding the same bytes already),
+// which the log names. A name is free only where nothing at all stands, not even a link; none is
+// ever written over or removed, however many there are. Our own writers take turns: from the look
+// at the present content to the rename, no other save of ours comes between. Whenever the new
+// bytes are in place (NotDurable too), `seen` says that the file holds them, so that the next save
+// takes them for its own.
+SaveResult SaveGroups(const std::vector<const LineGroup*>& groups, StoredFile* seen = nullptr,
                       int lockWaitMs = kSaveLockWaitMs);
 
 // The same for a configuration file at another place.
 SaveResult SaveGroupsTo(const wxString& path, const std::vector<const LineGroup*>& groups,
-                        const StoredFile* seen = nullptr, int lockWaitMs = kSaveLockWaitMs);
+                        StoredFile* seen = nullptr, int lockWaitMs = kSaveLockWaitMs);
 
 // The same for the bytes that SerializeGroups made of them, for a caller that needed them already.
-SaveResult SaveSerializedTo(const wxString& path, const std::string& bytes, const StoredFile* seen = nullptr,
+SaveResult SaveSerializedTo(const wxString& path, const std::string& bytes, StoredFile* seen = nullptr,
                             int lockWaitMs = kSaveLockWaitMs);
+
+// Past this many backups, each save that keeps one says how many there are: only the administrator
+// removes them.
+constexpr size_t kManyBackups = 100;
 
 // What failed with a file, in one line that names it; when it is `named`, which the message it
 // goes into has named already, as "it".

@@ -256,6 +256,16 @@ wxString DescribeFailure(const platform::SysError& err, const wxString& named)
             // (%s) the system's reason, as "Fehler 13: Permission denied".
             return wxString::Format(_(L"die neue Datei neben „%s“ kann nicht geschlossen werden (%s)"), file,
                                     SystemReason(err.code));
+        case Step::FlushFolder:
+            if ( same )
+                // TRANSLATORS: why a file failed, pasted after a colon into a message that has named it; "sie" is
+                // the file, (%s) the system's reason, as "Fehler 5: Input/output error".
+                return wxString::Format(_(L"sie wurde geschrieben, aber ihr Ordner kann nicht auf den Datenträger geschrieben werden (%s)"),
+                                        SystemReason(err.code));
+            // TRANSLATORS: why a file failed, pasted after a colon into another message; „%s“ is its path,
+            // (%s) the system's reason, as "Fehler 5: Input/output error".
+            return wxString::Format(_(L"„%s“ wurde geschrieben, aber sein Ordner kann nicht auf den Datenträger geschrieben werden (%s)"),
+                                    file, SystemReason(err.code));
         case Step::None:
         case Step::Rename:
         case Step::Owner:
@@ -320,6 +330,7 @@ void LogLost(const std::vector<platform::SysError>& lost)
             case Step::Flush:
             case Step::Close:
             case Step::Rename:
+            case Step::FlushFolder:
             case Step::Lock:
             case Step::Link:
             case Step::Type:

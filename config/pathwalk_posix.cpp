@@ -100,7 +100,7 @@ static Exposure WhoElseCanChange(const std::string& folder, const struct stat& d
     return { "group '" + group + "' may write to folder '" + folder + "'", Reason::Group, { group, folder } };
 }
 
-WalkEnd WalkTo(const std::string& path, Walk& w, SysError& err)
+WalkEnd WalkTo(const std::string& path, Walk& w, SysError& err, bool followLast)
 {
     if ( path.empty() )
         return Fail(err, Step::Open, path, ENOENT), WalkEnd::NoFolder;
@@ -157,7 +157,7 @@ WalkEnd WalkTo(const std::string& path, Walk& w, SysError& err)
         }
         w.Note(WhoElseCanChange(w.dirPath, dir, name, &st));
 
-        if ( S_ISLNK(st.st_mode) )
+        if ( S_ISLNK(st.st_mode) && (followLast || !last) )
         {
             if ( ++hops > 40 )
                 return Fail(err, Step::Open, path, ELOOP), WalkEnd::Failed;

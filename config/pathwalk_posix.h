@@ -49,7 +49,7 @@ struct Walk
     std::string dirPath;   // that folder, with every link on the way resolved
     std::string name;      // the final name in it
     bool exists = false;
-    struct stat st {};     // the final name's status, when it exists (never a link)
+    struct stat st {};     // the final name's status, when it exists (a link only when not followed)
     std::string link;      // the first link followed, if any
     std::string exposed;   // the first place on the way that someone else can change, if any
     Exposure exposure;     // the same in parts
@@ -78,8 +78,9 @@ struct Walk
 enum class WalkEnd { Ok, NoFolder, Failed };
 
 // Walks to the path one name at a time, holding each folder open, and notes the first link
-// followed and the first place on the way that someone else can change.
-WalkEnd WalkTo(const std::string& path, Walk& w, SysError& err);
+// followed and the first place on the way that someone else can change. Without `followLast`, a
+// link at the final name is that name itself, as it stands, and is not followed.
+WalkEnd WalkTo(const std::string& path, Walk& w, SysError& err, bool followLast = true);
 
 // A link that someone else can redirect is not followed: what it reaches is nobody's to trust.
 bool RefuseExposedLink(const Walk& w, const std::string& path, SysError& err);

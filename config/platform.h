@@ -18,6 +18,8 @@ enum class Step
 {
     None,       // nothing has failed yet
     Open, Read, Create, Write, Flush, Close, Rename,
+    FlushFolder, // after the rename, the folder could not be flushed: the new content IS in place,
+                 // but the rename may not survive a crash (`path` names the file)
     Owner,      // the replacement could not keep the file's owner and group
     Attribute,  // ... one of its extended attributes (`detail` names it)
     Attributes, // ... its Windows attributes (read-only, hidden, system, archive)
@@ -86,6 +88,7 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& e
 // gives a new file's defaults); what it could not take is added to `lost`, and the save goes on. On
 // failure the old file is untouched and the temporary file is gone; but for one case on Windows, where
 // neither the old nor the new file can take the path back: then both stay, and `err.detail` says where.
+// And for one after the rename: Step::FlushFolder returns false with the new content in place.
 bool ReplaceFileContents(const std::string& path, const std::string& data, const std::string& model,
                          SysError& err, std::vector<SysError>& lost);
 
@@ -135,12 +138,37 @@ size_t RemoveLeftovers(const std::string& path);
 
 // Writes a new file at `path`, never over one that is there (`err.code` is then EEXIST, or
 // ERROR_FILE_EXISTS on Windows): flushed before it takes its name, with what `model` has, as
-// ReplaceFileContents.
+// ReplaceFileContents. The folders on the way are followed as ReadWholeFile follows them, the last
+// name never: a link there, even one to nothing, is a file that is there. Step::FlushFolder, as
+// for ReplaceFileContents, leaves the new file in place.
 bool CreateFileContents(const std::string& path, const std::string& data, const std::string& model,
                         SysError& err, std::vector<SysError>& lost);
 
 // Whether `code` says that a file of that name is there already.
 bool IsExistsError(int code);
+
+// What stands at a name, looked at without reading it.
+enum class EntryKind
+{
+    Missing, // nothing has the name
+    File,    // a regular file
+    Other,   // anything else: a link (to something or to nothing), a folder, a device, a pipe
+    Failed,  // the folder cannot be reached (`err` says why)
+};
+
+struct EntryFacts
+{
+    uint64_t size = 0;
+    // It belongs to this process's user and no group or other user may write to it: nobody else can
+    // have put its content there. Always so on Windows, which is not asked.
+    bool own = false;
+};
+
+// Looks at the name in its folder, reached as ReadWholeFile reaches it (a link on the way that someone
+// else could change is Failed), the last name as it stands: a link there is never followed. For a
+// File, `facts` says its size and owner; with `content`, the file is read too, and `facts` are those
+// of the file that was read (anything that cannot be read is Failed).
+EntryKind LookAtEntry(const std::string& path, EntryFacts& facts, SysError& err, std::string* content = nullptr);
 
 // Whether this process may create and rename files in the folder; if not, `code` (when given)
 // receives the system's reason.

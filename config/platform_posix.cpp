@@ -61,6 +61,42 @@ static const char* KindOf(mode_t mode)
     return "not a regular file";
 }
 
+// Reads an open file to its end; `st` receives its status.
+static ReadStatus ReadOpened(int fd, const std::string& path, std::string& data, struct stat& st, SysError& err)
+{
+    // The size is only a hint: read to the end, whatever the file holds by now, but never more
+    // than a configuration can be.
+    if ( fstat(fd, &st) != 0 )
+        return Fail(err, Step::Open, path), ReadStatus::Failed;
+    if ( !S_ISREG(st.st_mode) )
+        return Fail(err, Step::Type, path, 0, KindOf(st.st_mode)), ReadStatus::Failed;
+    if ( uint64_t(st.st_size) > kMaxFileBytes )
+        return ReadStatus::TooLarge;
+    data.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    for ( ;; )
+    {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if ( n == 0 )
+            break;
+        if ( n < 0 )
+        {
+            if ( errno == EINTR )
+                continue;
+            Fail(err, Step::Read, path);
+            data.clear();
+            return ReadStatus::Failed;
+        }
+        if ( data.size() + size_t(n) > kMaxFileBytes )
+        {
+            data.clear();
+            return ReadStatus::TooLarge;
+        }
+        data.append(buf, static_cast<size_t>(n));
+    }
+    return ReadStatus::Ok;
+}
+
 ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& err)
 {
     data.clear();
@@ -83,52 +119,37 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& e
     const int fd = openat(w.dirFd, w.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if ( fd < 0 )
         return Fail(err, Step::Open, path), ReadStatus::Failed;
-
-    // The size is only a hint: read to the end, whatever the file holds by now, but never more
-    // than a configuration can be.
     struct stat st;
-    if ( fstat(fd, &st) != 0 )
-    {
-        Fail(err, Step::Open, path);
-        close(fd);
-        return ReadStatus::Failed;
-    }
-    if ( !S_ISREG(st.st_mode) )
-    {
-        close(fd);
-        return Fail(err, Step::Type, path, 0, KindOf(st.st_mode)), ReadStatus::Failed;
-    }
-    if ( uint64_t(st.st_size) > kMaxFileBytes )
-    {
-        close(fd);
-        return ReadStatus::TooLarge;
-    }
-    data.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
-    for ( ;; )
-    {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if ( n == 0 )
-            break;
-        if ( n < 0 )
-        {
-            if ( errno == EINTR )
-                continue;
-            Fail(err, Step::Read, path);
-            close(fd);
-            data.clear();
-            return ReadStatus::Failed;
-        }
-        if ( data.size() + size_t(n) > kMaxFileBytes )
-        {
-            close(fd);
-            data.clear();
-            return ReadStatus::TooLarge;
-        }
-        data.append(buf, static_cast<size_t>(n));
-    }
+    const ReadStatus status = ReadOpened(fd, path, data, st, err);
     close(fd);
-    return ReadStatus::Ok;
+    return status;
+}
+
+EntryKind LookAtEntry(const std::string& path, EntryFacts& facts, SysError& err, std::string* content)
+{
+    facts = EntryFacts();
+    Walk w;
+    const WalkEnd end = WalkTo(path, w, err, false);
+    if ( end != WalkEnd::Ok || RefuseExposedLink(w, path, err) )
+        return EntryKind::Failed; // no folder either: it holds no name to take
+    if ( !w.exists )
+        return EntryKind::Missing;
+    if ( !S_ISREG(w.st.st_mode) )
+        return EntryKind::Other;
+    struct stat st = w.st;
+    if ( content )
+    {
+        const int fd = openat(w.dirFd, w.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if ( fd < 0 )
+            return Fail(err, Step::Open, path), EntryKind::Failed;
+        const ReadStatus status = ReadOpened(fd, path, *content, st, err);
+        close(fd);
+        if ( status != ReadStatus::Ok )
+            return EntryKind::Failed;
+    }
+    facts.size = uint64_t(st.st_size);
+    facts.own = st.st_uid == geteuid() && !(st.st_mode & (S_IWGRP | S_IWOTH));
+    return EntryKind::File;
 }
 
 static bool WriteAll(int fd, const std::string& data)
@@ -301,18 +322,20 @@ static bool WriteFileContents(const std::string& path, const std::string& data, 
                               SysError& err, std::vector<SysError>& lost, bool replace)
 {
     Walk w;
-    const WalkEnd end = WalkTo(path, w, err);
+    // A new file is made under the name itself: a link there, even one to nothing, is no way to a
+    // name that is free, and following it would create whatever file it names.
+    const WalkEnd end = WalkTo(path, w, err, replace);
     if ( end != WalkEnd::Failed && RefuseExposedLink(w, path, err) )
         return false;
     if ( end == WalkEnd::NoFolder )
         return Fail(err, Step::Create, path, err.code);
     if ( end == WalkEnd::Failed )
         return false;
+    if ( w.exists && !replace )
+        return Fail(err, Step::Create, path, EEXIST);
     // A device or a pipe keeps its place: a regular file there would break what uses it.
     if ( w.exists && !S_ISREG(w.st.st_mode) && !S_ISDIR(w.st.st_mode) )
         return Fail(err, Step::Type, path, 0, KindOf(w.st.st_mode));
-    if ( w.exists && !replace )
-        return Fail(err, Step::Create, path, EEXIST);
 
     // What the new file takes over: the model's mode, owner and attributes, when it is a file
     // reached the same careful way.
@@ -386,13 +409,17 @@ static bool WriteFileContents(const std::string& path, const std::string& data, 
         return false;
     }
 
-    // Makes the rename itself durable; the new content is complete either way.
+    // Makes the rename itself durable. The new content is in place either way, but a crash could
+    // still bring the old one back: the caller must hear of it.
     const int dirFd = openat(w.dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if ( dirFd >= 0 )
-    {
-        fsync(dirFd);
-        close(dirFd);
-    }
+    if ( dirFd < 0 )
+        return Fail(err, Step::FlushFolder, path);
+    // EINVAL: a file system that has no flush of a folder to make; nothing was left undone.
+    const bool flushed = fsync(dirFd) == 0 || errno == EINVAL;
+    const int code = errno;
+    close(dirFd);
+    if ( !flushed )
+        return Fail(err, Step::FlushFolder, path, code);
     return true;
 }
 

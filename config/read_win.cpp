@@ -56,4 +56,29 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& e
     return ReadStatus::Ok;
 }
 
+EntryKind LookAtEntry(const std::string& path, EntryFacts& facts, SysError& err, std::string* content)
+{
+    facts = EntryFacts();
+    const std::wstring wpath = Wide(path);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    // Of the name itself: a reparse point (a link, a junction) is reported as one, never followed.
+    if ( !GetFileAttributesExW(wpath.c_str(), GetFileExInfoStandard, &data) )
+    {
+        const DWORD code = GetLastError();
+        if ( code == ERROR_FILE_NOT_FOUND )
+            return EntryKind::Missing;
+        return Fail(err, Step::Open, path), EntryKind::Failed;
+    }
+    if ( data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE) )
+        return EntryKind::Other;
+    facts.size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    // The folder's access list decides who may write there; its owner is not asked.
+    facts.own = true;
+    if ( content && ReadWholeFile(path, *content, err) != ReadStatus::Ok )
+        return EntryKind::Failed;
+    if ( content )
+        facts.size = content->size();
+    return EntryKind::File;
+}
+
 } // namespace platform

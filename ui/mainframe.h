@@ -7,6 +7,7 @@
 #include <wx/frame.h>
 
 #include <functional>
+#include <optional>
 
 class GroupListCtrl;
 class GroupsEdit;
@@ -138,7 +139,10 @@ private:
     // The setting the sheet had selected last, which the keyboard comes back to.
     wxString m_lastSetting;
 
+    // What the file held when the window read it, which Discard goes back to; and from the first
+    // save on, what the file holds as far as the window knows, which its next save must find.
     StoredFile m_seen;
+    std::optional<StoredFile> m_saved;
     std::function<void(bool saved)> m_onClosed;
     // Every change the user makes counts up; a close that was refused remembers the count, so
     // that closing again with nothing changed in between is taken as meant.

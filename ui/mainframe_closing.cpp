@@ -100,6 +100,12 @@ wxString MainFrame::SaveFailureMessage(const SaveResult& result) const
             break;
         case SaveProblem::Write:
             break;
+        case SaveProblem::NotDurable:
+            // TRANSLATORS: %s is the file's path, (%s) the system's reason, as "Fehler 5: Input/output error".
+            return wxString::Format(_(L"Die Konfigurationsdatei %s wurde ersetzt, aber ihr Ordner konnte nicht auf den Datenträger geschrieben werden (%s): nach einem Absturz könnte wieder die alte Fassung dastehen."),
+                                    ConfigFilePath(), SystemReason(result.code)) +
+                   // TRANSLATORS: follows "Die Konfigurationsdatei %s wurde ersetzt, aber ihr Ordner …".
+                   "\n" + _(L"Schließen Sie das Fenster erneut, um noch einmal zu speichern; ohne weitere Änderung endet das Programm dann auch, wenn es wieder misslingt.");
     }
     if ( result.code != 0 )
     {
@@ -205,5 +211,9 @@ SaveResult MainFrame::SaveRows(int lockWaitMs)
         if ( const LineGroup* group = GroupAt(row) )
             groups.push_back(group);
     }
-    return SaveGroups(groups, &m_seen, lockWaitMs);
+    // A save that put its bytes in place, even one whose folder could not be flushed, is what the
+    // file holds now: the next one must not take them for another writer's.
+    if ( !m_saved )
+        m_saved = m_seen;
+    return SaveGroups(groups, &*m_saved, lockWaitMs);
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -170,6 +171,77 @@ TEST(SaveKeepsOthersWork, EachBackupKeepsItsNameAndItsContent)
             ++expected;
         EXPECT_EQ(ListSaved(dir).size(), expected);
     }
+}
+
+// A window saves more than once (a failed close, then another): what it wrote is what it has seen.
+TEST(SaveKeepsOthersWork, TheNextSaveTakesTheFileItWroteForItsOwn)
+{
+    ConfigDir dir;
+    WriteFileBytes(dir.file(), Bytes(kOne));
+    StoredFile seen;
+    GroupList groups = LoadGroups(&seen);
+    LogCapture log;
+    for ( int ctrl : { 9, 10 } )
+    {
+        groups[0]->ctrl = ctrl;
+        ASSERT_TRUE(SaveGroups(Pointers(groups), &seen).ok()) << log.joined();
+        EXPECT_TRUE(seen.present);
+        EXPECT_EQ(Hex(seen.bytes), Hex(SerializeGroups(Pointers(groups))));
+    }
+    EXPECT_EQ(ListDirectory(dir.path()).size(), 1u);
+    EXPECT_TRUE(log.messages.empty()) << log.joined();
+}
+
+// What stands at a backup's name, as a save looks at it: only nothing at all is free, and a link
+// there is the link, never what it names.
+TEST(SaveKeepsOthersWork, ABackupsNameIsLookedAtAsItStands)
+{
+    ConfigDir dir;
+    WriteFileBytes(dir.file(), Bytes(kOne));
+    const std::string elsewhere = dir.path() + "/elsewhere";
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    WriteFileBytes(elsewhere + "/same", Bytes(kOne));
+    struct Entry
+    {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        platform::EntryKind kind;
+    };
+    const Entry cases[] = {
+        { "nothing", [](const std::string&) {}, platform::EntryKind::Missing },
+        { "a file", [](const std::string& at) { WriteFileBytes(at, Bytes(kOne)); }, platform::EntryKind::File },
+        { "a link to nothing",
+          [&](const std::string& at) { ASSERT_EQ(symlink((elsewhere + "/zz-x").c_str(), at.c_str()), 0); },
+          platform::EntryKind::Other },
+        { "a link to a file", [&](const std::string& at) { ASSERT_EQ(symlink((elsewhere + "/same").c_str(), at.c_str()), 0); },
+          platform::EntryKind::Other },
+        { "a folder", [](const std::string& at) { ASSERT_EQ(mkdir(at.c_str(), 0700), 0); }, platform::EntryKind::Other },
+    };
+    int n = 0;
+    for ( const Entry& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        const std::string at = dir.backup() + "." + std::to_string(++n);
+        c.make(at);
+        platform::EntryFacts facts;
+        platform::SysError err;
+        EXPECT_EQ(int(platform::LookAtEntry(at, facts, err)), int(c.kind));
+        if ( c.kind == platform::EntryKind::File )
+        {
+            EXPECT_EQ(facts.size, Bytes(kOne).size());
+            EXPECT_TRUE(facts.own);
+        }
+        // A new file goes only where nothing stands; through a link, never.
+        std::vector<platform::SysError> lost;
+        const bool made = platform::CreateFileContents(at, "new", dir.file(), err, lost);
+        EXPECT_EQ(made, c.kind == platform::EntryKind::Missing);
+        if ( !made )
+        {
+            EXPECT_TRUE(platform::IsExistsError(err.code)) << err.code;
+        }
+    }
+    EXPECT_NE(access((elsewhere + "/zz-x").c_str(), F_OK), 0);
+    EXPECT_EQ(Hex(ReadFileBytes(elsewhere + "/same")), Hex(Bytes(kOne)));
 }
 
 TEST(SaveKeepsOthersWork, TheDamagedOriginalIsNamedWhenItIsKept)

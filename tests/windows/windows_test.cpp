@@ -967,6 +967,37 @@ TEST(TakingTurns, EachBackupKeepsItsNameAndIsNeverWrittenOver)
     EXPECT_EQ(Hex(ReadFileBytes(dir.backup())), Hex(Bytes(kTwo)));
 }
 
+// Only a backup of the same size is read to compare its bytes; a folder at a name is passed over.
+TEST(SaveKeepsOthersWork, ABackupOfTheSameSizeIsComparedAndAFolderPassedOver)
+{
+    ConfigDir dir;
+    const std::string theirs = FileWithNumber("9"), other = FileWithNumber("8");
+    ASSERT_EQ(theirs.size(), other.size());
+    WriteFileBytes(dir.backup(), other);
+    ASSERT_TRUE(CreateDirectoryW(Wide(dir.backup() + ".1").c_str(), nullptr));
+    platform::EntryFacts facts;
+    platform::SysError err;
+    EXPECT_EQ(int(platform::LookAtEntry(dir.backup(), facts, err)), int(platform::EntryKind::File));
+    EXPECT_EQ(facts.size, other.size());
+    EXPECT_EQ(int(platform::LookAtEntry(dir.backup() + ".1", facts, err)), int(platform::EntryKind::Other));
+    EXPECT_EQ(int(platform::LookAtEntry(dir.backup() + ".2", facts, err)), int(platform::EntryKind::Missing));
+
+    for ( const char* expected : { ".bak.2", ".bak.2" } ) // the second time, the copy made the first
+    {
+        WriteFileBytes(dir.file(), Bytes(kOld));
+        StoredFile seen;
+        GroupList groups = LoadGroups(&seen);
+        groups[0]->ctrl = 9;
+        WriteFileBytes(dir.file(), theirs);
+        LogCapture log;
+        const SaveResult saved = SaveGroups(Pointers(groups), &seen);
+        ASSERT_TRUE(saved.ok()) << log.joined();
+        EXPECT_EQ(saved.backup, dir.file() + expected);
+        EXPECT_EQ(Hex(ReadFileBytes(dir.file() + expected)), Hex(theirs));
+    }
+    EXPECT_EQ(Hex(ReadFileBytes(dir.backup())), Hex(other));
+}
+
 // Not a test of its own: the process that the next test starts and kills while it holds the lock.
 TEST(TakingTurns, DISABLED_HoldTheLockUntilKilled)
 {

@@ -1,7 +1,10 @@
 /* Preloaded into save_tool: makes one step of saving fail, the one named by REVIDEVED_FAIL
  * (create, fsync, close or rename), as a full disk or an I/O error would, or the lock (lock), as
  * a file system that cannot lock. Only the temporary
- * file's descriptor is touched, so everything else the process does goes on as usual.
+ * file's descriptor is touched, so everything else the process does goes on as usual. Two steps
+ * come after the rename: the flush of a folder (dirsync: fsync of a folder's descriptor fails with
+ * EIO) and the opening of the folder for it (diropen: an O_DIRECTORY open once a rename is done
+ * fails with EMFILE).
  *
  * Preloaded into either program, it also stops a save at a point the tests choose, so that two
  * writers meet there every time rather than by luck: with REVIDEVED_HOLD=DIR, the rename that puts
@@ -21,6 +24,7 @@
 #include <unistd.h>
 
 static int temp_fd = -1;
+static int renamed = 0;
 
 static int failing(const char* step)
 {
@@ -37,6 +41,11 @@ static int open_at(const char* name, int dir, const char* path, int flags, mode_
     if ( creates && failing("create") )
     {
         errno = ENOSPC;
+        return -1;
+    }
+    if ( renamed && (flags & O_DIRECTORY) && !(flags & O_PATH) && failing("diropen") )
+    {
+        errno = EMFILE;
         return -1;
     }
     int (*real)(int, const char*, int, ...) = (int (*)(int, const char*, int, ...))dlsym(RTLD_NEXT, name);
@@ -68,6 +77,12 @@ int fsync(int fd)
 {
     int (*real)(int) = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
     if ( fd == temp_fd && failing("fsync") )
+    {
+        errno = EIO;
+        return -1;
+    }
+    struct stat st;
+    if ( failing("dirsync") && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) )
     {
         errno = EIO;
         return -1;
@@ -123,7 +138,9 @@ int renameat(int fromDir, const char* from, int toDir, const char* to)
     }
     if ( strcmp(to, "ostrelfsp.conf") == 0 )
         hold();
-    return real(fromDir, from, toDir, to);
+    const int result = real(fromDir, from, toDir, to);
+    renamed |= result == 0;
+    return result;
 }
 
 /* The save lock. The toolkit's build flags route fcntl() to fcntl64(): both are wrapped. */

@@ -244,6 +244,39 @@ class EditorAndImport(XTestCase):
                                            "ostrelfsp.conf.bak.1": version(9, "9999")})
         self.assertIn("their version is kept as '%s.bak.1'" % self.conf, editor.stderr())
 
+    def test_a_close_whose_folder_cannot_be_flushed_stays_open_and_knows_its_own_bytes(self):
+        """The replaced file is the window's own: the next close, after another change, takes it
+        for its own and keeps no backup of it."""
+        editor = self.start(THREE_GROUPS, locate=True, REVIDEVED_FAIL="dirsync")
+        not_durable = ("configuration file '%s' was replaced, but its folder could not be flushed to disk"
+                       % self.conf)
+        first, second, third = (record(1, 1, False, b"0401", (b"11", b"12")), record(2, 4, True, b"0309999"),
+                                record(3, 2, False, b"", (b"77",)))
+
+        def close_and_stay(expected):
+            said = len(editor.stderr().splitlines())
+            before = editor.screen()
+            editor.request_close()
+            wait_for(lambda: len(editor.stderr().splitlines()) > said, 30, "the close's line")
+            editor.settle(before, "the window to say why it stays")
+            self.assertEqual([not_durable in line for line in editor.stderr().splitlines()[said:]], [True],
+                             editor.stderr())
+            self.assertIsNone(editor.process.poll(), editor.stderr())
+            self.assertEqual(self.versions(), {"ostrelfsp.conf": expected})
+
+        editor.click_value("outbound")
+        editor.replace_text("0401")
+        before = editor.screen()
+        editor.key("Return")
+        editor.settle(before, "the value taken")
+        close_and_stay(file(first, second, third))
+        editor.locate()  # the bar has moved the buttons down
+        editor.click_button("down")
+        close_and_stay(file(second, first, third))
+        self.assertNotIn("someone else", editor.stderr())
+        # With nothing changed since, the next close gives up after its save says why.
+        self.assertEqual(editor.close(30), 1, editor.stderr())
+        self.assertEqual(list(self.versions()), ["ostrelfsp.conf"])
 
 if __name__ == "__main__":
     unittest.main()
