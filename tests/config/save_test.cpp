@@ -188,7 +188,7 @@ TEST(SaveKeepsOthersWork, TheNextSaveTakesTheFileItWroteForItsOwn)
         EXPECT_TRUE(seen.present);
         EXPECT_EQ(Hex(seen.bytes), Hex(SerializeGroups(Pointers(groups))));
     }
-    EXPECT_EQ(ListDirectory(dir.path()).size(), 1u);
+    EXPECT_EQ(ListSaved(dir).size(), 1u);
     EXPECT_TRUE(log.messages.empty()) << log.joined();
 }
 
