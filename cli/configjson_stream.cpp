@@ -230,28 +230,11 @@ private:
                 ++i;
                 continue;
             }
-            size_t len = 1;
-            unsigned low = 0x80, high = 0xBF;
-            if ( c >= 0xC2 && c <= 0xDF )
-                len = 2;
-            else if ( c >= 0xE0 && c <= 0xEF )
-            {
-                len = 3;
-                low = c == 0xE0 ? 0xA0 : 0x80;
-                high = c == 0xED ? 0x9F : 0xBF;
-            }
-            else if ( c >= 0xF0 && c <= 0xF4 )
-            {
-                len = 4;
-                low = c == 0xF0 ? 0x90 : 0x80;
-                high = c == 0xF4 ? 0x8F : 0xBF;
-            }
+            const Utf8Sequence sequence = Utf8SequenceOf(c);
+            const size_t len = sequence.length;
             if ( len > 1 && i + len > n && !last )
                 break; // the rest comes with the next chunk
-            bool whole = len > 1 && i + len <= n && p[i + 1] >= low && p[i + 1] <= high;
-            for ( size_t k = 2; whole && k < len; ++k )
-                whole = (p[i + k] & 0xC0) == 0x80;
-            if ( !whole )
+            if ( len < 2 || !Utf8Whole(p + i, n - i, sequence) )
             {
                 why = "byte " + std::to_string(m_rawBase + i) + " is not UTF-8";
                 break;

@@ -267,33 +267,10 @@ std::string DocumentAsUtf8(std::string& text)
             i += 8;
         if ( i == text.size() )
             break;
-        const unsigned c = p[i];
-        size_t len = 1;
-        unsigned low = 0x80, high = 0xBF; // what the second byte may be: no overlong form, no surrogate
-        if ( c >= 0xC2 && c <= 0xDF )
-            len = 2;
-        else if ( c >= 0xE0 && c <= 0xEF )
-        {
-            len = 3;
-            low = c == 0xE0 ? 0xA0 : 0x80;
-            high = c == 0xED ? 0x9F : 0xBF;
-        }
-        else if ( c >= 0xF0 && c <= 0xF4 )
-        {
-            len = 4;
-            low = c == 0xF0 ? 0x90 : 0x80;
-            high = c == 0xF4 ? 0x8F : 0xBF;
-        }
-        else if ( c >= 0x80 )
+        const configjson::Utf8Sequence sequence = configjson::Utf8SequenceOf(p[i]);
+        if ( !configjson::Utf8Whole(p + i, text.size() - i, sequence) )
             return "byte " + std::to_string(i) + " is not UTF-8";
-        if ( len > 1 )
-        {
-            bool whole = i + len <= text.size() && p[i + 1] >= low && p[i + 1] <= high;
-            for ( size_t k = 2; whole && k < len; ++k )
-                whole = (p[i + k] & 0xC0) == 0x80;
-            if ( !whole )
-                return "byte " + std::to_string(i) + " is not UTF-8";
-        }
+        const size_t len = sequence.length;
         i += len;
     }
     text.erase(0, start);

@@ -46,6 +46,37 @@ private:
     std::string m_marked;
 };
 
+// The UTF-8 sequence that a byte begins: how many bytes it takes (1 for ASCII, 0 for a byte that
+// begins none), and the range its second byte must fall in, so that no overlong form, no surrogate
+// and nothing past U+10FFFF passes.
+struct Utf8Sequence
+{
+    size_t length;
+    unsigned low, high;
+};
+
+inline Utf8Sequence Utf8SequenceOf(unsigned lead)
+{
+    if ( lead < 0x80 )
+        return { 1, 0x80, 0xBF };
+    if ( lead >= 0xC2 && lead <= 0xDF )
+        return { 2, 0x80, 0xBF };
+    if ( lead >= 0xE0 && lead <= 0xEF )
+        return { 3, lead == 0xE0 ? 0xA0u : 0x80u, lead == 0xED ? 0x9Fu : 0xBFu };
+    if ( lead >= 0xF0 && lead <= 0xF4 )
+        return { 4, lead == 0xF0 ? 0x90u : 0x80u, lead == 0xF4 ? 0x8Fu : 0xBFu };
+    return { 0, 0, 0 };
+}
+
+// Whether the `available` bytes at `p` hold the whole sequence `s` that p[0] begins.
+inline bool Utf8Whole(const unsigned char* p, size_t available, const Utf8Sequence& s)
+{
+    bool whole = s.length > 0 && s.length <= available && (s.length == 1 || (p[1] >= s.low && p[1] <= s.high));
+    for ( size_t k = 2; whole && k < s.length; ++k )
+        whole = (p[k] & 0xC0) == 0x80;
+    return whole;
+}
+
 // Whether the text is ASCII, as a number's nearly always is: its bytes gathered eight a step, and
 // their high bits looked at once. Inline: the import asks it of every number.
 inline bool IsAscii(std::string_view text)

@@ -1,4 +1,5 @@
 """The configuration file's bytes, written out by hand for the end-to-end tests."""
+import os
 import struct
 
 
@@ -19,3 +20,14 @@ def file(*records):
 THREE_GROUPS = file(record(1, 1, False, b"0301234", (b"11", b"12")),
                     record(2, 4, True, b"0309999"),
                     record(3, 2, False, b"", (b"77",)))
+
+
+def write_bytes(path, content, mode=0o644):
+    with open(path, "wb") as f:
+        f.write(content)
+    os.chmod(path, mode)
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()

@@ -12,7 +12,7 @@ import tempfile
 import time
 import unittest
 
-from testkit.conffile import file, record
+from testkit.conffile import file, record, read_bytes, write_bytes
 
 SAVE_TOOL = os.environ["SAVE_TOOL"]
 FAULTSHIM = os.environ["FAULTSHIM"]
@@ -215,14 +215,8 @@ class Backups(unittest.TestCase):
         self.elsewhere = tempfile.mkdtemp(prefix="revideved-elsewhere-")
         self.addCleanup(shutil.rmtree, self.elsewhere, True)
 
-    def write(self, path, content, mode=0o644):
-        with open(path, "wb") as f:
-            f.write(content)
-        os.chmod(path, mode)
-
-    def read(self, path):
-        with open(path, "rb") as f:
-            return f.read()
+    write = staticmethod(write_bytes)
+    read = staticmethod(read_bytes)
 
     def save_damaged(self):
         self.write(self.path, DAMAGED)

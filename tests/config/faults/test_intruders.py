@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from testkit.conffile import THREE_GROUPS, file, record
+from testkit.conffile import THREE_GROUPS, file, record, read_bytes, write_bytes
 from testkit.harness import BUILD, Editor, XTestCase, locales, wait_for
 
 CLI = os.environ["REVIDEVED_CLI_BIN"]
@@ -113,14 +113,8 @@ class Locks(unittest.TestCase):
         self.conf = os.path.join(self.dir, "ostrelfsp.conf")
         self.lock = os.path.join(self.dir, LOCK)
 
-    def write(self, path, content, mode=0o644):
-        with open(path, "wb") as f:
-            f.write(content)
-        os.chmod(path, mode)
-
-    def read(self, path):
-        with open(path, "rb") as f:
-            return f.read()
+    write = staticmethod(write_bytes)
+    read = staticmethod(read_bytes)
 
     def import_(self, ctrl, outbound, umask=None, conf=None):
         doc = os.path.join(self.dir, "doc.json")
