@@ -529,7 +529,6 @@ LockStatus SaveLock::Acquire(const std::string& path, int waitMs, SysError& err)
             if ( UntrustedLock(there, err) )
                 return LockStatus::Refused;
             return Fail(err, Step::Lock, lockPath, code), LockStatus::Unsupported; // its own, closed to itself
-
         }
     }
     if ( fd < 0 )
