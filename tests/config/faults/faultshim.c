@@ -9,7 +9,11 @@
  * Preloaded into either program, it also stops a save at a point the tests choose, so that two
  * writers meet there every time rather than by luck: with REVIDEVED_HOLD=DIR, the rename that puts
  * the new configuration in place waits, once DIR/held exists, until the test makes DIR/go; with
- * REVIDEVED_NOTE=DIR, DIR/waiting appears when the save finds the lock taken. */
+ * REVIDEVED_NOTE=DIR, DIR/waiting appears when the save finds the lock taken.
+ *
+ * With REVIDEVED_SIGNAL=SIG:STEP the process sends itself signal number SIG, once, when its save
+ * reaches STEP: create (the temporary file is there), write, fsync and close (of the temporary
+ * file), rename (the one that puts the configuration in place), dirsync (the folder's flush). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -18,6 +22,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -30,6 +35,17 @@ static int failing(const char* step)
 {
     const char* fail = getenv("REVIDEVED_FAIL");
     return fail && strcmp(fail, step) == 0;
+}
+
+static void signal_at(const char* step)
+{
+    static int sent = 0;
+    const char* wanted = getenv("REVIDEVED_SIGNAL");
+    const char* colon = wanted ? strchr(wanted, ':') : NULL;
+    if ( sent || !colon || strcmp(colon + 1, step) != 0 )
+        return;
+    sent = 1;
+    kill(getpid(), atoi(wanted));
 }
 
 /* The temporary file is the one created exclusively; the lock file is not one. */
@@ -51,7 +67,11 @@ static int open_at(const char* name, int dir, const char* path, int flags, mode_
     int (*real)(int, const char*, int, ...) = (int (*)(int, const char*, int, ...))dlsym(RTLD_NEXT, name);
     const int fd = real(dir, path, flags, mode);
     if ( creates )
+    {
         temp_fd = fd;
+        if ( fd >= 0 )
+            signal_at("create");
+    }
     return fd;
 }
 
@@ -73,15 +93,27 @@ int openat64(int dir, const char* path, int flags, ...)
     return open_at("openat64", dir, path, flags, mode);
 }
 
+ssize_t write(int fd, const void* buf, size_t count)
+{
+    ssize_t (*real)(int, const void*, size_t) = (ssize_t (*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+    if ( fd == temp_fd )
+        signal_at("write");
+    return real(fd, buf, count);
+}
+
 int fsync(int fd)
 {
     int (*real)(int) = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+    struct stat st;
+    if ( fd == temp_fd )
+        signal_at("fsync");
+    else if ( fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) )
+        signal_at("dirsync");
     if ( fd == temp_fd && failing("fsync") )
     {
         errno = EIO;
         return -1;
     }
-    struct stat st;
     if ( failing("dirsync") && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) )
     {
         errno = EIO;
@@ -93,10 +125,13 @@ int fsync(int fd)
 int close(int fd)
 {
     int (*real)(int) = (int (*)(int))dlsym(RTLD_NEXT, "close");
-    if ( fd == temp_fd && failing("close") )
+    if ( fd != temp_fd )
+        return real(fd);
+    signal_at("close");
+    temp_fd = -1; // its number may be the next descriptor's
+    if ( failing("close") )
     {
         real(fd);
-        temp_fd = -1;
         errno = EIO;
         return -1;
     }
@@ -137,7 +172,10 @@ int renameat(int fromDir, const char* from, int toDir, const char* to)
         return -1;
     }
     if ( strcmp(to, "ostrelfsp.conf") == 0 )
+    {
+        signal_at("rename");
         hold();
+    }
     const int result = real(fromDir, from, toDir, to);
     renamed |= result == 0;
     return result;

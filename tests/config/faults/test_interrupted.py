@@ -2,13 +2,11 @@
 and SIGHUP wait until the new file has its name or the temporary file is gone. Only SIGKILL can
 leave a temporary file, and the next save removes it."""
 import os
-import random
 import re
 import shutil
 import signal
 import subprocess
 import tempfile
-import time
 import unittest
 
 from testkit.conffile import file, record
@@ -83,32 +81,24 @@ class Interrupted(unittest.TestCase):
                 self.assertNotEqual(self.read(self.conf), ONE)
                 self.assertEqual(self.beside(), [])
 
-    def test_signals_at_random_moments_leave_the_old_or_the_new_file_and_nothing_else(self):
-        docs = [self.doc("a.json", document(20000, 3)), self.doc("b.json", document(20000, 5))]
-        contents = []
-        start = time.monotonic()
-        for doc in docs:
-            r = subprocess.run([CLI, "import", doc, "--file", self.conf], env=english(), capture_output=True)
-            self.assertEqual(r.returncode, 0, r.stderr)
-            contents.append(self.read(self.conf))
-        longest = (time.monotonic() - start) / 2
-        # The signal lands at a random moment within the time an import takes; a signal that came
-        # after the end narrows the window, one that ended the import widens it again.
-        rng = random.Random(20270103)
-        window, ended, tries = longest, 0, 0
-        while ended < 60 and tries < 600:
-            process = self.start(docs[tries % 2])
-            tries += 1
-            time.sleep(rng.uniform(0, window))
-            sig = rng.choice(SIGNALS)
-            process.send_signal(sig)
-            process.communicate(timeout=60)
-            stopped = process.returncode == -sig
-            ended += stopped
-            window = min(longest, window * 1.1) if stopped else window / 2
-            self.assertIn(self.read(self.conf), contents, "after try %d" % tries)
-            self.assertEqual(self.beside(), [], "after try %d, %s" % (tries, sig.name))
-        self.assertGreaterEqual(ended, 60)  # the imports were really stopped, not finished
+    def test_a_signal_at_each_step_of_the_save_waits_for_its_end(self):
+        """Each signal, sent by the preloaded library at each step of the save (the temporary file
+        made, written, flushed, closed, renamed into place, the folder flushed): the import ends by it
+        once the new file has its name, and nothing is left beside it."""
+        doc = self.doc("large.json", document(20000, 3))
+        r = subprocess.run([CLI, "import", doc, "--file", self.conf], env=english(), capture_output=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        new = self.read(self.conf)
+        for step in ("create", "write", "fsync", "close", "rename", "dirsync"):
+            for sig in SIGNALS:
+                with self.subTest(step=step, signal=sig.name):
+                    with open(self.conf, "wb") as f:
+                        f.write(ONE)
+                    process = self.start(doc, LD_PRELOAD=FAULTSHIM, REVIDEVED_SIGNAL="%d:%s" % (sig, step))
+                    out, err = process.communicate(timeout=60)
+                    self.assertEqual(process.returncode, -sig, err)
+                    self.assertEqual(self.read(self.conf), new)
+                    self.assertEqual(self.beside(), [])
 
     def test_what_a_killed_save_left_goes_with_the_next_save_and_nothing_else_does(self):
         with open(self.conf, "wb") as f:

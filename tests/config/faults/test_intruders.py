@@ -19,9 +19,9 @@ LOCK = ".ostrelfsp.conf.lock"
 ONE = file(record(1, 1, False, b"0301234"))
 
 # As nobody: every lock that can be had on each path given, each on a descriptor of its own, held
-# until killed. Says what it holds, one line a lock, then "holding".
+# until its standard input closes. Says what it holds, one line a lock, then "holding".
 INTRUDER = r"""
-import fcntl, os, struct, sys, time
+import fcntl, os, struct, sys
 def flock_struct(kind):
     return struct.pack("hhqqixxxx", kind, 0, 0, 0, 0)
 held = []
@@ -50,7 +50,7 @@ for path in sys.argv[1:]:
                 os.close(lock_fd)
         os.close(fd)
 print("holding", flush=True)
-time.sleep(3600)
+sys.stdin.read()
 """
 
 
@@ -84,8 +84,8 @@ class Intruder:
     """nobody, holding every lock it can take on the paths given."""
 
     def __init__(self, test, *paths):
-        self.process = subprocess.Popen(as_nobody("python3", "-c", INTRUDER, *paths), stdout=subprocess.PIPE,
-                                        text=True)
+        self.process = subprocess.Popen(as_nobody("python3", "-c", INTRUDER, *paths), stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
         test.addCleanup(self.stop)
         self.said = []
         for line in self.process.stdout:
@@ -99,9 +99,10 @@ class Intruder:
         return [s.split()[1] for s in self.said if s.startswith("holds ") and s.split()[2] == path]
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.wait()
+        """Lets go of every lock: it ends once its standard input is closed."""
+        if not self.process.stdin.closed:
+            self.process.stdin.close()
+        self.process.wait(60)
         self.process.stdout.close()
 
 
@@ -216,6 +217,84 @@ class Locks(unittest.TestCase):
                                  (before.st_ino, before.st_mode, before.st_uid, before.st_size))
                 if what == "a link":
                     self.assertEqual(self.read(elsewhere), b"kept")
+
+
+def run_as_nobody(code, *args):
+    r = subprocess.run(as_nobody("python3", "-c", code, *args), capture_output=True, text=True)
+    assert r.returncode == 0, r.stderr
+
+
+@unittest.skipUnless(os.geteuid() == 0, "the other user is played by root's setpriv")
+class SharedFolder(unittest.TestCase):
+    """--file in a folder that everyone may write, with the sticky bit, as /tmp: what another user
+    puts there first."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="revideved-shared-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        os.chmod(self.dir, 0o1777)
+        self.conf = os.path.join(self.dir, "ostrelfsp.conf")
+        self.lock = os.path.join(self.dir, LOCK)
+        write_bytes(self.conf, ONE)
+
+    def import_(self, *user):
+        doc = os.path.join(tempfile.mkdtemp(prefix="revideved-doc-"), "doc.json")
+        self.addCleanup(shutil.rmtree, os.path.dirname(doc), True)
+        os.chmod(os.path.dirname(doc), 0o755)
+        with open(doc, "w") as f:
+            f.write(document(2, "2222"))
+        os.chmod(doc, 0o644)
+        return subprocess.run(list(user) + [CLI, "import", doc, "--file", self.conf], env=english(), text=True,
+                              capture_output=True, timeout=60)
+
+    def refusal(self, why):
+        return ["revideved-cli: warning: configuration file '%s' is saved without a lock: its lock file '%s' is "
+                "left unused as it is, since %s; another program that saves it the same way could write at the "
+                "same time" % (self.conf, self.lock, why)]
+
+    def test_a_lock_file_that_another_user_made_first_and_holds_stops_nothing(self):
+        elsewhere = os.path.join(self.dir, "roots")
+        write_bytes(elsewhere, b"root's", 0o600)
+        cases = [
+            ("a file of its own, locked", "import os; os.close(os.open(os.sys.argv[1], os.O_CREAT | os.O_EXCL | os.O_RDWR, 0o600))",
+             "it belongs to user %d" % NOBODY),
+            ("a link to root's file", "import os; os.symlink(os.sys.argv[2], os.sys.argv[1])", "it is not a regular file"),
+        ]
+        for what, plant, why in cases:
+            with self.subTest(what):
+                for name in (LOCK,):
+                    if os.path.lexists(self.lock):
+                        os.remove(self.lock)
+                run_as_nobody(plant, self.lock, elsewhere)
+                intruder = Intruder(self, self.lock)
+                before = os.lstat(self.lock)
+                r = self.import_()
+                intruder.stop()
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stderr.splitlines(), self.refusal(why))
+                self.assertEqual(read_bytes(self.conf), version(2, "2222"))
+                after = os.lstat(self.lock)
+                self.assertEqual((after.st_ino, after.st_uid, after.st_size), (before.st_ino, before.st_uid, before.st_size))
+                self.assertEqual(read_bytes(elsewhere), b"root's")
+
+    def test_a_file_named_as_our_leftovers_that_another_user_made_stays(self):
+        planted = os.path.join(self.dir, ".ostrelfsp.conf.tmp-revideved-abcdef")
+        run_as_nobody("import sys; open(sys.argv[1], 'wb').write(b'theirs')", planted)
+        r = self.import_()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr, "")
+        self.assertEqual(read_bytes(planted), b"theirs")
+
+    def test_a_users_own_save_beside_roots_lock_file_goes_ahead_without_it(self):
+        os.chmod(self.dir, 0o755)
+        os.chown(self.dir, NOBODY, NOBODY)
+        os.chown(self.conf, NOBODY, NOBODY)
+        self.assertEqual(self.import_().returncode, 0)  # root's save makes the lock file
+        os.chown(self.conf, NOBODY, NOBODY)
+        r = self.import_(*as_nobody())
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr.splitlines(), self.refusal("it belongs to user 0"))
+        self.assertEqual(os.stat(self.lock).st_uid, 0)
 
 
 @unittest.skipUnless(os.geteuid() == 0, "the other user is played by root's setpriv")
