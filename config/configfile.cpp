@@ -307,24 +307,18 @@ std::string KeepAside(const std::string& file, const std::string& content, size_
         const std::string name = file + ".bak" + (n == 0 ? std::string() : "." + std::to_string(n));
         count = n + 1;
         platform::EntryFacts facts;
-        switch ( platform::LookAtEntry(name, facts, err) )
+        switch ( platform::LookAtEntry(name, facts, err, &content) )
         {
             case platform::EntryKind::Failed:
                 return std::string(); // the folder itself: every other name would fail the same way
             case platform::EntryKind::Other:
                 continue; // a link, a folder, a device: taken, and never followed
             case platform::EntryKind::File:
-            {
-                // A copy that another user wrote, or could have changed, is nobody's proof of these bytes.
-                if ( !facts.own || facts.size != content.size() )
-                    continue;
-                std::string held;
-                platform::SysError unused;
-                if ( platform::LookAtEntry(name, facts, unused, &held) == platform::EntryKind::File && facts.own &&
-                     held == content )
+                // A copy that another user wrote, or could have changed, is nobody's proof of these
+                // bytes; another version, or one that cannot be read, is left as it is.
+                if ( facts.same )
                     return name;
-                continue; // another version, or one that cannot be read: left as it is
-            }
+                continue;
             case platform::EntryKind::Missing:
                 if ( platform::CreateFileContents(name, content, file, err, lost) )
                     return name;

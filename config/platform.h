@@ -162,13 +162,15 @@ struct EntryFacts
     // It belongs to this process's user and no group or other user may write to it: nobody else can
     // have put its content there. Always so on Windows, which is not asked.
     bool own = false;
+    // Asked with `same`: it is an own file that holds exactly those bytes.
+    bool same = false;
 };
 
 // Looks at the name in its folder, reached as ReadWholeFile reaches it (a link on the way that someone
 // else could change is Failed), the last name as it stands: a link there is never followed. For a
-// File, `facts` says its size and owner; with `content`, the file is read too, and `facts` are those
-// of the file that was read (anything that cannot be read is Failed).
-EntryKind LookAtEntry(const std::string& path, EntryFacts& facts, SysError& err, std::string* content = nullptr);
+// File, `facts` says its size and owner; with `same`, an own file of that size, and only such a one,
+// is read too, and compared with it: `facts` are then those of the file that was read.
+EntryKind LookAtEntry(const std::string& path, EntryFacts& facts, SysError& err, const std::string* same = nullptr);
 
 // Whether this process may create and rename files in the folder; if not, `code` (when given)
 // receives the system's reason.

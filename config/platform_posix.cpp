@@ -125,7 +125,12 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& e
     return status;
 }
 
-EntryKind LookAtEntry(const std::string& path, EntryFacts& facts, SysError& err, std::string* content)
+static bool Own(const struct stat& st)
+{
+    return st.st_uid == geteuid() && !(st.st_mode & (S_IWGRP | S_IWOTH));
+}
+
+EntryKind LookAtEntry(const std::string& path, EntryFacts& facts, SysError& err, const std::string* same)
 {
     facts = EntryFacts();
     Walk w;
@@ -136,19 +141,22 @@ EntryKind LookAtEntry(const std::string& path, EntryFacts& facts, SysError& err,
         return EntryKind::Missing;
     if ( !S_ISREG(w.st.st_mode) )
         return EntryKind::Other;
-    struct stat st = w.st;
-    if ( content )
-    {
-        const int fd = openat(w.dirFd, w.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-        if ( fd < 0 )
-            return Fail(err, Step::Open, path), EntryKind::Failed;
-        const ReadStatus status = ReadOpened(fd, path, *content, st, err);
-        close(fd);
-        if ( status != ReadStatus::Ok )
-            return EntryKind::Failed;
-    }
+    facts.size = uint64_t(w.st.st_size);
+    facts.own = Own(w.st);
+    if ( !same || !facts.own || facts.size != same->size() )
+        return EntryKind::File;
+    // Owner and size again from the file that is read: the name may have changed hands meanwhile.
+    const int fd = openat(w.dirFd, w.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if ( fd < 0 )
+        return EntryKind::File; // one that cannot be read is no copy of anything
+    std::string held;
+    struct stat st;
+    SysError unused;
+    const bool read = ReadOpened(fd, path, held, st, unused) == ReadStatus::Ok;
+    close(fd);
     facts.size = uint64_t(st.st_size);
-    facts.own = st.st_uid == geteuid() && !(st.st_mode & (S_IWGRP | S_IWOTH));
+    facts.own = Own(st);
+    facts.same = read && facts.own && held == *same;
     return EntryKind::File;
 }
 

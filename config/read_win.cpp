@@ -56,7 +56,7 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& data, SysError& e
     return ReadStatus::Ok;
 }
 
-EntryKind LookAtEntry(const std::string& path, EntryFacts& facts, SysError& err, std::string* content)
+EntryKind LookAtEntry(const std::string& path, EntryFacts& facts, SysError& err, const std::string* same)
 {
     facts = EntryFacts();
     const std::wstring wpath = Wide(path);
@@ -74,10 +74,11 @@ EntryKind LookAtEntry(const std::string& path, EntryFacts& facts, SysError& err,
     facts.size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     // The folder's access list decides who may write there; its owner is not asked.
     facts.own = true;
-    if ( content && ReadWholeFile(path, *content, err) != ReadStatus::Ok )
-        return EntryKind::Failed;
-    if ( content )
-        facts.size = content->size();
+    if ( !same || facts.size != same->size() )
+        return EntryKind::File;
+    std::string held;
+    SysError unused;
+    facts.same = ReadWholeFile(path, held, unused) == ReadStatus::Ok && held == *same;
     return EntryKind::File;
 }
 
