@@ -4,6 +4,7 @@
 #include "cli.h"
 #include "configjson.h"
 #include "configfile.h"
+#include "groups.h"
 #include "platform.h"
 
 #include <benchmark/benchmark.h>
@@ -25,27 +26,13 @@
 namespace
 {
 
-// Realistic groups: numbers of 8 to 15 digits, 0 to 4 incoming numbers each.
 std::vector<LineGroup> MakeGroups(int count)
 {
     std::mt19937 rng(count);
-    auto number = [&] {
-        std::uniform_int_distribution<int> length(8, 15), digit(0, 9);
-        wxString n;
-        for ( int i = length(rng); i > 0; --i )
-            n += wxChar('0' + digit(rng));
-        return n;
-    };
-    std::vector<LineGroup> groups(static_cast<size_t>(count));
-    for ( LineGroup& g : groups )
-    {
-        g.ctrl = 1 + int(rng() % 32);
-        g.lines = 1 + int(rng() % 30);
-        g.clip = rng() % 2;
-        g.outbound = number();
-        for ( int k = int(rng() % 5); k > 0; --k )
-            g.inbound.Add(number());
-    }
+    std::vector<LineGroup> groups;
+    groups.reserve(static_cast<size_t>(count));
+    for ( int i = 0; i < count; ++i )
+        groups.push_back(RandomGroup(rng));
     return groups;
 }
 

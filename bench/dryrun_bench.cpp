@@ -3,6 +3,7 @@
 // changed, for many equal groups, and for two lists that differ in every group.
 #include "configfile.h"
 #include "dryrun.h"
+#include "groups.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/init.h>
@@ -49,21 +50,7 @@ namespace
 
 std::unique_ptr<LineGroup> Make(std::mt19937& rng)
 {
-    auto number = [&] {
-        std::uniform_int_distribution<int> length(8, 15), digit(0, 9);
-        wxString n;
-        for ( int i = length(rng); i > 0; --i )
-            n += wxChar('0' + digit(rng));
-        return n;
-    };
-    auto g = std::make_unique<LineGroup>();
-    g->ctrl = 1 + int(rng() % 32);
-    g->lines = 1 + int(rng() % 30);
-    g->clip = rng() % 2;
-    g->outbound = number();
-    for ( int k = int(rng() % 5); k > 0; --k )
-        g->inbound.Add(number());
-    return g;
+    return std::make_unique<LineGroup>(RandomGroup(rng));
 }
 
 std::unique_ptr<LineGroup> Copy(const LineGroup& g)
