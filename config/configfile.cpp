@@ -366,9 +366,7 @@ SaveResult SaveSerializedTo(const wxString& path, const std::string& bytes, Stor
     // From the look at what the file holds to the rename, no other writer of ours comes between:
     // one that replaced it after that look would have its version lost unseen.
     platform::SaveLock lock;
-    const platform::LockStatus locked = lock.Acquire(file, lockWaitMs, err);
-    const bool held = locked == platform::LockStatus::Held;
-    switch ( locked )
+    switch ( lock.Acquire(file, lockWaitMs, err) )
     {
         case platform::LockStatus::Held:
         case platform::LockStatus::Unreached:
@@ -402,9 +400,8 @@ SaveResult SaveSerializedTo(const wxString& path, const std::string& bytes, Stor
             break;
     }
     // Every temporary file is made under the lock: one that is there now was left by a save that was
-    // killed before its rename.
-    if ( held )
-        if ( const size_t left = platform::RemoveLeftovers(file) )
+    // killed before its rename. Without the lock, nothing can be told of one.
+    if ( const size_t left = lock.RemoveLeftovers() )
             // TRANSLATORS: %s is the file's path; %zu how many files were removed.
             wxLogMessage(wxPLURAL(L"die Konfigurationsdatei „%s“: %zu temporäre Datei, die ein unterbrochenes Speichern neben ihr zurückließ, wurde entfernt",
                                   L"die Konfigurationsdatei „%s“: %zu temporäre Dateien, die ein unterbrochenes Speichern neben ihr zurückließ, wurden entfernt",

@@ -124,17 +124,20 @@ public:
     // After Busy: the process id that the holder wrote into the lock file, or 0 when none can be read.
     long Holder() const { return m_holder; }
 
+    // Every temporary file of a save is made while the lock is held, under a name of the form
+    // ".<name>.tmp-revideved-XXXXXX" on POSIX and "<name>.tmp-revideved-XXXXXXXX" on Windows beside
+    // the file it becomes (the configuration or one of its backups): one found while holding the lock
+    // was left by a save that was killed. While held, removes those of the locked file and its
+    // backups, in the folder the lock is in, that belong to this process's user; returns how many.
+    // A lock not held removes nothing.
+    size_t RemoveLeftovers();
+
 private:
     intptr_t m_handle = -1;
     long m_holder = 0;
+    intptr_t m_folder = -1; // POSIX, while held: the folder of the file, as the lock reached it
+    std::string m_file;     // while held: the file, its name in m_folder on POSIX, its path on Windows
 };
-
-// Every temporary file of a save is made while the lock is held, under a name of the form
-// ".<name>.tmp-revideved-XXXXXX" on POSIX and "<name>.tmp-revideved-XXXXXXXX" on Windows beside the
-// file it becomes (the configuration or one of its backups): one found while holding the lock was
-// left by a save that was killed. Removes those of the configuration `path` and its backups, links
-// resolved as the save resolves them, that belong to this process's user; returns how many.
-size_t RemoveLeftovers(const std::string& path);
 
 // Writes a new file at `path`, never over one that is there (`err.code` is then EEXIST, or
 // ERROR_FILE_EXISTS on Windows): flushed before it takes its name, with what `model` has, as

@@ -452,6 +452,8 @@ SaveLock::~SaveLock()
 {
     if ( m_handle >= 0 )
         close(int(m_handle)); // and the lock goes with the descriptor
+    if ( m_folder >= 0 )
+        close(int(m_folder));
 }
 
 // Whether a lock file is one that nobody but this user can open: anyone who can open it for reading
@@ -570,6 +572,8 @@ LockStatus SaveLock::Acquire(const std::string& path, int waitMs, SysError& err)
             if ( ftruncate(fd, 0) == 0 )
                 (void)!pwrite(fd, pid.data(), pid.size(), 0);
             m_handle = fd;
+            m_folder = fcntl(w.dirFd, F_DUPFD_CLOEXEC, 0);
+            m_file = w.name;
             return LockStatus::Held;
         }
         if ( errno == EINTR )
@@ -594,13 +598,12 @@ LockStatus SaveLock::Acquire(const std::string& path, int waitMs, SysError& err)
     }
 }
 
-size_t RemoveLeftovers(const std::string& path)
+size_t SaveLock::RemoveLeftovers()
 {
-    Walk w;
-    SysError ignored;
-    if ( WalkTo(path, w, ignored) != WalkEnd::Ok || RefuseExposedLink(w, path, ignored) )
+    if ( m_handle < 0 || m_folder < 0 )
         return 0;
-    const int listFd = openat(w.dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = int(m_folder);
+    const int listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if ( listFd < 0 )
         return 0;
     DIR* dir = fdopendir(listFd);
@@ -611,7 +614,7 @@ size_t RemoveLeftovers(const std::string& path)
     }
     std::vector<std::string> found;
     while ( const dirent* e = readdir(dir) )
-        if ( IsLeftover(e->d_name, w.name) )
+        if ( IsLeftover(e->d_name, m_file) )
             found.push_back(e->d_name);
     closedir(dir);
 
@@ -620,8 +623,8 @@ size_t RemoveLeftovers(const std::string& path)
     {
         // Only a file of ours: in a folder that others share, a name like ours may be theirs.
         struct stat st;
-        if ( fstatat(w.dirFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-             st.st_uid == geteuid() && unlinkat(w.dirFd, entry.c_str(), 0) == 0 )
+        if ( fstatat(dirFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+             st.st_uid == geteuid() && unlinkat(dirFd, entry.c_str(), 0) == 0 )
             ++removed;
     }
     return removed;

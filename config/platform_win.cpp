@@ -232,6 +232,7 @@ LockStatus SaveLock::Acquire(const std::string& path, int waitMs, SysError& err)
         if ( LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) )
         {
             m_handle = reinterpret_cast<intptr_t>(h);
+            m_file = path;
             WriteHolder(h);
             return LockStatus::Held;
         }
@@ -286,9 +287,11 @@ static bool IsLeftoverEnding(const std::wstring& ending)
     return StartsWith(ending, at, kTemporaryEnding) && IsHex(ending, at + wcslen(kTemporaryEnding));
 }
 
-size_t RemoveLeftovers(const std::string& path)
+size_t SaveLock::RemoveLeftovers()
 {
-    const std::wstring file = Wide(path);
+    if ( m_handle == -1 )
+        return 0;
+    const std::wstring file = Wide(m_file);
     const size_t slash = file.find_last_of(L"\\/");
     const std::wstring dir = slash == std::wstring::npos ? std::wstring() : file.substr(0, slash + 1);
     const std::wstring name = file.substr(slash == std::wstring::npos ? 0 : slash + 1);

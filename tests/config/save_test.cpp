@@ -317,6 +317,10 @@ TEST(SaveTakesTurns, TheNextSaveRemovesWhatAKilledOneLeftAndNothingElse)
         WriteFileBytes(dir.path() + "/" + name, "half");
     for ( const std::string& name : own )
         WriteFileBytes(dir.path() + "/" + name, "mine");
+    // Only a lock that is held knows that nobody is writing them.
+    platform::SaveLock notHeld;
+    EXPECT_EQ(notHeld.RemoveLeftovers(), 0u);
+    EXPECT_EQ(ListSaved(dir).size(), 1 + left.size() + own.size());
 
     LogCapture log;
     const LineGroup g;

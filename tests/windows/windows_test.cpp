@@ -902,7 +902,7 @@ TEST(TakingTurns, ASaveRemovesWhatAKilledSaveLeftAndNothingElse)
     };
     for ( const bool bySave : { false, true } )
     {
-        SCOPED_TRACE(bySave ? "by a save" : "by RemoveLeftovers");
+        SCOPED_TRACE(bySave ? "by a save" : "by a lock that is held");
         EditedFile f;
         std::vector<std::string> kept = { "ostrelfsp.conf", "ostrelfsp.conf.savelock" };
         for ( const char* name : leftovers )
@@ -929,8 +929,12 @@ TEST(TakingTurns, ASaveRemovesWhatAKilledSaveLeftAndNothingElse)
         }
         else
         {
-            WriteFileBytes(f.dir.file() + ".savelock", "");
-            EXPECT_EQ(platform::RemoveLeftovers(f.dir.file()), std::size(leftovers));
+            // Only a lock that is held knows that nobody is writing them.
+            platform::SaveLock lock;
+            platform::SysError err;
+            EXPECT_EQ(lock.RemoveLeftovers(), 0u);
+            ASSERT_EQ(lock.Acquire(f.dir.file(), 0, err), platform::LockStatus::Held);
+            EXPECT_EQ(lock.RemoveLeftovers(), std::size(leftovers));
         }
         std::vector<std::string> now = ListDirectory(f.dir.path());
         std::sort(now.begin(), now.end());
