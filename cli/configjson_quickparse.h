@@ -1,6 +1,7 @@
 // A quick reader of the JSON that an export and a person write, for the import's checks.
 #pragma once
 
+#include "configjson_text.h"
 #include "printable.h"
 
 #include <cstdint>
@@ -198,8 +199,7 @@ private:
         unit = 0;
         for ( int k = 0; k < 4; ++k )
         {
-            const char d = *m_p++;
-            const int v = Digit(d) ? d - '0' : d >= 'a' && d <= 'f' ? d - 'a' + 10 : d >= 'A' && d <= 'F' ? d - 'A' + 10 : -1;
+            const int v = HexDigit(*m_p++);
             if ( v < 0 )
                 return false;
             unit = unit << 4 | uint32_t(v);

@@ -20,21 +20,6 @@ namespace
 
 constexpr size_t kChunk = 65536;
 
-bool Hex4(const char* p, unsigned& unit)
-{
-    unit = 0;
-    for ( int k = 0; k < 4; ++k )
-    {
-        const char d = p[k];
-        const int v = d >= '0' && d <= '9' ? d - '0' : d >= 'a' && d <= 'f' ? d - 'a' + 10
-                    : d >= 'A' && d <= 'F' ? d - 'A' + 10 : -1;
-        if ( v < 0 )
-            return false;
-        unit = unit << 4 | unsigned(v);
-    }
-    return true;
-}
-
 // The stream as the parser takes it, a chunk at a time: its encoding found from its first bytes
 // and read as UTF-8 (as DocumentAsUtf8 makes a whole text), each lone "\udcXX" marked as
 // RawBytes::Mark marks it, so that the parser takes it, and the text kept for FileFromJson without
@@ -370,7 +355,7 @@ private:
     void Escape(bool unit)
     {
         unsigned u = 0;
-        const bool hex = unit && Hex4(m_escape.data() + 2, u);
+        const bool hex = unit && Hex(std::string_view(m_escape).substr(2, 4), u);
         if ( hex && u == 0xDBFF )
             m_unmarkable = true;
         if ( hex && u >= 0xDC00 && u <= 0xDCFF && !m_afterHigh )

@@ -14,25 +14,6 @@ namespace configjson
 
 const char kFormat[] = "revideved";
 
-namespace
-{
-
-bool Hex(const std::string& digits, unsigned& value)
-{
-    value = 0;
-    for ( const char d : digits )
-    {
-        const int v = d >= '0' && d <= '9' ? d - '0' : d >= 'a' && d <= 'f' ? d - 'a' + 10
-                    : d >= 'A' && d <= 'F' ? d - 'A' + 10 : -1;
-        if ( v < 0 )
-            return false;
-        value = value * 16 + unsigned(v);
-    }
-    return true;
-}
-
-} // namespace
-
 const std::string& RawBytes::Mark(const std::string& text)
 {
     // Most documents hold no escape of a low surrogate at all (an export of digits holds no
@@ -59,7 +40,7 @@ const std::string& RawBytes::Mark(const std::string& text)
             continue;
         }
         unsigned unit = 0;
-        if ( i + 5 < text.size() && text[i + 1] == 'u' && Hex(text.substr(i + 2, 4), unit) )
+        if ( i + 5 < text.size() && text[i + 1] == 'u' && Hex(std::string_view(text).substr(i + 2, 4), unit) )
         {
             if ( unit == 0xDBFF )
                 return text; // as an escape

@@ -46,6 +46,26 @@ private:
     std::string m_marked;
 };
 
+// The value of a hexadecimal digit, or -1 for a character that is none.
+inline int HexDigit(char d)
+{
+    return d >= '0' && d <= '9' ? d - '0' : d >= 'a' && d <= 'f' ? d - 'a' + 10 : d >= 'A' && d <= 'F' ? d - 'A' + 10 : -1;
+}
+
+// The value of hexadecimal digits, as an escape's "\uXXXX" has them; false when one is none.
+inline bool Hex(std::string_view digits, unsigned& value)
+{
+    value = 0;
+    for ( const char d : digits )
+    {
+        const int v = HexDigit(d);
+        if ( v < 0 )
+            return false;
+        value = value << 4 | unsigned(v);
+    }
+    return true;
+}
+
 // The UTF-8 sequence that a byte begins: how many bytes it takes (1 for ASCII, 0 for a byte that
 // begins none), and the range its second byte must fall in, so that no overlong form, no surrogate
 // and nothing past U+10FFFF passes.
