@@ -141,8 +141,7 @@ int ReadDocument(const std::string& source, std::istream& in, Document& doc, std
     // Refused by its size before it is read; its first two bytes tell whether it is UTF-16.
     if ( size > kMaxDocumentBytes )
     {
-        text.resize(std::fread(buf, 1, 2, f));
-        std::memcpy(&text[0], buf, text.size());
+        text.assign(buf, std::fread(buf, 1, 2, f));
         if ( size > limit() )
         {
             std::fclose(f);
