@@ -402,11 +402,11 @@ SaveResult SaveSerializedTo(const wxString& path, const std::string& bytes, Stor
     // Every temporary file is made under the lock: one that is there now was left by a save that was
     // killed before its rename. Without the lock, nothing can be told of one.
     if ( const size_t left = lock.RemoveLeftovers() )
-            // TRANSLATORS: %s is the file's path; %zu how many files were removed.
-            wxLogMessage(wxPLURAL(L"die Konfigurationsdatei „%s“: %zu temporäre Datei, die ein unterbrochenes Speichern neben ihr zurückließ, wurde entfernt",
-                                  L"die Konfigurationsdatei „%s“: %zu temporäre Dateien, die ein unterbrochenes Speichern neben ihr zurückließ, wurden entfernt",
-                                  left),
-                         path, left);
+        // TRANSLATORS: %s is the file's path; %zu how many files were removed.
+        wxLogMessage(wxPLURAL(L"die Konfigurationsdatei „%s“: %zu temporäre Datei, die ein unterbrochenes Speichern neben ihr zurückließ, wurde entfernt",
+                              L"die Konfigurationsdatei „%s“: %zu temporäre Dateien, die ein unterbrochenes Speichern neben ihr zurückließ, wurden entfernt",
+                              left),
+                     path, left);
 
     // What is there now must not vanish unseen: a damaged file, or one that someone else wrote since
     // it was read, is kept beside it first; a file that cannot even be read is left alone rather than
