@@ -84,11 +84,17 @@ bool MainFrame::KeyInEditor(wxKeyEvent& event)
 }
 
 // The editing ends: the cell shows the value in the form it is stored in (the numbers quoted), and
-// the keys go to the sheet again.
+// the keys go to the sheet again. From its start, as every other cell shows its value: the entry
+// stays scrolled to where the typing ended, and a long number showed only its end.
 void MainFrame::ShowStoredValue()
 {
     m_grid->RefreshEditor();
     m_grid->EditorsValueWasNotModified();
+    if ( auto* editor = dynamic_cast<wxTextCtrl*>(m_grid->GetEditorControl()) )
+    {
+        editor->SetInsertionPoint(0);
+        editor->ShowPosition(0);
+    }
     m_grid->SetFocus();
 }
 

@@ -124,6 +124,25 @@ class Keyboard(Driven):
                                             record(2, 4, True, b"0309999"),
                                             record(3, 2, False, b"", (b"77",))))
 
+    def test_a_long_number_confirmed_shows_its_start_as_a_short_one_does(self):
+        self.press("Tab", "Down", "Down", "Down")            # the first group's outgoing number
+        self.editor.find_sheet()
+        top = self.editor.sheet_first + 3 * self.editor.sheet_row
+        bottom = top + self.editor.sheet_row - 2
+        middle = (self.editor.sheet_left + self.editor.screen().width) // 2
+
+        def confirmed(number):
+            self.press("Return", ("ctrl+a", "type:" + number), "Return")
+            return self.editor.still("the value confirmed")
+
+        short = confirmed("0123456789")
+        dark = lambda r, g, b: r + g + b < 200
+        left, _, right, _ = short.box(dark, middle, top, None, bottom)
+        strip = lambda shot: [shot.at(x, y) for y in range(top, bottom) for x in range(left, right + 1)]
+        # The long one begins with the short one: where it is drawn from its start, the pixels agree.
+        self.assertEqual(strip(confirmed("0123456789" * 12 + "5")), strip(short))
+        self.assertEqual(self.saved()[4 + 16:4 + 17], bytes([121]))
+
     def test_up_and_down_confirm_a_value_or_refuse_it_at_once(self):
         self.press("Tab", "Return", ("ctrl+a", "type:40"), "Down") # refused: the editor stays
         self.press(("ctrl+a", "type:7"), "Down")             # stored, and on to Lines
