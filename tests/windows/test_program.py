@@ -77,6 +77,10 @@ class Program(wine.WineTestCase):
         # Wine traces what reaches the debugger: OutputDebugStringA on the channel debugstr, and
         # OutputDebugStringW, which passes it on, on the channel seh. In German, as the system is.
         editor = self.start(LANG="de_DE.UTF-8", WINEDEBUG="+debugstr,warn+seh")
+        # The close that keeps the original stays open, its bar naming the backup; the next ends.
+        wine.send_delete_window(editor.env["DISPLAY"], int(editor.window))
+        wine.wait_for(lambda: "ostrelfsp.conf.bak\u201c aufbewahrt" in editor.stderr(), 60, "the backup")
+        self.assertIsNone(editor.process.poll())
         self.assertEqual(editor.close(), 0, editor.stderr())
         self.assertEqual(self.read(), conffile.file(good))
         self.assertEqual(self.read(CONF + ".bak"), damaged)
