@@ -237,7 +237,7 @@ ReadOutcome ReadConfigFile(const std::string& path, std::string& bytes, GroupLis
     return read;
 }
 
-GroupList LoadGroups(StoredFile* seen)
+GroupList LoadGroups(StoredFile* seen, ReadOutcome* outcome)
 {
     GroupList groups;
     const wxString path = ConfigFilePath();
@@ -268,6 +268,8 @@ GroupList LoadGroups(StoredFile* seen)
                        path, MaxMiB());
             break;
     }
+    if ( outcome )
+        *outcome = read;
     if ( seen && !read.editable() )
         seen->unreadable = true;
     if ( seen && read.present() )

@@ -54,8 +54,9 @@ struct ReadOutcome
 ReadOutcome ReadConfigFile(const std::string& path, std::string& bytes, GroupList* groups);
 
 // The stored line groups, in file order; empty when there is no file. A damaged file gives the
-// groups before the damage and a warning in the log. `seen` (when given) receives what was read.
-GroupList LoadGroups(StoredFile* seen = nullptr);
+// groups before the damage and a warning in the log. `seen` (when given) receives what was read,
+// `outcome` (when given) what the read came to, for a window to say it too.
+GroupList LoadGroups(StoredFile* seen = nullptr, ReadOutcome* outcome = nullptr);
 
 // Why a save did not happen.
 enum class SaveProblem

@@ -197,7 +197,8 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
     wxString longest;
     // Not drawn row by row: Windows' list view redraws itself for every row inserted.
     m_list->Freeze();
-    for ( auto& group : LoadGroups(&m_seen) )
+    ReadOutcome read;
+    for ( auto& group : LoadGroups(&m_seen, &read) )
     {
         // Text and record in one insertion: every change to a row costs the list a measurement.
         wxListItem row;
@@ -222,6 +223,10 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
     // Where the keyboard starts: the list, whose current row shows where it is.
     m_list->SetFocus();
     Show();
+
+    // Shown as if whole, a damaged file's groups would hide that the rest of it is not there.
+    if ( read.end == ReadEnd::Damaged )
+        WarnAtClose(DamagedMessage(read, size_t(m_list->GetItemCount()), m_seen.bytes.size()), wxICON_WARNING);
 }
 
 MainFrame::~MainFrame()

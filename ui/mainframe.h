@@ -119,7 +119,9 @@ private:
     bool TypeIntoSheet(const wxKeyEvent& event);
     void KeepFocusUsable(wxWindow* focus);
     void Changed();
-    void WarnAtClose(const wxString& message);
+    void WarnAtClose(const wxString& message, int flags = wxICON_ERROR);
+    static wxString DamagedMessage(const ReadOutcome& read, size_t groups, size_t size);
+    static wxString KeptMessage(const SaveResult& result);
     NoticeBar* Notice();
     wxString SaveFailureMessage(const SaveResult& result) const;
     SaveResult SaveRows(int lockWaitMs);

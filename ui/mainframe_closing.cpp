@@ -42,10 +42,10 @@ NoticeBar* MainFrame::Notice()
     return m_notice;
 }
 
-void MainFrame::WarnAtClose(const wxString& message)
+void MainFrame::WarnAtClose(const wxString& message, int flags)
 {
     m_noticeIsRefusal = false;
-    Notice()->ShowMessage(message, wxICON_ERROR);
+    Notice()->ShowMessage(message, flags);
     screenreader::NoticeShown(m_notice, message);
     GrowToFit(); // the window was sized without the bar: the whole message must be readable
 }
@@ -54,6 +54,46 @@ void MainFrame::CannotSave(const wxString& why)
 {
     m_saveFailedAt = m_changes;
     WarnAtClose(why);
+}
+
+namespace
+{
+
+// Where the save kept what the file held before it, as a sentence that follows one about the file.
+wxString KeptSentence(const SaveResult& result)
+{
+    const wxString kept = WithControlsEscaped(wxString::FromUTF8(result.backup));
+    if ( result.keptDamaged )
+        // TRANSLATORS: follows a sentence about the configuration file; "ihr" is the file's; %s the name of
+        // the copy that keeps its damaged content.
+        return " " + wxString::Format(_(L"Ihr beschädigter ursprünglicher Inhalt wird als %s aufbewahrt."), kept);
+    // TRANSLATORS: follows a sentence about the configuration file; "sie" is the file; %s the name of the
+    // copy that keeps the other program's version.
+    return " " + wxString::Format(_(L"Ein anderes Programm hatte sie seit dem Öffnen des Fensters geändert; dessen Fassung wird als %s aufbewahrt."),
+                                  kept);
+}
+
+} // namespace
+
+wxString MainFrame::DamagedMessage(const ReadOutcome& read, size_t groups, size_t size)
+{
+    // TRANSLATORS: %s is the file's path; the first %zu how many line groups were read, the second the
+    // byte, counted from 0, where the damage starts, the third the file's size in bytes.
+    return wxString::Format(wxPLURAL(L"Die Konfigurationsdatei %s ist beschädigt: %zu Leitungsgruppe wurde gelesen; der Rest der Datei, ab Byte %zu von %zu, ist beschädigt und wird nicht angezeigt.",
+                                     L"Die Konfigurationsdatei %s ist beschädigt: %zu Leitungsgruppen wurden gelesen; der Rest der Datei, ab Byte %zu von %zu, ist beschädigt und wird nicht angezeigt.",
+                                     groups),
+                            WithControlsEscaped(ConfigFilePath()), groups, read.stop, size) +
+           // TRANSLATORS: follows "Die Konfigurationsdatei %s ist beschädigt: …"; "ihr" and "sie" are the file.
+           "\n" + _(L"Ihr ursprünglicher Inhalt wird beim ersten Speichern neben ihr aufbewahrt; unter welchem Namen, sagt dann diese Leiste.");
+}
+
+wxString MainFrame::KeptMessage(const SaveResult& result)
+{
+    // TRANSLATORS: %s is the file's path.
+    return wxString::Format(_("Die Konfigurationsdatei %s wurde gespeichert."), WithControlsEscaped(ConfigFilePath())) +
+           KeptSentence(result) + "\n" +
+           // TRANSLATORS: follows "Die Konfigurationsdatei %s wurde gespeichert. …", which names the copy kept.
+           _(L"Schließen Sie das Fenster erneut, um das Programm zu beenden.");
 }
 
 wxString MainFrame::SaveFailureMessage(const SaveResult& result) const
@@ -167,6 +207,14 @@ void MainFrame::OnClose(wxCloseEvent& event)
         }
         // The save has said in its one line which file was not saved and why: that line is the
         // last word, and the exit status says that the window closed without saving.
+    }
+    else if ( mayStay && !saved.backup.empty() )
+    {
+        // Kept under a name of its own, another program's version or the damaged original would
+        // be named on standard error alone: the window says it, and the next close ends it.
+        WarnAtClose(KeptMessage(saved), wxICON_WARNING);
+        event.Veto();
+        return;
     }
     if ( m_onClosed )
         m_onClosed(saved.ok());

@@ -85,11 +85,14 @@ void NoticeBar::RoomMayHaveChanged()
     if ( !IsShown() || m_rewrapPending )
         return;
     // Not from inside the layout that sized the bar. The room for the text is known only once the
-    // bar is laid out, which may leave its width as it was.
+    // bar is laid out, which may leave its width as it was. A width below the bar's least is a
+    // passing one (a window manager's first answer to the mapped window gives it almost none):
+    // broken for it, the text would stand a word to a line, and the window grow to hold that.
     m_rewrapPending = true;
     CallAfter([this] {
         m_rewrapPending = false;
-        if ( IsShown() && (GetSize().x != m_wrappedFor || port::NoticeTextRoom(this) != m_wrappedRoom) )
+        if ( IsShown() && GetSize().x >= GetMinSize().x &&
+             (GetSize().x != m_wrappedFor || port::NoticeTextRoom(this) != m_wrappedRoom) )
         {
             Wrap();
             if ( m_onResized )

@@ -1,7 +1,9 @@
 // The real application start, on a configuration folder of the caller's (its first argument),
 // followed by a report of what the window shows: every text a translation can reach, the rows, and
 // the bar's message when it shows one. Then it closes the window as the user would, and once more
-// when a failed save held that close up, reporting what the bar says then.
+// when the close was held up (a failed save, a version kept beside the file), reporting what the
+// bar says then. A second argument names a file whose bytes another program writes over the
+// configuration file while the window is open, before the close.
 #include "app.h"
 #include "ids.h"
 #include "keys.h"
@@ -12,6 +14,8 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/propgrid/propgrid.h>
+
+#include <wx/ffile.h>
 
 #include <cstdio>
 #include <memory>
@@ -53,9 +57,11 @@ public:
             Report("row", list->GetItemText(row));
         ReportNotice("notice", frame);
         std::fflush(stdout);
+        if ( argc > 2 && !ReplaceConfig(argv[1], argv[2]) )
+            return false;
         frame->Close();
         // A close that a failed save held up leaves the window open, its bar saying why; the next
-        // close gives up.
+        // close gives up. One whose save kept a version beside the file says where; the next ends.
         if ( !IsScheduledForDestruction(frame) && ReportNotice("notice after close", frame) )
         {
             std::fflush(stdout);
@@ -65,6 +71,15 @@ public:
     }
 
 private:
+    // As another program does: written in place, without our save's lock or backup.
+    static bool ReplaceConfig(const wxString& folder, const wxString& from)
+    {
+        wxFFile in(from, "rb"), out(folder + wxFILE_SEP_PATH + "ostrelfsp.conf", "wb");
+        wxString bytes;
+        return in.IsOpened() && out.IsOpened() && in.ReadAll(&bytes, wxConvISO8859_1) &&
+               out.Write(bytes, wxConvISO8859_1) && out.Close();
+    }
+
     static bool ReportNotice(const char* what, wxWindow* frame)
     {
         for ( wxWindow* child : frame->GetChildren() )

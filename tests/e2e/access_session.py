@@ -326,7 +326,31 @@ def main():
                                        if b.getRole() == pyatspi.ROLE_PUSH_BUTTON]
             report["announcements"] = [e for e in events if e["type"] == "object:announcement"]
 
-        if SCENARIO in ("edit", "notice", "undo"):
+        if SCENARIO == "kept":
+            # The bar a damaged file shows from the start, if any; then another program's version
+            # written over the file, if one is given; then the close whose save keeps what it finds.
+            def alert_named(part):
+                for n in walk(app):
+                    if n.getRole() == pyatspi.ROLE_ALERT and states(n)["showing"] and part in n.name:
+                        return n
+            if os.environ.get("KEPT_DAMAGED"):
+                report["alert_at_start"] = describe(wait_for(lambda: alert_named("damaged"), "the start's alert"))
+            if os.environ.get("KEPT_THEIRS"):
+                with open(os.environ["KEPT_THEIRS"], "rb") as theirs, open(os.environ["KEPT_CONFIG"], "wb") as f:
+                    f.write(theirs.read())
+            del events[:]
+            window = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(process.pid),
+                                     "--name", "Ostrel Fax Provider"], capture_output=True,
+                                    text=True).stdout.split()[0]
+            how = "--net" if os.environ.get("REVIDEVED_WM") else "--direct"
+            subprocess.run([WM_CLOSE, how, window], check=True)
+            alert = wait_for(lambda: alert_named("was saved"), "the alert that names the backup")
+            wait_for(lambda: any(e["type"] == "object:state-changed:showing" and e["role"] == "alert"
+                                 and e["detail1"] and e["source"] == alert.name for e in events),
+                     "the alert's showing event")
+            report["alert"] = describe(alert)
+
+        if SCENARIO in ("edit", "notice", "undo", "kept"):
             window = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(process.pid),
                                      "--name", "Ostrel Fax Provider"], capture_output=True,
                                     text=True).stdout.split()[0]

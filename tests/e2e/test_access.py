@@ -32,9 +32,9 @@ class ScreenReader(XTestCase):
         with open(CONFIG, "wb") as f:
             f.write(THREE_GROUPS)
 
-    def session(self, scenario):
+    def session(self, scenario, **extra):
         """Runs one scenario on the real program; what it found, as a dict."""
-        env = self.xserver.env(LC_ALL="C")
+        env = self.xserver.env(LC_ALL="C", **extra)
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         env.pop("AT_SPI_BUS_ADDRESS", None)
         done = subprocess.run(["dbus-run-session", "--", SYSTEM_PYTHON, SESSION, scenario, PROGRAM,
@@ -212,6 +212,41 @@ class ScreenReader(XTestCase):
         # The second close, with nothing changed, gives up.
         self.assertEqual(found["status"], 1)
 
+
+    def test_a_damaged_or_replaced_file_and_the_backup_the_save_kept_are_alerts(self):
+        """The damaged file's bar at the start, and the bar of the close whose save kept a version
+        beside the file, are read as alerts, with their whole text; the next close ends."""
+        theirs = os.path.join(self.make_dir(), "theirs")
+        with open(theirs, "wb") as f:
+            f.write(file(record(9, 1, False, b"09")))
+        cases = [("damaged", THREE_GROUPS + b"\1", {"KEPT_DAMAGED": "1"},
+                  "Its damaged original content is kept as %s.bak." % CONFIG),
+                 ("replaced", THREE_GROUPS, {"KEPT_THEIRS": theirs, "KEPT_CONFIG": CONFIG},
+                  "Another program had changed it since this window opened; its version is kept as %s.bak." % CONFIG)]
+        for name, content, env, kept in cases:
+            with self.subTest(name):
+                for leftover in (CONFIG, CONFIG + ".bak"):
+                    if os.path.exists(leftover):
+                        os.remove(leftover)
+                with open(CONFIG, "wb") as f:
+                    f.write(content)
+                found = self.session("kept", **env)
+                if "KEPT_DAMAGED" in env:
+                    self.assertEqual(found["alert_at_start"]["role"], "alert")
+                    self.assertEqual(found["alert_at_start"]["name"].replace("\n", " "),
+                                     "The configuration file %s is damaged: 3 line groups were read; the rest of the "
+                                     "file, from byte %d of %d, is damaged and not shown. Its original content is kept "
+                                     "beside it at the first save; this bar then says under which name."
+                                     % (CONFIG, len(THREE_GROUPS), len(content)))
+                self.assertEqual(found["alert"]["role"], "alert")
+                self.assertEqual(found["alert"]["name"].replace("\n", " "),
+                                 "The configuration file %s was saved. %s Close the window again to end the program."
+                                 % (CONFIG, kept))
+                self.assertEqual(found["status"], 0)
+                with open(CONFIG + ".bak", "rb") as f:
+                    self.assertEqual(f.read(), content if "KEPT_DAMAGED" in env else file(record(9, 1, False, b"09")))
+                with open(CONFIG, "rb") as f:
+                    self.assertEqual(f.read(), THREE_GROUPS)
 
     def orca(self, steps, **env):
         """What Orca itself said at each step: {step: [utterance, ...]}."""

@@ -178,6 +178,23 @@ class Closing(XTestCase):
                 self.assertIn("was not saved: can't create a new file beside it (error 30: ", last[0])
                 self.assertEqual(self.read(), THREE_GROUPS)
 
+    def test_a_start_on_a_read_only_file_system_leaves_gtk_nothing_to_complain_of(self):
+        """German, whose bar is the taller: the window manager's first answer to the mapped window
+        gives the bar almost no width for a moment, and the window must not be grown for that."""
+        if not read_only_possible():
+            self.skipTest("no mount namespace here")
+        for language, env in (("German", GERMAN), ("English", ENGLISH)):
+            with self.subTest(language):
+                with open(CONFIG, "wb") as f:
+                    f.write(THREE_GROUPS)
+                editor = Editor(self.xserver, in_read_only(CONFIG_DIR, PROGRAM), locate=False,
+                                LOCPATH=locales(), **env)
+                self.addCleanup(editor.kill)
+                editor.still("the window at its size, its bar in it")
+                self.assertEqual(editor.close(), 1, editor.stderr())
+                self.assertEqual([l for l in messages(editor) if re.search(r"Gtk-(CRITICAL|WARNING)", l)], [])
+                self.assertEqual(self.read(), THREE_GROUPS)
+
     def test_no_close_request_is_dropped(self):
         """Many starts, each closed once as soon as its window appears, or, half of them, as soon as
         the window shows a value typed into the sheet's open editor: every one must save what the

@@ -166,6 +166,11 @@ class Scenarios(XTestCase):
     def test_start_on_a_damaged_file_keeps_a_backup(self):
         damaged = file(G1, G2, G3)[:-5]  # the last record cut short
         editor = self.start(damaged)
+        # The close that keeps it stays open, its bar naming the backup; the next one ends.
+        editor.request_close()
+        wait_for(lambda: ".bak'" in editor.stderr(), 30, "the save that keeps the original")
+        editor.still("the bar that names the backup")
+        self.assertIsNone(editor.process.poll(), editor.stderr())
         self.assertEqual(self.close_and_read(editor), file(G1, G2))
         with open(CONFIG + ".bak", "rb") as f:
             self.assertEqual(f.read(), damaged)

@@ -174,6 +174,74 @@ class Start(XTestCase):
         failed = [l for l in log.splitlines() if "was not saved" in l]
         self.assertEqual(len(failed), 2, log)
 
+    def test_a_damaged_file_is_said_in_the_bar_from_the_start_and_its_backup_once_the_save_kept_it(self):
+        """However the file is damaged, the bar says from the start how many groups were read and
+        from which byte the rest is damaged; the close that keeps the original is held up by a bar
+        that names the backup, which holds the original's bytes; the next close ends."""
+        first, second = conffile.record(1, 1, False, b"0301234", (b"11", b"12")), conffile.record(2, 4, True, b"0309999")
+        third = conffile.record(3, 2, False, b"", (b"77",))
+        whole = conffile.file(first, second, third)
+        wrong_size = bytearray(whole)
+        wrong_size[4 + len(first):8 + len(first)] = (0x4000).to_bytes(4, "little")  # past the file's end
+        cases = [
+            ("cut short in its last record", whole[:-5], [first, second], 4 + len(first) + len(second)),
+            ("a record's size field wrong", bytes(wrong_size), [first], 4 + len(first)),
+            ("bytes after the last record", whole + b"\1", [first, second, third], len(whole)),
+        ]
+        program = self.program_beside(["en"])
+        for name, damaged, read, damage_at in cases:
+            with self.subTest(name):
+                config = self.make_dir()
+                conf = os.path.join(config, "ostrelfsp.conf")
+                with open(conf, "wb") as f:
+                    f.write(damaged)
+                status, lines, log = self.probe(program, config, LC_ALL="C")
+                self.assertEqual(status, 0, log)
+                groups = "1 line group was read" if len(read) == 1 else "%d line groups were read" % len(read)
+                out = "\n".join(lines)
+                self.assertIn("\nnotice: The configuration file %s is damaged: %s; the rest of the file, from "
+                              "byte %d of %d, is damaged and not shown.\nIts original content is kept beside it at "
+                              "the first save; this bar then says under which name.\n"
+                              % (conf, groups, damage_at, len(damaged)), out)
+                self.assertIn("\nnotice after close: The configuration file %s was saved. Its damaged original "
+                              "content is kept as %s.bak.\nClose the window again to end the program." % (conf, conf),
+                              out)
+                with open(conf + ".bak", "rb") as f:
+                    self.assertEqual(f.read(), damaged)
+                with open(conf, "rb") as f:
+                    self.assertEqual(f.read(), conffile.file(*read))
+
+    def test_a_version_another_program_wrote_meanwhile_is_named_in_the_bar_at_the_save_that_keeps_it(self):
+        """Written over the file while the window is open: the close saves the window's groups and is
+        held up by a bar that says another program had changed the file and where its version is
+        kept; the next close ends. A folder's name is shown with its control characters escaped."""
+        theirs = conffile.file(conffile.record(9, 1, False, b"09", ()))
+        other = os.path.join(self.make_dir(), "theirs")
+        with open(other, "wb") as f:
+            f.write(theirs)
+        program = self.program_beside(["en"])
+        for folder, shown in (("plain", "plain"), ("line\nbreak", "line\\u000abreak")):
+            with self.subTest(folder):
+                parent = self.make_dir()
+                config = os.path.join(parent, folder)
+                os.mkdir(config)
+                conf = os.path.join(config, "ostrelfsp.conf")
+                with open(conf, "wb") as f:
+                    f.write(conffile.THREE_GROUPS)
+                result = subprocess.run([program, config, other], env=self.xserver.env(LC_ALL="C"),
+                                        capture_output=True, timeout=60)
+                out = result.stdout.decode("utf-8")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                named = os.path.join(parent, shown, "ostrelfsp.conf")
+                self.assertEqual([l for l in out.splitlines() if l.startswith("notice")], [
+                    "notice after close: The configuration file %s was saved. Another program had changed it "
+                    "since this window opened; its version is kept as %s.bak." % (named, named)])
+                self.assertIn(".bak.\nClose the window again to end the program.\n", out)
+                with open(conf + ".bak", "rb") as f:
+                    self.assertEqual(f.read(), theirs)
+                with open(conf, "rb") as f:
+                    self.assertEqual(f.read(), conffile.THREE_GROUPS)
+
     def test_installed_program_finds_its_catalogs(self):
         stage = self.make_dir()
         for extra in ([], ["--component", "probe"]):

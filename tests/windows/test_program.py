@@ -77,6 +77,10 @@ class Program(wine.WineTestCase):
         # Wine traces what reaches the debugger: OutputDebugStringA on the channel debugstr, and
         # OutputDebugStringW, which passes it on, on the channel seh. In German, as the system is.
         editor = self.start(LANG="de_DE.UTF-8", WINEDEBUG="+debugstr,warn+seh")
+        # The close that keeps the original stays open, its bar naming the backup; the next ends.
+        wine.send_delete_window(editor.env["DISPLAY"], int(editor.window))
+        wine.wait_for(lambda: "ostrelfsp.conf.bak\u201c aufbewahrt" in editor.stderr(), 60, "the backup")
+        self.assertIsNone(editor.process.poll())
         self.assertEqual(editor.close(), 0, editor.stderr())
         self.assertEqual(self.read(), conffile.file(good))
         self.assertEqual(self.read(CONF + ".bak"), damaged)
@@ -85,6 +89,56 @@ class Program(wine.WineTestCase):
         self.assertEqual(len(said), 1, editor.stderr())
         self.assertIn("ostrelfsp.conf", said[0])
         self.assertIn("die 1 Leitungsgruppe vor der ", said[0])  # one group: the singular
+
+    def probe_beside(self):
+        """The probe in a folder of its own with both catalogs beside it."""
+        folder = tempfile.mkdtemp(prefix="revideved-wine-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        shutil.copy(PROBE, folder)
+        for language in ("de", "en"):
+            shutil.copytree(os.path.join(BUILD, language), os.path.join(folder, language))
+        return os.path.join(folder, "start_probe.exe")
+
+    def test_the_bar_says_what_a_damaged_or_replaced_file_came_to_and_where_the_save_kept_it(self):
+        """A damaged file: the bar says from the start what was read and from which byte the rest
+        is damaged, and the close that keeps the original names the backup. A file another program
+        wrote while the window was open: the close names where their version is kept. Each backup
+        holds the bytes it keeps; the next close ends. In English, which a Polish system gets."""
+        good = conffile.record(3, 2, False, b"0301234", (b"11",))
+        damaged = conffile.file(good, good)[:-6]
+        theirs = conffile.file(conffile.record(9, 1, False, b"09", ()))
+        probe = self.probe_beside()
+        for name, content, replacement, kept in (("damaged", damaged, None, damaged),
+                                                 ("replaced", conffile.file(good), theirs, theirs)):
+            with self.subTest(name):
+                config = tempfile.mkdtemp(prefix="revideved-wine-conf-")
+                self.addCleanup(shutil.rmtree, config, True)
+                conf = os.path.join(config, "ostrelfsp.conf")
+                with open(conf, "wb") as f:
+                    f.write(content)
+                args = [wine.windows_path(config)]
+                if replacement:
+                    other = os.path.join(config, "theirs")
+                    with open(other, "wb") as f:
+                        f.write(replacement)
+                    args.append(wine.windows_path(other))
+                result = wine.wine(self.xserver, probe, *args, LANG="pl_PL.UTF-8", LOCPATH=self.locpath)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                out = result.stdout.replace("\r\n", "\n")
+                path = wine.windows_path(conf)
+                if replacement:
+                    self.assertNotIn("\nnotice: ", out)
+                    said = "Another program had changed it since this window opened; its version is kept as %s.bak." % path
+                else:
+                    self.assertIn("\nnotice: The configuration file %s is damaged: 1 line group was read; the rest of "
+                                  "the file, from byte %d of %d, is damaged and not shown.\nIts original content is "
+                                  "kept beside it at the first save; this bar then says under which name.\n"
+                                  % (path, 4 + len(good), len(damaged)), out)
+                    said = "Its damaged original content is kept as %s.bak." % path
+                self.assertIn("\nnotice after close: The configuration file %s was saved. %s\nClose the window "
+                              "again to end the program.\n" % (path, said), out)
+                self.assertEqual(self.read(conf + ".bak"), kept)
+                self.assertEqual(self.read(conf), content if replacement else conffile.file(good))
 
     def test_the_language_follows_the_system_and_the_folders_beside_the_program(self):
         self.write_conf(conffile.THREE_GROUPS)

@@ -223,9 +223,13 @@ class EditorAndImport(XTestCase):
         os.mkdir(os.path.join(held, "go"))
         out, err = importing.communicate(timeout=60)
         self.assertEqual(importing.returncode, 0, err)
-        self.assertEqual(editor.process.wait(30), 0, editor.stderr())
+        # The close that kept the import's version stays open, its bar saying where; the next ends,
+        # and keeps nothing more.
+        wait_for(lambda: "their version is kept as '%s.bak'" % self.conf in editor.stderr(), 30, "the backup")
+        editor.still("the bar that names it")
+        self.assertIsNone(editor.process.poll(), editor.stderr())
+        self.assertEqual(editor.close(30), 0, editor.stderr())
         self.assertEqual(self.versions(), {"ostrelfsp.conf": edited, "ostrelfsp.conf.bak": version(9, "9999")})
-        self.assertIn("their version is kept as '%s.bak'" % self.conf, editor.stderr())
 
     def test_a_damaged_original_survives_an_import_and_the_close_after_it(self):
         """The editor opens a damaged file; an import keeps the original and writes its own; the
@@ -239,6 +243,8 @@ class EditorAndImport(XTestCase):
         out, err = importing.communicate(timeout=60)
         self.assertEqual(importing.returncode, 0, err)
         self.assertIn("its original content is kept as '%s.bak'" % self.conf, err)
+        editor.request_close()
+        wait_for(lambda: "their version is kept as '%s.bak.1'" % self.conf in editor.stderr(), 30, "the backup")
         self.assertEqual(editor.close(30), 0, editor.stderr())
         self.assertEqual(self.versions(), {"ostrelfsp.conf": THREE_GROUPS, "ostrelfsp.conf.bak": damaged,
                                            "ostrelfsp.conf.bak.1": version(9, "9999")})
