@@ -9,6 +9,7 @@ import json
 import os
 import shutil
 import subprocess
+import tempfile
 import unittest
 
 from testkit.conffile import THREE_GROUPS, file, record
@@ -225,6 +226,20 @@ class ScreenReader(XTestCase):
         said = json.loads(lines[-1])
         self.assertEqual(done.returncode, 0, "%s\n%s" % (done.stderr[-2000:], json.dumps(said, indent=1)))
         return said
+
+    def test_the_tests_orca_leaves_the_users_other_orcas_running(self):
+        # A person's Orca, as the system's process list names it, beside the test's.
+        folder = tempfile.mkdtemp()
+        os.symlink(shutil.which("sleep"), os.path.join(folder, "orca"))
+        persons = subprocess.Popen([os.path.join(folder, "orca"), "300"])
+        try:
+            said = self.orca([["start", [], "Ostrel Fax 0"]], LC_ALL="C")
+            self.assertTrue(any("Ostrel Fax 0" in u for u in said["start"]), said)
+            self.assertIsNone(persons.poll(), "the other Orca was ended")
+        finally:
+            persons.kill()
+            persons.wait()
+            shutil.rmtree(folder)
 
     def test_orca_names_the_group_after_every_command_and_says_why_a_value_is_refused(self):
         cases = [
