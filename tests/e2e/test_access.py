@@ -294,6 +294,43 @@ class ScreenReader(XTestCase):
         with open(CONFIG, "rb") as f:
             self.assertEqual(f.read(), THREE_GROUPS)
 
+    def fresh_file(self):
+        shutil.rmtree(CONFIG_DIR, True)
+        os.makedirs(CONFIG_DIR)
+        with open(CONFIG, "wb") as f:
+            f.write(THREE_GROUPS)
+
+    def test_orca_in_the_numbers_dialog_ctrl_n_and_the_access_keys_act_and_each_add_is_said(self):
+        cases = [
+            ("English", {"LC_ALL": "C"}, "Incoming numbers", "New number in the entry \u201cNumber\u201d.",
+             {"add": "alt+a", "remove": "alt+r", "up": "alt+u", "down": "alt+w", "ok": "alt+o"}),
+            ("German", {"LC_ALL": "de_DE.UTF-8", "LOCPATH": locales()}, "Eingehende Rufnummern",
+             "Neue Rufnummer im Feld \u201eRufnummer\u201c.",
+             {"add": "alt+h", "remove": "alt+e", "up": "alt+b", "down": "alt+u", "ok": "alt+o"}),
+        ]
+        for language, env, setting, added, keys in cases:
+            with self.subTest(language):
+                self.fresh_file()
+                # A button pressed with its access key acts a moment later: each step waits for what
+                # it did to be said.
+                steps = [["start", [], "Ostrel Fax 0"],
+                         ["sheet", ["Tab"], "Controller"],
+                         ["incoming", ["Down", "Down", "Down", "Down"], setting],
+                         ["F4", ["F4"], '"11"'],
+                         ["ctrl+n", ["ctrl+n"], added],
+                         ["five", ["type:5", "Return"], '"5"'],
+                         # The second time, with the entry emptied of the number before.
+                         ["ctrl+n again", ["ctrl+n"], added],
+                         ["six", ["type:6", "Return"], '"6"'],
+                         ["add", [keys["add"]], added],
+                         ["nothing typed", ["Escape"], '"6"'],
+                         ["remove", [keys["remove"]], '"5"'],
+                         ["up", [keys["up"]], '"5"'],
+                         ["up again", [keys["up"]], '"5"'],
+                         ["down", [keys["down"]], '"5"'],
+                         ["ok", [keys["ok"]], '"11" "5" "12"']]
+                self.orca(steps, **env)
+
 
 if __name__ == "__main__":
     unittest.main()
