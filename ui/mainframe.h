@@ -115,6 +115,7 @@ private:
     void MoveFocus(wxWindow* from, bool forward);
     void EnterSheet(const wxString& setting);
     bool KeyInEditor(wxKeyEvent& event);
+    bool ToggleCheck();
     void ShowStoredValue();
     bool TypeIntoSheet(const wxKeyEvent& event);
     void KeepFocusUsable(wxWindow* focus);

@@ -300,6 +300,32 @@ class ScreenReader(XTestCase):
         with open(CONFIG, "wb") as f:
             f.write(THREE_GROUPS)
 
+    def test_orca_hears_clip_toggled_with_space_and_read_with_its_value_in_its_editor(self):
+        cases = [
+            ("English", {"LC_ALL": "C"}, ["CLIP", "checked", "Undone: Change \u201cCLIP\u201d.",
+                                          "CLIP combo box", "False", "True", "False"]),
+            ("German", {"LC_ALL": "de_DE.UTF-8", "LOCPATH": locales()},
+             ["CLIP", "ausgewählt", "Rückgängig gemacht: \u201eCLIP\u201c ändern.", "CLIP Kombinationsfeld",
+              "Falsch", "Wahr", "Falsch"]),
+        ]
+        for language, env, words in cases:
+            with self.subTest(language):
+                self.fresh_file()
+                steps = [["start", [], "Ostrel Fax 0"],
+                         ["sheet", ["Tab"], "Controller"],
+                         ["clip", ["Down", "Down"], words[0]],
+                         # Space toggles it as a check box, which is how it is read, and once.
+                         ["space", ["space"], words[1]],
+                         ["undo", ["ctrl+z"], words[2]],
+                         # Its editor by its name, its role and the value it holds, and each value
+                         # that Up or Down picks.
+                         ["editor", ["Return"], words[4]],
+                         ["down", ["Down"], words[5]],
+                         ["up", ["Up"], words[6]]]
+                said = self.orca(steps, **env)
+                self.assertTrue(any(words[3] in u for u in said["editor"]), said["editor"])
+                self.assertFalse(any("anel" in u for u in said["editor"]), said["editor"])
+
     def test_orca_in_the_numbers_dialog_ctrl_n_and_the_access_keys_act_and_each_add_is_said(self):
         cases = [
             ("English", {"LC_ALL": "C"}, "Incoming numbers", "New number in the entry \u201cNumber\u201d.",
