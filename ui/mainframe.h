@@ -89,7 +89,7 @@ private:
     void ShowCurrent();
     bool Submit(GroupsEdit* edit);
     void UndoOrRedo(bool redo);
-    void SayCurrentGroup();
+    void SayDone(const wxString& done);
     bool UndoKey(const wxKeyEvent& event, bool inSheet);
     bool EditorTyped() const;
     void PutBackEditorText();

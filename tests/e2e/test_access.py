@@ -300,6 +300,41 @@ class ScreenReader(XTestCase):
         with open(CONFIG, "wb") as f:
             f.write(THREE_GROUPS)
 
+    def test_orca_hears_what_each_command_did_and_the_group_now_current(self):
+        cases = [
+            ("English", {"LC_ALL": "C"},
+             ["Deleted: Ostrel Fax 1 - 4. Current group: Ostrel Fax 1 - 2. 2 groups.",
+              "Duplicated: Ostrel Fax 1 - 2. Current group: Ostrel Fax 3 - 4. 3 groups.",
+              "Moved up: Ostrel Fax 3 - 4. Current group: Ostrel Fax 1 - 2. 3 groups.",
+              "Moved down: Ostrel Fax 1 - 2. Current group: Ostrel Fax 3 - 4. 3 groups.",
+              "Group added. Current group: Ostrel Fax 5. 4 groups.",
+              "All changes discarded. Current group: Ostrel Fax 5 - 6. 3 groups."],
+             "h"),
+            ("German", {"LC_ALL": "de_DE.UTF-8", "LOCPATH": locales()},
+             ["Gelöscht: Ostrel Fax 1 - 4. Aktuelle Gruppe: Ostrel Fax 1 - 2. 2 Gruppen.",
+              "Dupliziert: Ostrel Fax 1 - 2. Aktuelle Gruppe: Ostrel Fax 3 - 4. 3 Gruppen.",
+              "Nach oben verschoben: Ostrel Fax 3 - 4. Aktuelle Gruppe: Ostrel Fax 1 - 2. 3 Gruppen.",
+              "Nach unten verschoben: Ostrel Fax 1 - 2. Aktuelle Gruppe: Ostrel Fax 3 - 4. 3 Gruppen.",
+              "Gruppe hinzugefügt. Aktuelle Gruppe: Ostrel Fax 5. 4 Gruppen.",
+              "Alle Änderungen verworfen. Aktuelle Gruppe: Ostrel Fax 5 - 6. 3 Gruppen."],
+             "v"),
+        ]
+        for language, env, words, discard in cases:
+            with self.subTest(language):
+                self.fresh_file()
+                # The deleted group's label is said: the row now current sounds like it, its lines
+                # being one fewer.
+                steps = [["start", [], "Ostrel Fax 0"],
+                         ["down", ["Down"], "Ostrel Fax 1 - 4"],
+                         ["delete", ["Delete"], words[0]],
+                         ["copy", ["ctrl+d"], words[1]],
+                         ["up", ["alt+Up"], words[2]],
+                         ["down again", ["alt+Down"], words[3]],
+                         ["add", ["ctrl+n"], words[4]],
+                         # The fourth row current: discarding keeps the row, the last of three now.
+                         ["discard", ["shift+F10", discard], words[5]]]
+                self.orca(steps, **env)
+
     def test_orca_hears_clip_toggled_with_space_and_read_with_its_value_in_its_editor(self):
         cases = [
             ("English", {"LC_ALL": "C"}, ["CLIP", "checked", "Undone: Change \u201cCLIP\u201d.",
