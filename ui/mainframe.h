@@ -89,7 +89,7 @@ private:
     void ShowCurrent();
     bool Submit(GroupsEdit* edit);
     void UndoOrRedo(bool redo);
-    void SayCurrentGroup();
+    void SayDone(const wxString& done);
     bool UndoKey(const wxKeyEvent& event, bool inSheet);
     bool EditorTyped() const;
     void PutBackEditorText();
@@ -115,6 +115,7 @@ private:
     void MoveFocus(wxWindow* from, bool forward);
     void EnterSheet(const wxString& setting);
     bool KeyInEditor(wxKeyEvent& event);
+    bool ToggleCheck();
     void ShowStoredValue();
     bool TypeIntoSheet(const wxKeyEvent& event);
     void KeepFocusUsable(wxWindow* focus);

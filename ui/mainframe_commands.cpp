@@ -19,7 +19,8 @@ void MainFrame::OnAdd(wxCommandEvent&)
     // TRANSLATORS: the name of an edit, also pasted into "Rückgängig: %s" and "Wiederholt: %s."; the button's
     // or menu command's words.
     if ( Submit(GroupsEdit::Insert(this, m_list->GetItemCount(), LineGroup(), _(L"Eintrag hinzufügen"))) )
-        SayCurrentGroup();
+        // TRANSLATORS: said to a screen reader after Add, before "Aktuelle Gruppe: %s." names the new group.
+        SayDone(_(L"Gruppe hinzugefügt."));
 }
 
 void MainFrame::OnDelete(wxCommandEvent&)
@@ -27,10 +28,12 @@ void MainFrame::OnDelete(wxCommandEvent&)
     if ( !CurrentGroup() )
         return;
     m_grid->CommitChangesFromEditor();
+    const wxString deleted = m_list->GetItemText(m_current);
     // TRANSLATORS: the name of an edit, also pasted into "Rückgängig: %s" and "Wiederholt: %s."; the button's
     // or menu command's words.
     if ( Submit(GroupsEdit::Remove(this, m_current, *CurrentGroup(), _(L"Eintrag löschen"))) )
-        SayCurrentGroup();
+        // TRANSLATORS: said to a screen reader; %s is the deleted group's label, as "Ostrel Fax 1 - 3".
+        SayDone(wxString::Format(_(L"Gelöscht: %s."), deleted));
 }
 
 void MainFrame::OnUp(wxCommandEvent&)
@@ -38,10 +41,13 @@ void MainFrame::OnUp(wxCommandEvent&)
     if ( m_current < 1 || m_current >= m_list->GetItemCount() )
         return;
     m_grid->CommitChangesFromEditor();
+    const wxString moved = m_list->GetItemText(m_current);
     // TRANSLATORS: the name of an edit, also pasted into "Rückgängig: %s" and "Wiederholt: %s."; the button's
     // or menu command's words.
     if ( Submit(GroupsEdit::Move(this, m_current, m_current - 1, _("Nach oben"))) )
-        SayCurrentGroup();
+        // TRANSLATORS: said to a screen reader; %s is the moved group's label before the move, which
+        // changes with its place.
+        SayDone(wxString::Format(_("Nach oben verschoben: %s."), moved));
 }
 
 void MainFrame::OnDown(wxCommandEvent&)
@@ -49,10 +55,13 @@ void MainFrame::OnDown(wxCommandEvent&)
     if ( m_current < 0 || m_current >= m_list->GetItemCount() - 1 )
         return;
     m_grid->CommitChangesFromEditor();
+    const wxString moved = m_list->GetItemText(m_current);
     // TRANSLATORS: the name of an edit, also pasted into "Rückgängig: %s" and "Wiederholt: %s."; the button's
     // or menu command's words.
     if ( Submit(GroupsEdit::Move(this, m_current, m_current + 1, _("Nach unten"))) )
-        SayCurrentGroup();
+        // TRANSLATORS: said to a screen reader; %s is the moved group's label before the move, which
+        // changes with its place.
+        SayDone(wxString::Format(_("Nach unten verschoben: %s."), moved));
 }
 
 void MainFrame::OnDuplicate(wxCommandEvent&)
@@ -63,21 +72,27 @@ void MainFrame::OnDuplicate(wxCommandEvent&)
         return;
     }
     m_grid->CommitChangesFromEditor();
+    const wxString copied = m_list->GetItemText(m_current);
     // TRANSLATORS: the name of an edit, also pasted into "Rückgängig: %s" and "Wiederholt: %s."; the button's
     // or menu command's words.
     if ( Submit(GroupsEdit::Insert(this, m_current + 1, *CurrentGroup(), _("Duplizieren"))) )
-        SayCurrentGroup();
+        // TRANSLATORS: said to a screen reader; %s is the label of the group copied, the copy being below it.
+        SayDone(wxString::Format(_("Dupliziert: %s."), copied));
 }
 
-// With the focus in the list, a reader hears the current row as it changes; from a button or the
-// sheet, it is told.
-void MainFrame::SayCurrentGroup()
+// Said wherever the focus is, with the group now current and how many there are: the row the list
+// announces may sound like the one just deleted or moved, its label being its lines.
+void MainFrame::SayDone(const wxString& done)
 {
-    wxWindow* focus = FindFocus();
-    if ( focus && (focus == m_list || m_list->IsDescendant(focus)) )
+    const int count = m_list->GetItemCount();
+    if ( !CurrentGroup() )
+    {
+        screenreader::Say(m_list, done + " " + _("Die Liste ist leer."));
         return;
-    screenreader::Say(m_list, CurrentGroup() ? wxString::Format(_("Aktuelle Gruppe: %s."), m_list->GetItemText(m_current))
-                                             : wxString(_("Die Liste ist leer.")));
+    }
+    screenreader::Say(m_list, done + " " + wxString::Format(_("Aktuelle Gruppe: %s."), m_list->GetItemText(m_current)) + " " +
+                                  // TRANSLATORS: said to a screen reader after a command, after the current group.
+                                  wxString::Format(wxPLURAL("%d Gruppe.", "%d Gruppen.", count), count));
 }
 
 // What the edits do, made and undone alike. Each makes the row it concerns current, so that the

@@ -73,7 +73,8 @@ void MainFrame::OnDiscard(wxCommandEvent&)
                                     // TRANSLATORS: the name of an edit, also pasted into "Rückgängig: %s" and
                                     // "Wiederholt: %s."; the menu command's words.
                                     _(L"Alle Änderungen verwerfen"))) )
-        SayCurrentGroup();
+        // TRANSLATORS: said to a screen reader after the command "Alle Änderungen verwerfen".
+        SayDone(_(L"Alle Änderungen verworfen."));
 }
 
 void MainFrame::OnUndo(wxCommandEvent&)

@@ -98,6 +98,18 @@ void MainFrame::ShowStoredValue()
     m_grid->SetFocus();
 }
 
+// Space on CLIP's row, its editor closed, toggles it as a check box, which readers call it: one
+// edit, through the sheet's checks and change event, as a value picked in its editor.
+bool MainFrame::ToggleCheck()
+{
+    wxPGProperty* property = m_grid->GetSelection();
+    if ( !property || property->GetName() != "clip" || m_grid->IsEditorFocused() )
+        return false;
+    if ( m_grid->ChangePropertyValue(property, wxVariant(!property->GetValue().GetBool())) )
+        m_grid->RefreshEditor();
+    return true;
+}
+
 // A character typed on a setting while its editor does not have the keys (after Enter, or from
 // the arrows) opens the editor again with that character in place of the value, as a cell of a
 // spreadsheet does. CLIP has no text to type.
@@ -148,6 +160,8 @@ void MainFrame::OnCharHook(wxKeyEvent& event)
     if ( key == WXK_ESCAPE && inSheet )
         CancelledInSheet();
     if ( inSheet && KeyInEditor(event) )
+        return;
+    if ( inSheet && key == WXK_SPACE && event.GetModifiers() == wxMOD_NONE && ToggleCheck() )
         return;
     // F4 opens the list of incoming numbers as its button does: the sheet's own binding of F4
     // does not reach the button here.

@@ -37,10 +37,15 @@ NumbersDialog::NumbersDialog(wxPropertyGrid* grid, const wxString& title, const 
         m_list->Append(QuotedNumber(number));
     m_list->SetMinSize(wxSize(FromDIP(240), kRowsShown * port::ListBoxRowHeight(m_list)
                                                 + 2 * m_list->GetWindowBorderSize().y + FromDIP(4)));
-    m_add = new wxButton(this, wxID_ANY, _(L"Hinzufügen"));
-    m_remove = new wxButton(this, wxID_ANY, _("Entfernen"));
-    m_up = new wxButton(this, wxID_ANY, _("Nach oben"));
-    m_down = new wxButton(this, wxID_ANY, _("Nach unten"));
+    // TRANSLATORS: the numbers' dialog's buttons; the letter after & is the access key (Alt with it), one
+    // of its own among the four and OK and Cancel ("Abbrechen").
+    m_add = new wxButton(this, wxID_ANY, _(L"&Hinzufügen"));
+    // TRANSLATORS: a button of the numbers' dialog; & marks its access key, as on "&Hinzufügen".
+    m_remove = new wxButton(this, wxID_ANY, _("&Entfernen"));
+    // TRANSLATORS: a button of the numbers' dialog; & marks its access key, as on "&Hinzufügen".
+    m_up = new wxButton(this, wxID_ANY, _("Nach o&ben"));
+    // TRANSLATORS: a button of the numbers' dialog; & marks its access key, as on "&Hinzufügen".
+    m_down = new wxButton(this, wxID_ANY, _("Nach &unten"));
     m_count = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "count");
     auto* label = new wxStaticText(this, wxID_ANY, _("Rufnummer:"));
     m_entry = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
@@ -106,6 +111,12 @@ NumbersDialog::NumbersDialog(wxPropertyGrid* grid, const wxString& title, const 
 void NumbersDialog::OnCharHook(wxKeyEvent& event)
 {
     const wxObject* from = event.GetEventObject();
+    // As in the window, Add has Ctrl+N wherever the focus is: screen readers keep Insert.
+    if ( event.GetModifiers() == wxMOD_CONTROL && event.GetKeyCode() == 'N' )
+    {
+        PressButton(m_add);
+        return;
+    }
     if ( event.GetModifiers() != wxMOD_NONE || (from != m_list && from != m_entry) )
     {
         event.Skip();

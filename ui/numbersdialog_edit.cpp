@@ -65,6 +65,11 @@ void NumbersDialog::OnAdd(wxCommandEvent&)
     m_entry->ChangeValue(wxString());
     m_entry->SetFocus();
     UpdateControls();
+    // Said whatever the focus does: a reader may take the entry's emptying for its caret arriving
+    // there, and then say nothing of the focus, or the focus may be in the entry already.
+    // TRANSLATORS: said to a screen reader when a number is added in the numbers' dialog; the entry's
+    // name, as "Rufnummer", is pasted at %s.
+    screenreader::Say(m_entry, wxString::Format(_(L"Neue Rufnummer im Feld „%s“."), _("Rufnummer")));
 }
 
 void NumbersDialog::OnRemove(wxCommandEvent&)

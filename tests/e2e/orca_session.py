@@ -37,6 +37,19 @@ builtins.open = _line_buffered
 """
 
 
+# Orca's own command, less its look for other Orcas of the user: with --replace it kills every one
+# of them, a person's or another suite's, and without it refuses to start beside them. Under its
+# interpreter's name, a person's "orca --replace" passes over this one in turn.
+ALONGSIDE = """import importlib.machinery, importlib.util, sys
+loader = importlib.machinery.SourceFileLoader("orca_command", "/usr/bin/orca")
+command = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
+loader.exec_module(command)
+command.otherOrcas = lambda: []
+command.setProcessName = lambda name: False
+sys.exit(command.main())
+"""
+
+
 def read(log):
     try:
         with open(log, encoding="utf-8", errors="replace") as f:
@@ -61,7 +74,10 @@ def main():
     # each utterance is in the file as it is said.
     with open(os.path.join(home, "sitecustomize.py"), "w") as f:
         f.write(LINE_BUFFERED_LOG % log)
-    orca = subprocess.Popen(["orca", "--replace", "-u", os.path.join(home, "prefs"), "--debug-file", log],
+    launcher = os.path.join(home, "orca_alongside.py")
+    with open(launcher, "w") as f:
+        f.write(ALONGSIDE)
+    orca = subprocess.Popen(["/usr/bin/python3", launcher, "-u", os.path.join(home, "prefs"), "--debug-file", log],
                             env=dict(env, PYTHONPATH=home), stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     program = None

@@ -9,6 +9,7 @@ import json
 import os
 import shutil
 import subprocess
+import tempfile
 import unittest
 
 from testkit.conffile import THREE_GROUPS, file, record
@@ -261,6 +262,20 @@ class ScreenReader(XTestCase):
         self.assertEqual(done.returncode, 0, "%s\n%s" % (done.stderr[-2000:], json.dumps(said, indent=1)))
         return said
 
+    def test_the_tests_orca_leaves_the_users_other_orcas_running(self):
+        # A person's Orca, as the system's process list names it, beside the test's.
+        folder = tempfile.mkdtemp()
+        os.symlink(shutil.which("sleep"), os.path.join(folder, "orca"))
+        persons = subprocess.Popen([os.path.join(folder, "orca"), "300"])
+        try:
+            said = self.orca([["start", [], "Ostrel Fax 0"]], LC_ALL="C")
+            self.assertTrue(any("Ostrel Fax 0" in u for u in said["start"]), said)
+            self.assertIsNone(persons.poll(), "the other Orca was ended")
+        finally:
+            persons.kill()
+            persons.wait()
+            shutil.rmtree(folder)
+
     def test_orca_names_the_group_after_every_command_and_says_why_a_value_is_refused(self):
         cases = [
             ("English", {"LC_ALL": "C"},
@@ -313,6 +328,104 @@ class ScreenReader(XTestCase):
             self.assertIn(words, spoken, said)
         with open(CONFIG, "rb") as f:
             self.assertEqual(f.read(), THREE_GROUPS)
+
+    def fresh_file(self):
+        shutil.rmtree(CONFIG_DIR, True)
+        os.makedirs(CONFIG_DIR)
+        with open(CONFIG, "wb") as f:
+            f.write(THREE_GROUPS)
+
+    def test_orca_hears_what_each_command_did_and_the_group_now_current(self):
+        cases = [
+            ("English", {"LC_ALL": "C"},
+             ["Deleted: Ostrel Fax 1 - 4. Current group: Ostrel Fax 1 - 2. 2 groups.",
+              "Duplicated: Ostrel Fax 1 - 2. Current group: Ostrel Fax 3 - 4. 3 groups.",
+              "Moved up: Ostrel Fax 3 - 4. Current group: Ostrel Fax 1 - 2. 3 groups.",
+              "Moved down: Ostrel Fax 1 - 2. Current group: Ostrel Fax 3 - 4. 3 groups.",
+              "Group added. Current group: Ostrel Fax 5. 4 groups.",
+              "All changes discarded. Current group: Ostrel Fax 5 - 6. 3 groups."],
+             "h"),
+            ("German", {"LC_ALL": "de_DE.UTF-8", "LOCPATH": locales()},
+             ["Gelöscht: Ostrel Fax 1 - 4. Aktuelle Gruppe: Ostrel Fax 1 - 2. 2 Gruppen.",
+              "Dupliziert: Ostrel Fax 1 - 2. Aktuelle Gruppe: Ostrel Fax 3 - 4. 3 Gruppen.",
+              "Nach oben verschoben: Ostrel Fax 3 - 4. Aktuelle Gruppe: Ostrel Fax 1 - 2. 3 Gruppen.",
+              "Nach unten verschoben: Ostrel Fax 1 - 2. Aktuelle Gruppe: Ostrel Fax 3 - 4. 3 Gruppen.",
+              "Gruppe hinzugefügt. Aktuelle Gruppe: Ostrel Fax 5. 4 Gruppen.",
+              "Alle Änderungen verworfen. Aktuelle Gruppe: Ostrel Fax 5 - 6. 3 Gruppen."],
+             "v"),
+        ]
+        for language, env, words, discard in cases:
+            with self.subTest(language):
+                self.fresh_file()
+                # The deleted group's label is said: the row now current sounds like it, its lines
+                # being one fewer.
+                steps = [["start", [], "Ostrel Fax 0"],
+                         ["down", ["Down"], "Ostrel Fax 1 - 4"],
+                         ["delete", ["Delete"], words[0]],
+                         ["copy", ["ctrl+d"], words[1]],
+                         ["up", ["alt+Up"], words[2]],
+                         ["down again", ["alt+Down"], words[3]],
+                         ["add", ["ctrl+n"], words[4]],
+                         # The fourth row current: discarding keeps the row, the last of three now.
+                         ["discard", ["shift+F10", discard], words[5]]]
+                self.orca(steps, **env)
+
+    def test_orca_hears_clip_toggled_with_space_and_read_with_its_value_in_its_editor(self):
+        cases = [
+            ("English", {"LC_ALL": "C"}, ["CLIP", "checked", "Undone: Change \u201cCLIP\u201d.",
+                                          "CLIP combo box", "False", "True", "False"]),
+            ("German", {"LC_ALL": "de_DE.UTF-8", "LOCPATH": locales()},
+             ["CLIP", "ausgewählt", "Rückgängig gemacht: \u201eCLIP\u201c ändern.", "CLIP Kombinationsfeld",
+              "Falsch", "Wahr", "Falsch"]),
+        ]
+        for language, env, words in cases:
+            with self.subTest(language):
+                self.fresh_file()
+                steps = [["start", [], "Ostrel Fax 0"],
+                         ["sheet", ["Tab"], "Controller"],
+                         ["clip", ["Down", "Down"], words[0]],
+                         # Space toggles it as a check box, which is how it is read, and once.
+                         ["space", ["space"], words[1]],
+                         ["undo", ["ctrl+z"], words[2]],
+                         # Its editor by its name, its role and the value it holds, and each value
+                         # that Up or Down picks.
+                         ["editor", ["Return"], words[4]],
+                         ["down", ["Down"], words[5]],
+                         ["up", ["Up"], words[6]]]
+                said = self.orca(steps, **env)
+                self.assertTrue(any(words[3] in u for u in said["editor"]), said["editor"])
+                self.assertFalse(any("anel" in u for u in said["editor"]), said["editor"])
+
+    def test_orca_in_the_numbers_dialog_ctrl_n_and_the_access_keys_act_and_each_add_is_said(self):
+        cases = [
+            ("English", {"LC_ALL": "C"}, "Incoming numbers", "New number in the entry \u201cNumber\u201d.",
+             {"add": "alt+a", "remove": "alt+r", "up": "alt+u", "down": "alt+w", "ok": "alt+o"}),
+            ("German", {"LC_ALL": "de_DE.UTF-8", "LOCPATH": locales()}, "Eingehende Rufnummern",
+             "Neue Rufnummer im Feld \u201eRufnummer\u201c.",
+             {"add": "alt+h", "remove": "alt+e", "up": "alt+b", "down": "alt+u", "ok": "alt+o"}),
+        ]
+        for language, env, setting, added, keys in cases:
+            with self.subTest(language):
+                self.fresh_file()
+                # A button pressed with its access key acts a moment later: each step waits for what
+                # it did to be said.
+                steps = [["start", [], "Ostrel Fax 0"],
+                         ["sheet", ["Tab"], "Controller"],
+                         ["incoming", ["Down", "Down", "Down", "Down"], setting],
+                         ["F4", ["F4"], '"11"'],
+                         ["ctrl+n", ["ctrl+n"], added],
+                         ["five", ["type:5", "Return"], '"5"'],
+                         # The second time, with the entry emptied of the number before.
+                         ["ctrl+n again", ["ctrl+n"], added],
+                         ["six", ["type:6", "Return"], '"6"'],
+                         ["add", [keys["add"]], added],
+                         ["nothing typed", ["Escape"], '"6"'],
+                         ["remove", [keys["remove"]], '"5"'],
+                         ["up", [keys["up"]], '"5"'],
+                         ["up again", [keys["up"]], '"5"'],
+                         ["down", [keys["down"]], '"5"'],
+                         ["ok", [keys["ok"]], '"11" "5" "12"']]
+                self.orca(steps, **env)
 
 
 if __name__ == "__main__":

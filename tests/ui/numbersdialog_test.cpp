@@ -174,11 +174,11 @@ TEST_F(NumbersDialogTest, OkWritesWhatTheListShows)
     const Walk walks[] = {
         { "a number edited", { "list:Return", "type:99", "entry:Return" }, { "\"99\"", "\"12\"" }, "[ 99 12 ]" },
         { "one added", { "list:Insert", "type:77", "entry:Return" }, { "\"11\"", "\"12\"", "\"77\"" }, "[ 11 12 77 ]" },
-        { "one added with the button", { "button:Hinzufügen", "type:8", "entry:Return" },
+        { "one added with the button", { "button:&Hinzufügen", "type:8", "entry:Return" },
           { "\"11\"", "\"12\"", "\"8\"" }, "[ 11 12 8 ]" },
         { "the selected one deleted", { "list:Delete" }, { "\"12\"" }, "[ 12 ]" },
         { "every one deleted", { "list:Delete", "list:Delete" }, {}, "[ ]" },
-        { "moved down", { "button:Nach unten" }, { "\"12\"", "\"11\"" }, "[ 12 11 ]" },
+        { "moved down", { "button:Nach &unten" }, { "\"12\"", "\"11\"" }, "[ 12 11 ]" },
         { "an empty number on purpose", { "list:Insert", "entry:Return" }, { "\"11\"", "\"12\"", "\"\"" }, "[ 11 12  ]" },
         { "one made empty on purpose", { "list:F2", "type:", "entry:Return" }, { "\"\"", "\"12\"" }, "[  12 ]" },
         { "two quote marks", { "list:Insert", "type:\"\"", "entry:Return" },
@@ -332,14 +332,14 @@ TEST_F(NumbersDialogTest, UpAndDownMoveTheSelectedNumber)
 {
     Open(Bytes("01 00 00 00  06 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 00 03 01 31 01 32 01 33"));
     WithDialog([](Dialog& d) {
-        wxWindow* up = wxWindow::FindWindowByLabel("Nach oben", d.window);
-        wxWindow* down = wxWindow::FindWindowByLabel("Nach unten", d.window);
+        wxWindow* up = wxWindow::FindWindowByLabel("Nach o&ben", d.window);
+        wxWindow* down = wxWindow::FindWindowByLabel("Nach &unten", d.window);
         ASSERT_TRUE(up && down);
         EXPECT_FALSE(up->IsEnabled());
-        d.Run({ "button:Nach unten", "button:Nach unten" });
+        d.Run({ "button:Nach &unten", "button:Nach &unten" });
         EXPECT_EQ(d.Rows(), (Rows{ "\"2\"", "\"3\"", "\"1\"" }));
         EXPECT_FALSE(down->IsEnabled());
-        d.Run({ "button:Nach oben" });
+        d.Run({ "button:Nach o&ben" });
         EXPECT_EQ(d.Rows(), (Rows{ "\"2\"", "\"1\"", "\"3\"" }));
         EXPECT_TRUE(up->IsEnabled() && down->IsEnabled());
         d.Run({ "ok" });

@@ -392,15 +392,20 @@ class Msaa(wine.WineTestCase):
                     wait_for(found, 15, "the alert")
                 except AssertionError:
                     self.fail("not said: %r; heard %s" % (text, events()))
-            # The current row keeps its index: the group now at it is said.
+            # The current row keeps its index: the group now at it is said, after the deleted one,
+            # whose label differs only in its lines.
             editor.key("Home", "Down")
             editor.key("Delete")
-            alerted("Ostrel Fax 1 - 2")
+            alerted("Gelöscht: Ostrel Fax 1 - 4. Aktuelle Gruppe: Ostrel Fax 1 - 2. 2 Gruppen.")
             editor.key("ctrl+z")
             alerted("Rückgängig gemacht: Eintrag löschen. Aktuelle Gruppe: Ostrel Fax 1 - 4.")
             editor.key("ctrl+y")
             alerted("Wiederholt: Eintrag löschen. Aktuelle Gruppe: Ostrel Fax 1 - 2.")
-            editor.key("ctrl+z")
+            editor.key("ctrl+d")
+            alerted("Dupliziert: Ostrel Fax 1 - 2. Aktuelle Gruppe: Ostrel Fax 3 - 4. 3 Gruppen.")
+            editor.key("alt+Up")
+            alerted("Nach oben verschoben: Ostrel Fax 3 - 4. Aktuelle Gruppe: Ostrel Fax 1 - 2. 3 Gruppen.")
+            editor.key("ctrl+z", "ctrl+z", "ctrl+z")
             editor.key("Tab", "Return", "ctrl+a", "4", "0", "Return")
             alerted("Der eingegebene Wert für \u201eController\u201c wurde nicht übernommen: "
                     "er liegt außerhalb des Bereichs 1\u201332.")

@@ -3,6 +3,7 @@
 #include "access.h"
 #include "atk_items.h"
 
+#include <wx/odcombo.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/utils.h>
 
@@ -132,7 +133,9 @@ public:
         return true;
     }
 
-    // An open editor is GTK's own entry or choice: it gets its setting's name.
+    // An open editor is GTK's own entry, or the toolkit's drop-down, which GTK calls a panel: it
+    // gets its setting's name, and the drop-down its value, said again whenever Up or Down picks
+    // another.
     void NameEditor()
     {
         wxPGProperty* property = m_grid->GetSelection();
@@ -142,11 +145,30 @@ public:
         {
             AtkObject* object = gtk_widget_get_accessible(editor->GetHandle());
             atk_object_set_name(object, property->GetLabel().utf8_str());
-            atk_object_set_description(object, "");
+            auto* choice = dynamic_cast<wxOwnerDrawnComboBox*>(editor);
+            atk_object_set_description(object, choice ? choice->GetValue().utf8_str() : "");
+            if ( choice )
+            {
+                atk_object_set_role(object, ATK_ROLE_COMBO_BOX);
+                // Named again at every focus change: bound once.
+                choice->Unbind(wxEVT_COMBOBOX, &SheetItems::OnChoicePicked, this);
+                choice->Bind(wxEVT_COMBOBOX, &SheetItems::OnChoicePicked, this);
+            }
         }
         if ( wxWindow* button = m_grid->GetEditorControlSecondary() )
             atk_object_set_name(gtk_widget_get_accessible(button->GetHandle()),
                                 (property->GetLabel() + wxString::FromUTF8(" …")).utf8_str());
+    }
+
+    void OnChoicePicked(wxCommandEvent& event)
+    {
+        event.Skip();
+        auto* choice = dynamic_cast<wxOwnerDrawnComboBox*>(event.GetEventObject());
+        if ( !choice || !Alive() )
+            return;
+        AtkObject* object = gtk_widget_get_accessible(choice->GetHandle());
+        atk_object_set_description(object, choice->GetValue().utf8_str());
+        Announce(object, choice->GetValue());
     }
 
     // `i` is the setting refused, or -1 for the one whose editor is open; `reason` says why, and
