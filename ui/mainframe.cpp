@@ -122,8 +122,8 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
 
     m_grid->Append(new wxPropertyCategory(_("Einstellungen")));
     // Signed, so that a stored value outside the range (a negative one too) shows as it is.
-    m_grid->Append(new Fitted<wxIntProperty>(_("Controller"), "ctrl", 0));
-    m_grid->Append(new Fitted<wxIntProperty>(_("Leitungen"), "lines", 0));
+    m_grid->Append(new Fitted<WholeNumberProperty>(_("Controller"), "ctrl", 0));
+    m_grid->Append(new Fitted<WholeNumberProperty>(_("Leitungen"), "lines", 0));
     m_grid->Append(new wxBoolProperty(_("CLIP"), "clip", false));
     m_grid->Append(new Fitted<wxStringProperty>(_("Abgehende Rufnummer"), "outbound", wxString()));
     m_grid->Append(new Fitted<NumbersProperty>(_("Eingehende Rufnummern"), "inbound"));

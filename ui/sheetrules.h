@@ -10,14 +10,33 @@
 class wxPGProperty;
 class wxVariant;
 
-// Accepts only a whole number within the range. Refuses quietly: the sheet beeps and keeps the
-// editor open, where the toolkit's own validator would show a message box for pasted text.
-class RangeValidator : public wxNumericPropertyValidator
+// A whole number as the sheet reads it: ASCII digits, after a + or - or none, and nothing else (no
+// space, no other digits, no separator). Returns false for other text, or for digits beyond what
+// a 64-bit integer holds, which are a number all the same (`IsWholeNumber`).
+bool IsWholeNumber(const wxString& text);
+bool ReadWholeNumber(const wxString& text, long long* number);
+
+// The controller and the line count. Text that is no whole number reads as a value of its own (a
+// null one), which the sheet then refuses in words: the toolkit's own reading takes it for no
+// change and closes the editor on the old value without one.
+class WholeNumberProperty : public wxIntProperty
 {
 public:
-    explicit RangeValidator(const ValueRange& range);
-    wxObject* Clone() const override { return new RangeValidator(*this); }
+    using wxIntProperty::wxIntProperty;
+    bool StringToValue(wxVariant& variant, const wxString& text, int argFlags = 0) const override;
+};
+
+// Accepts only a whole number within the range. Lets every character be typed, as the toolkit's
+// own validator does not; refuses quietly when the value is confirmed: the sheet beeps and keeps
+// the editor open, where the toolkit's own would show a message box for pasted text.
+class RangeValidator : public wxValidator
+{
+public:
+    explicit RangeValidator(const ValueRange& range) : m_range(range) {}
+    wxObject* Clone() const override { return new RangeValidator(m_range); }
     bool Validate(wxWindow* parent) override;
+    bool TransferToWindow() override { return true; }
+    bool TransferFromWindow() override { return true; }
 
 private:
     ValueRange m_range;
