@@ -10,6 +10,7 @@
 #include <wx/stdpaths.h>
 #include <wx/translation.h>
 
+#include <algorithm>
 #include <set>
 
 namespace
@@ -227,6 +228,42 @@ TEST_F(SheetTest, TheMenuHasAnAccessKeyForEachCommandAndNamesKeysAsTheTooltips)
             << Button(ID_ADD)->GetToolTipText();
         CloseWindow(true);
     }
+}
+
+// The English quotes as straight ones throughout, where the German has „…“: in the catalog, and as
+// the window shows them in the menu and in a refusal's sentence.
+TEST_F(SheetTest, TheEnglishWordsQuoteOneWay)
+{
+    const std::string catalog = ReadFileBytes(REVIDEVED_SOURCE_DIR "/po/en.po");
+    bool inMsgstr = false;
+    size_t start = 0;
+    for ( size_t line = 1; start < catalog.size(); ++line )
+    {
+        const size_t end = std::min(catalog.find('\n', start), catalog.size());
+        const std::string text = catalog.substr(start, end - start);
+        start = end + 1;
+        if ( text.rfind("msgstr", 0) == 0 )
+            inMsgstr = true;
+        else if ( text.empty() || text[0] != '"' )
+            inMsgstr = false;
+        for ( const char* curly : { "\u201C", "\u201D", "\u2018", "\u2019", "\u201E" } )
+        {
+            EXPECT_FALSE(inMsgstr && text.find(curly) != std::string::npos) << "po/en.po:" << line << ": " << text;
+        }
+    }
+
+    const ShownIn shown("en");
+    Open(Bytes(kThreeGroups));
+    m_grid->ChangePropertyValue("ctrl", 5L);
+    Choose(ID_UNDO);
+    EXPECT_EQ(Menu()[6], "Redo: Change \"Controller\"\tCtrl+Y");
+    m_grid->SelectProperty("ctrl", true);
+    wxYield();
+    Type("ctrl", "x");
+    EXPECT_EQ(Menu()[5], "Undo: typing in \"Controller\"\tCtrl+Z");
+    PressEnter();
+    EXPECT_EQ(Refusal(), "The value typed for \"Controller\" was not taken: it is not a whole number.");
+    CloseWindow(true);
 }
 
 // While the numbers' dialog is open the window's tooltips are gone, so that none shown as it opened
