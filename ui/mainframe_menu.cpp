@@ -120,8 +120,15 @@ wxMenu* MainFrame::MakeListMenu() const
 void MainFrame::ShowListMenu(const wxPoint& where)
 {
     std::unique_ptr<wxMenu> menu(MakeListMenu());
+    // The open menu takes the keys from the sheet's editor, which then stores the text typed in
+    // it, and that ended the redo the menu offered: the text stays as typed, for the command.
+    const bool typed = EditorTyped();
+    if ( typed )
+        m_grid->EditorsValueWasNotModified();
     // Chosen, a command goes where its button's click goes, or where a key for it goes.
     const int chosen = m_list->GetPopupMenuSelectionFromUser(*menu, where);
+    if ( typed && EditorTyped() )
+        m_grid->EditorsValueWasModified();
     for ( wxWindow* button : { m_addButton, m_deleteButton, m_upButton, m_downButton } )
         if ( chosen == button->GetId() )
         {

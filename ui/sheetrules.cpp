@@ -6,6 +6,7 @@
 
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/propgrid/editors.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/propgrid/property.h>
 #include <wx/textentry.h>
@@ -67,6 +68,36 @@ bool RangeValidator::Validate(wxWindow*)
         return true;
     TellRefused(GetWindow());
     return false;
+}
+
+namespace
+{
+
+template <class Base>
+class KeptText : public Base
+{
+public:
+    void OnFocus(wxPGProperty*, wxWindow* control) const override
+    {
+        if ( auto* text = dynamic_cast<wxTextEntry*>(control) )
+            text->SelectAll();
+    }
+};
+
+} // namespace
+
+// Made once: the toolkit keeps its editors for the program's life.
+const wxPGEditor* KeptTextEditor()
+{
+    static const wxPGEditor* editor = wxPropertyGrid::RegisterEditorClass(new KeptText<wxPGTextCtrlEditor>, "KeptTextCtrl");
+    return editor;
+}
+
+const wxPGEditor* KeptTextAndButtonEditor()
+{
+    static const wxPGEditor* editor =
+        wxPropertyGrid::RegisterEditorClass(new KeptText<wxPGTextCtrlAndButtonEditor>, "KeptTextCtrlAndButton");
+    return editor;
 }
 
 bool NumbersValidator::Validate(wxWindow*)

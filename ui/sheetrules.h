@@ -7,6 +7,7 @@
 
 #include <wx/propgrid/props.h>
 
+class wxPGEditor;
 class wxPGProperty;
 class wxVariant;
 
@@ -41,6 +42,11 @@ public:
 private:
     ValueRange m_range;
 };
+
+// The editors of the sheet's text: the toolkit's own put the value back over the text typed
+// whenever the editor got the keys again (after the list's menu, say). Typed text stays as typed.
+const wxPGEditor* KeptTextEditor();
+const wxPGEditor* KeptTextAndButtonEditor();
 
 // Accepts a list of incoming numbers in the sheet's text form (numberstext.h), as typed in the
 // sheet's field. (Its dialog checks each number itself, numbersdialog.h.)
