@@ -12,9 +12,10 @@ class wxPGProperty;
 class wxVariant;
 
 // A whole number as the sheet reads it: ASCII digits, after a + or - or none, and nothing else (no
-// space, no other digits, no separator). Returns false for other text, or for digits beyond what
-// a 64-bit integer holds, which are a number all the same (`IsWholeNumber`).
+// space, no other digits, no separator), in base 10 whatever its leading zeros.
 bool IsWholeNumber(const wxString& text);
+// Its value; false for other text, and for digits beyond a 64-bit integer, which are a whole
+// number all the same.
 bool ReadWholeNumber(const wxString& text, long long* number);
 
 // The controller and the line count. Text that is no whole number reads as a value of its own (a
