@@ -175,11 +175,10 @@ class Scenarios(XTestCase):
         editor.click_value("ctrl")
         editor.replace_text("9")                     # typed, not confirmed
         def menu(*keys):
-            editor.find_rows()
-            top, height = editor.rows
             origin = editor.origin()
             before = screen()
-            xdo(editor.env, "mousemove", origin[0] + 40, origin[1] + top + height // 2)
+            # On the first row, the current one: a click there selects nothing new.
+            xdo(editor.env, "mousemove", origin[0] + 40, origin[1] + editor.list_top + 10)
             xdo(editor.env, "click", "3")
             settle(screen, before, "the list's menu")
             step(*keys)
