@@ -10,7 +10,6 @@
 #include <wx/stdpaths.h>
 #include <wx/translation.h>
 
-#include <algorithm>
 #include <set>
 
 namespace
@@ -230,28 +229,10 @@ TEST_F(SheetTest, TheMenuHasAnAccessKeyForEachCommandAndNamesKeysAsTheTooltips)
     }
 }
 
-// The English quotes as straight ones throughout, where the German has „…“: in the catalog, and as
-// the window shows them in the menu and in a refusal's sentence.
+// The English quotes as straight ones, where the German has „…“: as the window shows them in the
+// menu and in a refusal's sentence. (The catalog as a whole: window_test.cpp.)
 TEST_F(SheetTest, TheEnglishWordsQuoteOneWay)
 {
-    const std::string catalog = ReadFileBytes(REVIDEVED_SOURCE_DIR "/po/en.po");
-    bool inMsgstr = false;
-    size_t start = 0;
-    for ( size_t line = 1; start < catalog.size(); ++line )
-    {
-        const size_t end = std::min(catalog.find('\n', start), catalog.size());
-        const std::string text = catalog.substr(start, end - start);
-        start = end + 1;
-        if ( text.rfind("msgstr", 0) == 0 )
-            inMsgstr = true;
-        else if ( text.empty() || text[0] != '"' )
-            inMsgstr = false;
-        for ( const char* curly : { "\u201C", "\u201D", "\u2018", "\u2019", "\u201E" } )
-        {
-            EXPECT_FALSE(inMsgstr && text.find(curly) != std::string::npos) << "po/en.po:" << line << ": " << text;
-        }
-    }
-
     const ShownIn shown("en");
     Open(Bytes(kThreeGroups));
     m_grid->ChangePropertyValue("ctrl", 5L);

@@ -2,6 +2,7 @@
 
 #include "platform.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <wx/display.h>
@@ -649,6 +650,29 @@ TEST_F(WindowTest, AClosesRefusalIsSaidOnce)
         EXPECT_TRUE(Contains(Notice(), "„Controller“ wurde nicht übernommen: er liegt außerhalb")) << Notice();
         EXPECT_EQ(Refusal(), "");
         EXPECT_TRUE(CloseWindow());
+    }
+}
+
+// The English catalog quotes in straight quotes only, where the German has „…“: no curly one in
+// any of its translations.
+TEST(Catalog, TheEnglishQuotesStraight)
+{
+    const std::string catalog = ReadFileBytes(REVIDEVED_SOURCE_DIR "/po/en.po");
+    bool inMsgstr = false;
+    size_t start = 0;
+    for ( size_t line = 1; start < catalog.size(); ++line )
+    {
+        const size_t end = std::min(catalog.find('\n', start), catalog.size());
+        const std::string text = catalog.substr(start, end - start);
+        start = end + 1;
+        if ( text.rfind("msgstr", 0) == 0 )
+            inMsgstr = true;
+        else if ( text.empty() || text[0] != '"' )
+            inMsgstr = false;
+        for ( const char* curly : { "\u201C", "\u201D", "\u2018", "\u2019", "\u201E" } )
+        {
+            EXPECT_FALSE(inMsgstr && text.find(curly) != std::string::npos) << "po/en.po:" << line << ": " << text;
+        }
     }
 }
 
