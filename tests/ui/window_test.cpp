@@ -628,6 +628,8 @@ TEST_F(WindowTest, AValueDroppedByChoosingAnotherGroupIsExplained)
         Select(1);
         EXPECT_EQ(SelectedRow(), 1);
         EXPECT_EQ(Sheet(), "2 | 4 | true | 0309999 | ");
+        const auto* editor = wxDynamicCast(m_grid->GetEditorControl(), wxTextCtrl);
+        EXPECT_EQ(editor ? editor->GetValue() : wxString("(closed)"), "2"); // the new group's, not the text dropped
         EXPECT_EQ(Refusal(), std::string("Der eingegebene Wert für „Controller“ wurde nicht übernommen: ") + c.reason + ".");
         Select(2); // nothing open any more: nothing to explain
         EXPECT_EQ(Refusal(), "");
