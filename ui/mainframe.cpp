@@ -122,11 +122,14 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
 
     m_grid->Append(new wxPropertyCategory(_("Einstellungen")));
     // Signed, so that a stored value outside the range (a negative one too) shows as it is.
-    m_grid->Append(new Fitted<wxIntProperty>(_("Controller"), "ctrl", 0));
-    m_grid->Append(new Fitted<wxIntProperty>(_("Leitungen"), "lines", 0));
+    m_grid->Append(new Fitted<WholeNumberProperty>(_("Controller"), "ctrl", 0));
+    m_grid->Append(new Fitted<WholeNumberProperty>(_("Leitungen"), "lines", 0));
     m_grid->Append(new wxBoolProperty(_("CLIP"), "clip", false));
     m_grid->Append(new Fitted<wxStringProperty>(_("Abgehende Rufnummer"), "outbound", wxString()));
     m_grid->Append(new Fitted<NumbersProperty>(_("Eingehende Rufnummern"), "inbound"));
+    for ( const char* name : { "ctrl", "lines", "outbound" } )
+        m_grid->SetPropertyEditor(name, KeptTextEditor());
+    m_grid->SetPropertyEditor("inbound", KeptTextAndButtonEditor());
     m_grid->SetPropertyValidator("ctrl", RangeValidator(kControllerRange));
     m_grid->SetPropertyValidator("lines", RangeValidator(kLinesRange));
     m_grid->SetPropertyValidator("inbound", NumbersValidator());

@@ -154,6 +154,8 @@ private:
     long m_saveFailedAt = -1;
     // The bar says that a value was not taken, which Escape takes back.
     bool m_noticeIsRefusal = false;
+    // A close is about to say in its bar why a value was not taken: the sheet's refusal says nothing.
+    bool m_refusalInBar = false;
 
     // From the file as opened; its edits hold copies of the groups they concern.
     EditHistory m_history;

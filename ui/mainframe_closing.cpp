@@ -172,9 +172,12 @@ void MainFrame::OnClose(wxCloseEvent& event)
     const auto* editor = dynamic_cast<const wxTextCtrl*>(m_grid->GetEditorControl());
     const wxString text = editor ? editor->GetValue() : wxString();
     const bool typed = editor && property && m_grid->IsEditorsValueModified();
-    // Text that its property cannot read at all ("3a" for a count) the toolkit takes for no
-    // change, and would drop without a word.
+    // The bar says why once: not the line below the sheet as well, nor the screen reader twice.
+    m_refusalInBar = mayStay && m_refusedValueAt != m_changes;
     const bool committed = m_grid->CommitChangesFromEditor();
+    m_refusalInBar = false;
+    // Text that its property cannot read at all (a list of numbers with a quote left open) the
+    // toolkit takes for no change, and would drop without a word.
     if ( !committed || (typed && SheetTextRefusal(*property, text).why != Refusal::None) )
     {
         if ( mayStay && m_refusedValueAt != m_changes )
@@ -182,6 +185,7 @@ void MainFrame::OnClose(wxCloseEvent& event)
             m_refusedValueAt = m_changes;
             if ( committed )
                 wxBell(); // as the sheet does for what it refuses itself
+            HideRefusal();
             const wxString refused = property ? RefusedValueSentence(*property, text) : wxString();
             WarnAtClose(refused + "\n" +
                         // TRANSLATORS: follows "Der eingegebene Wert für „%s“ wurde nicht übernommen…"; "ihn"

@@ -77,18 +77,27 @@ void MainFrame::OnDiscard(wxCommandEvent&)
         SayDone(_(L"Alle Änderungen verworfen."));
 }
 
+// From the menu as from Ctrl+Z and Ctrl+Y in the editor: text typed there is the latest change, which
+// an undo takes back first and which leaves nothing to redo. Storing it first would end the redo
+// that the menu offered.
 void MainFrame::OnUndo(wxCommandEvent&)
 {
-    UndoOrRedo(false);
+    if ( EditorTyped() )
+        PutBackEditorText();
+    else
+        UndoOrRedo(false);
 }
 
 void MainFrame::OnRedo(wxCommandEvent&)
 {
-    UndoOrRedo(true);
+    if ( EditorTyped() )
+        wxBell();
+    else
+        UndoOrRedo(true);
 }
 
-// A value still being typed is stored first if the sheet takes it, as its own edit, which the undo
-// then takes back; one it refuses is put back.
+// A value still open in the sheet is stored first if the sheet takes it, as its own edit, which the
+// undo then takes back; one it refuses is put back.
 void MainFrame::UndoOrRedo(bool redo)
 {
     SettleEditor();

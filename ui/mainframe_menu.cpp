@@ -10,6 +10,7 @@
 #include <wx/bmpbuttn.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
+#include <wx/propgrid/propgrid.h>
 
 #include <memory>
 
@@ -93,15 +94,23 @@ wxMenu* MainFrame::MakeListMenu() const
     menu->AppendSeparator();
     // The toolkit's own words for these come from its catalog, which the Windows build holds only
     // in part: the program's own, with what would be undone or redone.
+    // Text typed in the sheet is the latest change, as for the keys: undone first, nothing after it.
+    const wxPGProperty* typedIn = EditorTyped() ? m_grid->GetSelection() : nullptr;
     const wxCommand* undo = m_history.GetCurrentCommand();
-    const wxCommand* redo = m_history.NextCommand();
-    // TRANSLATORS: a menu command; %s is the edit it undoes, as "Eintrag löschen"; & as above.
-    AppendCommand(menu, ID_UNDO, undo ? wxString::Format(_(L"&Rückgängig: %s"), Literally(undo->GetName()))
-                                      : wxString(_(L"&Rückgängig")));
+    const wxCommand* redo = typedIn ? nullptr : m_history.NextCommand();
+    wxString undoWords = _(L"&Rückgängig");
+    if ( typedIn )
+        // TRANSLATORS: a menu command that puts back the text a setting's editor opened with; „%s“ is the
+        // setting's label, as "Controller"; & as above.
+        undoWords = wxString::Format(_(L"&Rückgängig: Eingabe in „%s“"), Literally(typedIn->GetLabel()));
+    else if ( undo )
+        // TRANSLATORS: a menu command; %s is the edit it undoes, as "Eintrag löschen"; & as above.
+        undoWords = wxString::Format(_(L"&Rückgängig: %s"), Literally(undo->GetName()));
+    AppendCommand(menu, ID_UNDO, undoWords);
     // TRANSLATORS: a menu command; %s is the edit it does again; & as above.
     AppendCommand(menu, ID_REDO, redo ? wxString::Format(_("&Wiederholen: %s"), Literally(redo->GetName()))
                                       : wxString(_("&Wiederholen")));
-    menu->Enable(ID_UNDO, undo != nullptr);
+    menu->Enable(ID_UNDO, typedIn || undo);
     menu->Enable(ID_REDO, redo != nullptr);
     menu->Append(ID_DISCARD, _(L"Alle Änderungen &verwerfen"));
     menu->Enable(ID_DISCARD, DiffersFromOpened());
@@ -111,8 +120,15 @@ wxMenu* MainFrame::MakeListMenu() const
 void MainFrame::ShowListMenu(const wxPoint& where)
 {
     std::unique_ptr<wxMenu> menu(MakeListMenu());
+    // The open menu takes the keys from the sheet's editor, which then stores the text typed in
+    // it, and that ended the redo the menu offered: the text stays as typed, for the command.
+    const bool typed = EditorTyped();
+    if ( typed )
+        m_grid->EditorsValueWasNotModified();
     // Chosen, a command goes where its button's click goes, or where a key for it goes.
     const int chosen = m_list->GetPopupMenuSelectionFromUser(*menu, where);
+    if ( typed && EditorTyped() )
+        m_grid->EditorsValueWasModified();
     for ( wxWindow* button : { m_addButton, m_deleteButton, m_upButton, m_downButton } )
         if ( chosen == button->GetId() )
         {

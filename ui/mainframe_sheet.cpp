@@ -88,11 +88,15 @@ void MainFrame::OnItemSelected(wxListEvent& event)
     // Runs while m_current still names the previous row, so a value still open in the sheet lands
     // in the group it was typed for. A refused value is dropped and the selection goes on. An edit
     // that selects a row has dealt with the editor before.
-    if ( !m_applying )
-        m_grid->CommitChangesFromEditor();
+    const bool refused = !m_applying && !m_grid->CommitChangesFromEditor();
+    const wxString sentence = m_refusalText;
 
     m_current = int(event.GetIndex());
     ShowCurrent();
+    // Dropped, the value is not dropped without a word: the line keeps the refusal's, which the
+    // screen reader has heard already.
+    if ( refused && !sentence.empty() )
+        ShowRefusal(sentence, nullptr);
 }
 
 // The buttons and the sheet follow the current row.
@@ -141,6 +145,8 @@ void MainFrame::OnPropertyChanging(wxPropertyGridEvent& event)
 // A check of the open editor refused its text.
 void MainFrame::OnValueRefused(wxCommandEvent& event)
 {
+    if ( m_refusalInBar )
+        return;
     const wxPGProperty* property = m_grid->GetSelection();
     const auto* editor = dynamic_cast<const wxTextCtrl*>(m_grid->GetEditorControl());
     auto* where = dynamic_cast<wxWindow*>(event.GetEventObject());

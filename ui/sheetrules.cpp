@@ -6,10 +6,13 @@
 
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/propgrid/editors.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/propgrid/property.h>
 #include <wx/textentry.h>
 #include <wx/variant.h>
+
+#include <climits>
 
 const int kValidationFailure = wxPG_VFB_STAY_IN_PROPERTY | wxPG_VFB_BEEP;
 
@@ -23,22 +26,78 @@ void TellRefused(wxWindow* where)
         screenreader::ValueRefused(where);
 }
 
-RangeValidator::RangeValidator(const ValueRange& range)
-    : wxNumericPropertyValidator(Signed), m_range(range)
+bool IsWholeNumber(const wxString& text)
 {
+    const wxString digits = text.StartsWith("-") || text.StartsWith("+") ? text.Mid(1) : text;
+    return !digits.empty() && digits.find_first_not_of("0123456789") == wxString::npos;
+}
+
+// In base 10 always: the toolkit's own reading takes "+010" for the octal 8.
+bool ReadWholeNumber(const wxString& text, long long* number)
+{
+    return IsWholeNumber(text) && text.ToLongLong(number, 10);
+}
+
+bool WholeNumberProperty::StringToValue(wxVariant& variant, const wxString& text, int) const
+{
+    long long number = 0;
+    if ( !ReadWholeNumber(text, &number) )
+    {
+        variant.MakeNull();
+        return true;
+    }
+    // Beyond a long, as the toolkit hands it over: a long long, which no range of ours holds.
+    if ( number < LONG_MIN || number > LONG_MAX )
+    {
+        variant = wxVariant(wxLongLong(number));
+        return true;
+    }
+    // The same number is no change, as the toolkit's own reading has it.
+    const bool same = variant.GetType() == "long" && variant.GetLong() == long(number);
+    variant = long(number);
+    return !same;
 }
 
 bool RangeValidator::Validate(wxWindow*)
 {
-    const wxTextEntry* text = GetTextEntry();
+    const wxTextEntry* text = dynamic_cast<wxTextEntry*>(GetWindow());
     if ( !text )
         return false;
-    // Also what does not fit a long at all, which the property would otherwise drop in silence.
-    long value = 0;
-    if ( text->GetValue().ToLong(&value) && m_range.Holds(value) )
+    long long value = 0;
+    if ( ReadWholeNumber(text->GetValue(), &value) && m_range.Holds(value) )
         return true;
     TellRefused(GetWindow());
     return false;
+}
+
+namespace
+{
+
+template <class Base>
+class KeptText : public Base
+{
+public:
+    void OnFocus(wxPGProperty*, wxWindow* control) const override
+    {
+        if ( auto* text = dynamic_cast<wxTextEntry*>(control) )
+            text->SelectAll();
+    }
+};
+
+} // namespace
+
+// Made once: the toolkit keeps its editors for the program's life.
+const wxPGEditor* KeptTextEditor()
+{
+    static const wxPGEditor* editor = wxPropertyGrid::RegisterEditorClass(new KeptText<wxPGTextCtrlEditor>, "KeptTextCtrl");
+    return editor;
+}
+
+const wxPGEditor* KeptTextAndButtonEditor()
+{
+    static const wxPGEditor* editor =
+        wxPropertyGrid::RegisterEditorClass(new KeptText<wxPGTextCtrlAndButtonEditor>, "KeptTextCtrlAndButton");
+    return editor;
 }
 
 bool NumbersValidator::Validate(wxWindow*)
@@ -74,13 +133,6 @@ Refusal RangeRefusal(const wxVariant& value, const ValueRange& range)
     else if ( value.GetType() != "long" || !range.Holds(value.GetLong()) )
         refusal.why = Refusal::OutOfRange;
     return refusal;
-}
-
-// Digits, after a sign or none.
-bool IsWholeNumber(const wxString& text)
-{
-    const wxString digits = text.StartsWith("-") || text.StartsWith("+") ? text.Mid(1) : text;
-    return !digits.empty() && digits.find_first_not_of("0123456789") == wxString::npos;
 }
 
 const ValueRange* RangeOf(const wxString& property)

@@ -7,21 +7,47 @@
 
 #include <wx/propgrid/props.h>
 
+class wxPGEditor;
 class wxPGProperty;
 class wxVariant;
 
-// Accepts only a whole number within the range. Refuses quietly: the sheet beeps and keeps the
-// editor open, where the toolkit's own validator would show a message box for pasted text.
-class RangeValidator : public wxNumericPropertyValidator
+// A whole number as the sheet reads it: ASCII digits, after a + or - or none, and nothing else (no
+// space, no other digits, no separator), in base 10 whatever its leading zeros.
+bool IsWholeNumber(const wxString& text);
+// Its value; false for other text, and for digits beyond a 64-bit integer, which are a whole
+// number all the same.
+bool ReadWholeNumber(const wxString& text, long long* number);
+
+// The controller and the line count. Text that is no whole number reads as a value of its own (a
+// null one), which the sheet then refuses in words: the toolkit's own reading takes it for no
+// change and closes the editor on the old value without one.
+class WholeNumberProperty : public wxIntProperty
 {
 public:
-    explicit RangeValidator(const ValueRange& range);
-    wxObject* Clone() const override { return new RangeValidator(*this); }
+    using wxIntProperty::wxIntProperty;
+    bool StringToValue(wxVariant& variant, const wxString& text, int argFlags = 0) const override;
+};
+
+// Accepts only a whole number within the range. Lets every character be typed, as the toolkit's
+// own validator does not; refuses quietly when the value is confirmed: the sheet beeps and keeps
+// the editor open, where the toolkit's own would show a message box for pasted text.
+class RangeValidator : public wxValidator
+{
+public:
+    explicit RangeValidator(const ValueRange& range) : m_range(range) {}
+    wxObject* Clone() const override { return new RangeValidator(m_range); }
     bool Validate(wxWindow* parent) override;
+    bool TransferToWindow() override { return true; }
+    bool TransferFromWindow() override { return true; }
 
 private:
     ValueRange m_range;
 };
+
+// The editors of the sheet's text: the toolkit's own put the value back over the text typed
+// whenever the editor got the keys again (after the list's menu, say). Typed text stays as typed.
+const wxPGEditor* KeptTextEditor();
+const wxPGEditor* KeptTextAndButtonEditor();
 
 // Accepts a list of incoming numbers in the sheet's text form (numberstext.h), as typed in the
 // sheet's field. (Its dialog checks each number itself, numbersdialog.h.)

@@ -144,7 +144,8 @@ def main():
     try:
         app = wait_for(lambda: application(process), "the program on the accessibility bus")
         lst = wait_for(lambda: find(app, pyatspi.ROLE_LIST_BOX), "the list")
-        sheet = wait_for(lambda: find(app, pyatspi.ROLE_PANEL, "Settings"), "the sheet")
+        sheet = wait_for(lambda: find(app, pyatspi.ROLE_PANEL, os.environ.get("REVIDEVED_SHEET_NAME", "Settings")),
+                         "the sheet")
         # The window has the focus once the list and its current row say so.
         wait_for(lambda: states(lst)["focused"], "the focus in the list")
         report["buttons"] = [b.name for b in walk(app) if b.getRole() == pyatspi.ROLE_PUSH_BUTTON
@@ -276,6 +277,52 @@ def main():
             wait_for(lambda: not any(n.getRole() == pyatspi.ROLE_LABEL and "not taken" in n.name
                                      for n in walk(app)), "the reason to go with Escape")
 
+        if SCENARIO == "typing":
+            # Each text of REVIDEVED_TYPING typed into Controller and confirmed: what the editor
+            # shows as it is typed and after Enter, the line below the sheet, Controller's value.
+            # Then a refused value dropped by a click on the next group.
+            words = os.environ["REVIDEVED_REFUSED_WORDS"]
+            def reason():
+                return next((n.name.replace("\n", " ") for n in walk(app) if n.getRole() == pyatspi.ROLE_LABEL
+                             and words in n.name), None)
+            def controller():
+                item = next(item for item in children(sheet) if item.name == "Controller")
+                return describe(item).get("value")
+            key("Tab")
+            wait_for(lambda: states(sheet)["focused"], "the focus in the sheet")
+            report["typed"] = []
+            for text in json.loads(os.environ["REVIDEVED_TYPING"]):
+                key("Return")
+                editor = wait_for(lambda: find(sheet, pyatspi.ROLE_TEXT), "the open editor")
+                wait_for(lambda: states(editor)["focused"], "the focus in the editor")
+                key("ctrl+a")
+                subprocess.run(["xdotool", "type", "--delay", "30", "--", text], check=True)
+                try:
+                    wait_for(lambda: describe(editor).get("text") == text, "the text as typed", timeout=5)
+                except Exception:
+                    pass  # what it shows instead is reported
+                shown = describe(editor).get("text")
+                key("Return")
+                wait_for(lambda: reason() or not states(editor)["focused"], "the refusal or the editor closed")
+                found = {"typed": text, "shown": shown, "reason": reason(), "controller": controller(),
+                         "open": states(editor)["focused"], "after": describe(editor).get("text")}
+                report["typed"].append(found)
+                if found["open"]:
+                    key("Escape")
+                    wait_for(lambda: not reason() and not states(editor)["focused"], "the typing cancelled")
+            key("Return")
+            editor = wait_for(lambda: find(sheet, pyatspi.ROLE_TEXT), "the open editor")
+            wait_for(lambda: states(editor)["focused"], "the focus in the editor")
+            key("ctrl+a")
+            subprocess.run(["xdotool", "type", "--delay", "30", "40"], check=True)
+            wait_for(lambda: describe(editor).get("text") == "40", "40 typed")
+            rows = children(lst)
+            x, y, width, height = extents(rows[1])
+            subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1"], check=True)
+            wait_for(lambda: states(rows[1])["selected"], "the second row to be selected")
+            wait_for(lambda: controller() == 2, "the second group in the sheet")
+            report["clicked"] = {"reason": reason(), "controller": controller()}
+
         if SCENARIO == "numbers":
             key("Tab")
             wait_for(lambda: states(sheet)["focused"], "the focus in the sheet")
@@ -350,7 +397,7 @@ def main():
                      "the alert's showing event")
             report["alert"] = describe(alert)
 
-        if SCENARIO in ("edit", "notice", "undo", "kept"):
+        if SCENARIO in ("edit", "notice", "undo", "kept", "typing"):
             window = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(process.pid),
                                      "--name", "Ostrel Fax Provider"], capture_output=True,
                                     text=True).stdout.split()[0]

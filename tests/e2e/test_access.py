@@ -35,7 +35,7 @@ class ScreenReader(XTestCase):
 
     def session(self, scenario, **extra):
         """Runs one scenario on the real program; what it found, as a dict."""
-        env = self.xserver.env(LC_ALL="C", **extra)
+        env = self.xserver.env(**{"LC_ALL": "C", **extra})
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         env.pop("AT_SPI_BUS_ADDRESS", None)
         done = subprocess.run(["dbus-run-session", "--", SYSTEM_PYTHON, SESSION, scenario, PROGRAM,
@@ -52,6 +52,43 @@ class ScreenReader(XTestCase):
                 self.assertEqual(row["role"], "list item")
                 self.assertEqual(row["selected"], i == selected)
                 self.assertEqual(row["focused"], i == selected)
+
+    def test_typed_text_is_kept_as_typed_and_refused_in_words(self):
+        """In Controller, typed and confirmed with Enter: the editor shows the text as typed; a
+        whole number (digits after a + or - or none) is taken, anything else is refused in words
+        below the sheet, beeped, and stays in the editor as typed. A refused value dropped by a
+        click on another group is explained too."""
+        not_a_number = 'The value typed for "Controller" was not taken: it is not a whole number.'
+        outside = 'The value typed for "Controller" was not taken: it is outside the range 1\u201332.'
+        cases = [("2.5", not_a_number, 1), ("abc", not_a_number, 1), ("7x.,-9", not_a_number, 1),
+                 (" 7", not_a_number, 1), ("-", not_a_number, 1), ("7-9", not_a_number, 1),
+                 ("q", not_a_number, 1), ("-5", outside, 1), ("+7", None, 7), ("2.5", not_a_number, 7)]
+        found = self.session("typing", LC_ALL="C", REVIDEVED_REFUSED_WORDS="not taken",
+                             REVIDEVED_TYPING=json.dumps([c[0] for c in cases]))
+        for (typed, reason, controller), seen in zip(cases, found["typed"]):
+            with self.subTest(typed=typed):
+                self.assertEqual(seen["shown"], typed)
+                self.assertEqual(seen["reason"], reason)
+                self.assertEqual(seen["controller"], controller)
+                self.assertEqual(seen["open"], reason is not None)
+                if reason:
+                    self.assertEqual(seen["after"], typed)
+        self.assertEqual(len(found["typed"]), len(cases))
+        self.assertEqual(found["clicked"], {"reason": outside, "controller": 2})
+        self.assertEqual(found["status"], 0)
+        with open(CONFIG, "rb") as f:
+            self.assertEqual(f.read(), file(record(7, 1, False, b"0301234", (b"11", b"12")),
+                                            record(2, 4, True, b"0309999"), record(3, 2, False, b"", (b"77",))))
+
+    def test_a_decimal_comma_is_kept_as_typed_and_refused_in_german(self):
+        found = self.session("typing", LC_ALL="de_DE.UTF-8", LOCPATH=locales(),
+                             REVIDEVED_SHEET_NAME="Einstellungen", REVIDEVED_REFUSED_WORDS="nicht übernommen",
+                             REVIDEVED_TYPING=json.dumps(["2,5"]))
+        self.assertEqual(found["typed"][0]["shown"], "2,5")
+        self.assertEqual(found["typed"][0]["after"], "2,5")
+        self.assertEqual(found["typed"][0]["reason"],
+                         "Der eingegebene Wert für \u201eController\u201c wurde nicht übernommen: er ist keine ganze Zahl.")
+        self.assertEqual(found["typed"][0]["controller"], 1)
 
     def test_start(self):
         found = self.session("start")

@@ -6,7 +6,7 @@ import subprocess
 import unittest
 
 from testkit.conffile import THREE_GROUPS, file, record
-from testkit.harness import BUILD, Editor, XTestCase, locales, wait_for, xdo
+from testkit.harness import BUILD, Editor, Screen, XTestCase, locales, settle, wait_for, xdo
 
 PROGRAM = os.path.join(BUILD, "revideved-e2e")
 CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")  # the folder that this build of the program uses
@@ -157,6 +157,35 @@ class Scenarios(XTestCase):
         editor.key("Return")  # a beep; the editor stays, no message box
         editor.click_row(2)   # refused once more, and the selection goes ahead
         self.assertEqual(self.close_and_read(editor), THREE_GROUPS)
+
+    def test_the_lists_menu_with_text_typed_undoes_and_redoes_as_the_keys_do_there(self):
+        """Typed and not confirmed, a value is the latest change: the menu's Undo puts back the
+        text the editor opened with, as Ctrl+Z there does; its Redo stores nothing and keeps what
+        can be redone, as Ctrl+Y there does."""
+        editor = self.start(THREE_GROUPS)
+        editor.click_value("ctrl")
+        editor.replace_text("7")
+        editor.key("Return")
+        screen = lambda: Screen(editor.env, "root")
+        def step(*keys):
+            before = screen()
+            editor.key(*keys)
+            settle(screen, before, "the effect of %s" % (keys,))
+        step("ctrl+z")                               # Controller 1 again; its change can be redone
+        editor.click_value("ctrl")
+        editor.replace_text("9")                     # typed, not confirmed
+        def menu(*keys):
+            origin = editor.origin()
+            before = screen()
+            # On the first row, the current one: a click there selects nothing new.
+            xdo(editor.env, "mousemove", origin[0] + 40, origin[1] + editor.list_top + 10)
+            xdo(editor.env, "click", "3")
+            settle(screen, before, "the list's menu")
+            step(*keys)
+        menu("r", "Escape")                          # Redo, not offered: the menu closes
+        menu("u")                                    # Undo: the text back to 1
+        menu("r")                                    # Redo: Controller 7 again
+        self.assertEqual(self.close_and_read(editor), file(record(7, 1, False, b"0301234", (b"11", b"12")), G2, G3))
 
     def test_start_without_a_file(self):
         editor = self.start()

@@ -203,25 +203,42 @@ TEST_F(HistoryTest, TheListsMenuNamesWhatWouldBeUndoneOrRedone)
     EXPECT_EQ(Menu()[6], "-Wiederholen\tCtrl+Y");
 }
 
-// A value still being typed when an undo comes from the menu: one the sheet takes is stored and
-// undone as an edit of its own, and can be redone; one it refuses is put back, and the edit before
-// is undone.
-TEST_F(HistoryTest, AValueStillBeingTypedIsSettledBeforeAnUndo)
+// Text still being typed when the menu opens: its Undo puts back the text the editor opened with,
+// as Ctrl+Z in the editor does, and leaves the history whole; its Redo is not offered, as Ctrl+Y
+// there has nothing to redo. Storing the text first ended the redo that the menu still offered.
+TEST_F(HistoryTest, TheMenusUndoAndRedoWithTextTypedDoWhatTheKeysDoThere)
 {
     Open(Bytes(kThreeGroups));
-    Type("outbound", "555");
+    m_grid->ChangePropertyValue("lines", 3L);
+    m_grid->ChangePropertyValue("ctrl", 7L);
+    Choose(ID_UNDO);
+    const struct { const char* what; const char* typed; } cases[] = {
+        { "a value the sheet takes", "9" },
+        { "one it refuses", "40" },
+        { "no number", "abc" },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        Type("ctrl", c.typed);
+        const Rows menu = Menu();
+        EXPECT_EQ(Rows(menu.begin() + 5, menu.end() - 1),
+                  (Rows{ "Rückgängig: Eingabe in „Controller“\tCtrl+Z", "-Wiederholen\tCtrl+Y" }));
+        Choose(ID_REDO); // not offered; chosen all the same, it keeps the text and the history
+        EXPECT_EQ(wxDynamicCast(m_grid->GetEditorControl(), wxTextCtrl)->GetValue(), c.typed);
+        Choose(ID_UNDO);
+        EXPECT_EQ(wxDynamicCast(m_grid->GetEditorControl(), wxTextCtrl)->GetValue(), "1");
+        EXPECT_EQ(Sheet(), "1 | 3 | false | 0301234 | \"11\" \"12\"");
+        EXPECT_EQ(Menu()[6], "Wiederholen: „Controller“ ändern\tCtrl+Y");
+    }
+    Choose(ID_REDO);
+    EXPECT_EQ(Sheet(), "7 | 3 | false | 0301234 | \"11\" \"12\"");
+    Choose(ID_UNDO);
     Choose(ID_UNDO);
     EXPECT_EQ(Sheet(), "1 | 1 | false | 0301234 | \"11\" \"12\"");
     Choose(ID_REDO);
-    EXPECT_EQ(Sheet(), "1 | 1 | false | 555 | \"11\" \"12\"");
-
-    m_grid->ChangePropertyValue("lines", 3L);
-    Type("ctrl", "40");
-    Choose(ID_UNDO);
-    EXPECT_EQ(Sheet(), "1 | 1 | false | 555 | \"11\" \"12\"");
-    EXPECT_EQ(wxDynamicCast(m_grid->GetEditorControl(), wxTextCtrl)->GetValue(), "1");
-    EXPECT_EQ(Menu()[6], "Wiederholen: „Leitungen“ ändern\tCtrl+Y");
-    EXPECT_EQ(Saved(), (Rows{ "1 1 - '555' [ 11 12 ]", kThreeSaved[1], kThreeSaved[2] }));
+    Choose(ID_REDO);
+    EXPECT_EQ(Saved(), (Rows{ "7 3 - '0301234' [ 11 12 ]", kThreeSaved[1], kThreeSaved[2] }));
 }
 
 // In the open editor, Ctrl+Z first puts back the text it opened with and leaves it open; with

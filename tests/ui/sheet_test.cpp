@@ -229,6 +229,24 @@ TEST_F(SheetTest, TheMenuHasAnAccessKeyForEachCommandAndNamesKeysAsTheTooltips)
     }
 }
 
+// The English quotes as straight ones, where the German has „…“: as the window shows them in the
+// menu and in a refusal's sentence. (The catalog as a whole: window_test.cpp.)
+TEST_F(SheetTest, TheEnglishWordsQuoteOneWay)
+{
+    const ShownIn shown("en");
+    Open(Bytes(kThreeGroups));
+    m_grid->ChangePropertyValue("ctrl", 5L);
+    Choose(ID_UNDO);
+    EXPECT_EQ(Menu()[6], "Redo: Change \"Controller\"\tCtrl+Y");
+    m_grid->SelectProperty("ctrl", true);
+    wxYield();
+    Type("ctrl", "x");
+    EXPECT_EQ(Menu()[5], "Undo: typing in \"Controller\"\tCtrl+Z");
+    PressEnter();
+    EXPECT_EQ(Refusal(), "The value typed for \"Controller\" was not taken: it is not a whole number.");
+    CloseWindow(true);
+}
+
 // While the numbers' dialog is open the window's tooltips are gone, so that none shown as it opened
 // stays drawn over it; once it has closed, they are back.
 TEST_F(SheetTest, TheWindowsTooltipsGoWhileTheNumbersDialogIsOpen)

@@ -2,6 +2,7 @@
 
 #include "platform.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <wx/display.h>
@@ -557,6 +558,126 @@ TEST_F(WindowTest, ARefusedValueIsExplainedAtOnceBelowTheSheet)
     EXPECT_EQ(Refusal(), "Der eingegebene Wert für „Abgehende Rufnummer“ wurde nicht übernommen: er ist länger als 255 Zeichen.");
 }
 
+// What counts as a whole number, for Controller and Leitungen: ASCII digits after a + or - or none,
+// nothing else. Confirmed, the rest is refused in words and stays in the editor as typed, the
+// group keeping its value; the sheet never takes part of it.
+TEST_F(WindowTest, TypedTextIsTakenAsAWholeNumberOrRefusedAsTyped)
+{
+    const std::string notANumber = "er ist keine ganze Zahl", outside = "er liegt außerhalb des Bereichs 1–32";
+    const struct { const char* what; wxString typed; std::string reason; const char* stored; } cases[] = {
+        { "a decimal point", "2.5", notANumber, "1" },
+        { "a decimal comma", "2,5", notANumber, "1" },
+        { "letters", "abc", notANumber, "1" },
+        { "one letter", "q", notANumber, "1" },
+        { "digits among other characters", "7x.,-9", notANumber, "1" },
+        { "a dash between digits", "7-9", notANumber, "1" },
+        { "a space before", " 7", notANumber, "1" },
+        { "a space after", "7 ", notANumber, "1" },
+        { "a sign alone", "-", notANumber, "1" },
+        { "a plus alone", "+", notANumber, "1" },
+        { "two signs", "+-7", notANumber, "1" },
+        { "full-width digits", wxString(L"\uFF11\uFF12"), notANumber, "1" },
+        { "Arabic-Indic digits", wxString(L"\u0663"), notANumber, "1" },
+        { "a minus sign that is no hyphen", wxString(L"\u22127"), notANumber, "1" },
+        { "a negative number", "-5", outside, "1" },
+        { "zero", "0", outside, "1" },
+        { "a plus", "+7", "", "7" },
+        { "leading zeros", "007", "", "7" },
+        { "leading zeros after a plus, in base 10", "+010", "", "10" },
+        { "the top of the range", "32", "", "32" },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        Open(Bytes(kThreeGroups));
+        m_grid->SelectProperty("ctrl", true);
+        wxYield();
+        Type("ctrl", c.typed);
+        PressEnter();
+        EXPECT_EQ(Refusal(), c.reason.empty() ? std::string()
+                                              : "Der eingegebene Wert für „Controller“ wurde nicht übernommen: " + c.reason + ".");
+        EXPECT_EQ(m_grid->GetSelection()->GetName().utf8_string(), "ctrl");
+        if ( !c.reason.empty() )
+        {
+            // Still open, with the text as typed.
+            const auto* editor = wxDynamicCast(m_grid->GetEditorControl(), wxTextCtrl);
+            ASSERT_TRUE(editor);
+            EXPECT_EQ(editor->GetValue(), c.typed);
+            EXPECT_TRUE(m_grid->IsEditorsValueModified());
+        }
+        EXPECT_EQ(m_grid->GetPropertyValueAsString("ctrl").utf8_string(), c.stored);
+        LogCapture log; // a forced close says what it dropped
+        EXPECT_TRUE(CloseWindow(true));
+        EXPECT_EQ(Groups(ReadFileBytes(m_dir.file()))[0], std::string(c.stored) + " 1 - '0301234' [ 11 12 ]");
+    }
+}
+
+// A refused value that a click on another group drops is not dropped without a word: the line
+// below the sheet keeps why, after the selection has gone ahead.
+TEST_F(WindowTest, AValueDroppedByChoosingAnotherGroupIsExplained)
+{
+    const struct { const char* typed; const char* reason; } cases[] = {
+        { "40", "er liegt außerhalb des Bereichs 1–32" },
+        { "abc", "er ist keine ganze Zahl" },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.typed);
+        Open(Bytes(kThreeGroups));
+        Type("ctrl", c.typed);
+        Select(1);
+        EXPECT_EQ(SelectedRow(), 1);
+        EXPECT_EQ(Sheet(), "2 | 4 | true | 0309999 | ");
+        const auto* editor = wxDynamicCast(m_grid->GetEditorControl(), wxTextCtrl);
+        EXPECT_EQ(editor ? editor->GetValue() : wxString("(closed)"), "2"); // the new group's, not the text dropped
+        EXPECT_EQ(Refusal(), std::string("Der eingegebene Wert für „Controller“ wurde nicht übernommen: ") + c.reason + ".");
+        Select(2); // nothing open any more: nothing to explain
+        EXPECT_EQ(Refusal(), "");
+        EXPECT_EQ(Saved(), kThreeSaved);
+    }
+}
+
+// A close held up by a refused value says why once, in its bar: the line below the sheet, which
+// said it at Enter, is cleared.
+TEST_F(WindowTest, AClosesRefusalIsSaidOnce)
+{
+    for ( bool enteredFirst : { false, true } )
+    {
+        SCOPED_TRACE(enteredFirst ? "after Enter" : "at the close");
+        Open(Bytes(kThreeGroups));
+        Type("ctrl", "40");
+        if ( enteredFirst )
+            PressEnter();
+        ASSERT_FALSE(CloseWindow());
+        EXPECT_TRUE(Contains(Notice(), "„Controller“ wurde nicht übernommen: er liegt außerhalb")) << Notice();
+        EXPECT_EQ(Refusal(), "");
+        EXPECT_TRUE(CloseWindow());
+    }
+}
+
+// The English catalog quotes in straight quotes only, where the German has „…“: no curly one in
+// any of its translations.
+TEST(Catalog, TheEnglishQuotesStraight)
+{
+    const std::string catalog = ReadFileBytes(REVIDEVED_SOURCE_DIR "/po/en.po");
+    bool inMsgstr = false;
+    size_t start = 0;
+    for ( size_t line = 1; start < catalog.size(); ++line )
+    {
+        const size_t end = std::min(catalog.find('\n', start), catalog.size());
+        const std::string text = catalog.substr(start, end - start);
+        start = end + 1;
+        if ( text.rfind("msgstr", 0) == 0 )
+            inMsgstr = true;
+        else if ( text.empty() || text[0] != '"' )
+            inMsgstr = false;
+        for ( const char* curly : { "\u201C", "\u201D", "\u2018", "\u2019", "\u201E" } )
+        {
+            EXPECT_FALSE(inMsgstr && text.find(curly) != std::string::npos) << "po/en.po:" << line << ": " << text;
+        }
+    }
+}
+
 // The reason goes once it no longer holds: a valid value confirmed, the typing cancelled, another
 // setting or another group chosen. (Typed text that is refused keeps the sheet on its setting; one
 // set from outside does not.)
@@ -568,7 +689,12 @@ TEST_F(WindowTest, TheReasonGoesWhenItNoLongerHolds)
         { "a valid value confirmed", typed, [](WindowTest& t) { t.Type("ctrl", "7"); t.PressEnter(); } },
         { "Escape", typed, [](WindowTest& t) { t.Key(WXK_ESCAPE); } },
         { "another setting", fromOutside, [](WindowTest& t) { t.Key(WXK_DOWN); } },
-        { "another group", typed, [](WindowTest& t) { t.Select(2); } },
+        // The group chosen while the value is open drops it and says so; the next one clears that.
+        { "another group, after the one that dropped the value", typed, [](WindowTest& t) {
+             t.Select(2);
+             EXPECT_NE(t.Refusal(), "");
+             t.Select(1);
+         } },
         { "Ctrl+Z in the editor", typed, [](WindowTest& t) { t.Key('Z', wxMOD_CONTROL); } },
     };
     for ( const auto& c : cases )

@@ -86,6 +86,19 @@ class Keyboard(wine.WineTestCase):
                                                      conffile.record(1, 1, False, b""),
                                                      conffile.record(2, 4, True, b"0309999")))
 
+    def test_typed_text_shows_as_typed_and_is_taken_whole_or_refused(self):
+        # The toolkit's validator dropped every character but digits and "-" as they were typed:
+        # "2,5" became 25 and "7x.,-9" 7-9; text that is no number closed the editor on the old value.
+        self.editor.click_and_key("Tab", x=40, y=150)            # into the sheet: Controller
+        self.press(("Return", "ctrl+a", "type:+7"), ("Return", "Down"), "Up")   # taken: 7
+        for typed in ("2,5", "7x.,-9", "abc"):
+            self.press(("Return", "ctrl+a", "type:" + typed))
+            self.press("Return")                                 # refused: the reason below the sheet
+            self.press("Escape")                                 # the typing cancelled, and the reason
+        self.assertEqual(self.saved(), conffile.file(conffile.record(7, 1, False, b"0301234", (b"11", b"12")),
+                                                     conffile.record(2, 4, True, b"0309999"),
+                                                     conffile.record(3, 2, False, b"", (b"77",))))
+
     def test_escape_in_the_numbers_dialog_changes_no_number_and_adds_none(self):
         # The toolkit's own dialog emptied the number here, and added an empty one for Insert.
         self.editor.click_and_key("Tab", x=40, y=150)

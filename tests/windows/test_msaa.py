@@ -414,5 +414,28 @@ class Msaa(wine.WineTestCase):
             self.assertEqual(f.read(), GROUPS)
 
 
+    def test_a_refused_value_that_a_click_on_another_group_drops_is_explained(self):
+        """The click lets the selection go ahead and drops the 40, and the line below the sheet
+        says that it was not taken and why, where it said nothing."""
+        lang = "de_DE.UTF-8"
+        said = ("Der eingegebene Wert für \u201eController\u201c wurde nicht übernommen: "
+                "er liegt außerhalb des Bereichs 1\u201332.")
+        def reason():
+            return [o["text"].replace("\n", " ") for o in self.ask(lang=lang) if o["class"] == "Static"
+                    and "übernommen" in o["text"]]
+        with self.running(lang) as editor:
+            wine.xdo(editor.env, "mousemove", "--window", editor.window, "40", "200")
+            wine.xdo(editor.env, "click", "1")
+            editor.key("Tab", "Return", "ctrl+a", "4", "0")
+            # Wine's list view tells no row's place: the second row lies 1.5 rows' height below the
+            # list's top, for any height from 17 to 24 pixels.
+            left, top = next(o for o in self.ask(lang=lang) if o["class"] == "SysListView32")["rect"][:2]
+            wine.xdo(editor.env, "mousemove", str(left + 40), str(top + 31))
+            wine.xdo(editor.env, "click", "1")
+            wait_for(lambda: self.moved(VALUES[lang][0][0], lang), 15, "the second group in the sheet")
+            self.assertEqual(reason(), [said])
+        with open(CONF, "rb") as f:
+            self.assertEqual(f.read(), GROUPS)
+
 if __name__ == "__main__":
     unittest.main()
