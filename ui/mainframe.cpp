@@ -9,6 +9,7 @@
 #include "ids.h"
 #include "keys.h"
 #include "numbersproperty.h"
+#include "port.h"
 #include "sheetcells.h"
 #include "sheetrules.h"
 
@@ -221,6 +222,7 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
 
     // Where the keyboard starts: the list, whose current row shows where it is.
     m_list->SetFocus();
+    port::PrepareFirstShow(this);
     Show();
 }
 
