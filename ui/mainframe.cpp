@@ -149,6 +149,10 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
         SettingChosen();
     });
     Bind(EVT_VALUE_REFUSED, &MainFrame::OnValueRefused, this);
+    m_grid->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { KeepEditorOnItsRow(); });
+    });
     m_grid->Bind(wxEVT_CHAR, [this](wxKeyEvent& event) {
         if ( !TypeIntoSheet(event) )
             event.Skip();
@@ -244,6 +248,29 @@ void MainFrame::FitSheetToLabels()
     for ( auto it = m_grid->GetIterator(wxPG_ITERATE_ALL); !it.AtEnd(); ++it )
         labels = std::max(labels, m_grid->GetTextExtent((*it)->GetLabel()).x);
     m_grid->SetMinSize(wxSize(2 * (labels + FromDIP(24)), 7 * m_grid->GetRowHeight()));
+}
+
+// Grown, the sheet scrolls back to its top without moving its editor's controls: the editor stood
+// on the setting above its own, and what was typed in it went into the setting it belongs to.
+void MainFrame::KeepEditorOnItsRow()
+{
+    const wxPGProperty* selected = m_grid->GetSelection();
+    if ( !selected )
+        return;
+    const int height = m_grid->GetRowHeight();
+    const int top = m_grid->CalcScrolledPosition(m_grid->GetPropertyRect(selected, selected).GetTopLeft()).y;
+    for ( wxWindow* control : { m_grid->GetEditorControl(), m_grid->GetEditorControlSecondary() } )
+    {
+        if ( !control || height <= 0 )
+            continue;
+        // Moved by whole rows, so that it stays where in its row the sheet put it: a little above
+        // the row's top, or below it.
+        const wxPoint at = control->GetPosition();
+        const int off = at.y - top + height / 2;
+        const int rows = off >= 0 ? off / height : -((height - 1 - off) / height);
+        if ( rows != 0 )
+            control->Move(at.x, at.y - rows * height);
+    }
 }
 
 // Moved to a screen of another scale, the window's fonts and pictures are drawn anew at its size:

@@ -108,6 +108,7 @@ private:
     void ShowEmptyList();
     void FitListToLabels(const wxString& longest);
     void FitSheetToLabels();
+    void KeepEditorOnItsRow();
     void OnDpiChanged(wxDPIChangedEvent& event);
     void GrowToFit();
     void FitMinSize();
