@@ -105,6 +105,7 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
                                wxDefaultValidator, "listCtrl");
     m_list->SetMinSize(FromDIP(kListMinSize));
     m_list->Bind(wxEVT_CONTEXT_MENU, &MainFrame::OnListContextMenu, this);
+    m_list->Bind(wxEVT_CHAR, &MainFrame::OnListChar, this);
     leftColumn->Add(m_list, 1, wxEXPAND, 0);
 
     auto* mainRow = new wxBoxSizer(wxHORIZONTAL);
