@@ -14,6 +14,7 @@
 #include "sheetrules.h"
 
 #include <wx/bmpbuttn.h>
+#include <wx/combo.h>
 #include <wx/display.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -76,6 +77,13 @@ wxBitmapButton* AddButton(wxWindow* parent, wxSizer* row, wxWindowID id, ButtonI
     screenreader::NameButton(button, name);
     row->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT, parent->FromDIP(4));
     return button;
+}
+
+// Where the setting's row is in the sheet's window, as it is scrolled now.
+wxRect ShownRow(const wxPropertyGrid* grid, const wxPGProperty* property)
+{
+    const wxRect row = grid->GetPropertyRect(property, property);
+    return wxRect(grid->CalcScrolledPosition(row.GetTopLeft()), row.GetSize());
 }
 
 } // namespace
@@ -150,6 +158,27 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
         SettingChosen();
     });
     Bind(EVT_VALUE_REFUSED, &MainFrame::OnValueRefused, this);
+    // The choice's arrow only while the focus is in the sheet (`CloseChoiceOutsideSheet`): back in
+    // it, the editor is there again before the keys that follow.
+    m_grid->Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        event.Skip();
+        CloseChoiceOutsideSheet();
+    });
+    m_grid->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        wxPGProperty* selected = m_grid->GetSelection();
+        if ( selected && selected->GetName() == "clip" && !m_grid->GetEditorControl() )
+            m_grid->DoSelectProperty(selected, wxPG_SEL_FORCE | wxPG_SEL_DONT_SEND_EVENT);
+    });
+    // A click on CLIP's row opens its editor as on a setting not yet selected: the sheet takes a
+    // click on the selected one for its editor's.
+    m_grid->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+        event.Skip();
+        wxPGProperty* selected = m_grid->GetSelection();
+        if ( selected && selected->GetName() == "clip" && !m_grid->GetEditorControl() &&
+             ShownRow(m_grid, selected).Contains(event.GetPosition()) )
+            m_grid->DoSelectProperty(selected, wxPG_SEL_FORCE | wxPG_SEL_FOCUS | wxPG_SEL_DONT_SEND_EVENT);
+    });
     m_grid->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
         CallAfter([this] { KeepEditorOnItsRow(); });
@@ -259,7 +288,7 @@ void MainFrame::KeepEditorOnItsRow()
     if ( !selected )
         return;
     const int height = m_grid->GetRowHeight();
-    const int top = m_grid->CalcScrolledPosition(m_grid->GetPropertyRect(selected, selected).GetTopLeft()).y;
+    const int top = ShownRow(m_grid, selected).y;
     for ( wxWindow* control : { m_grid->GetEditorControl(), m_grid->GetEditorControlSecondary() } )
     {
         if ( !control || height <= 0 )
@@ -272,6 +301,28 @@ void MainFrame::KeepEditorOnItsRow()
         if ( rows != 0 )
             control->Move(at.x, at.y - rows * height);
     }
+}
+
+// The sheet keeps the selected setting's editor when the focus goes elsewhere. A text then looks
+// like its cell, but CLIP kept its choice's arrow, as if it were still being edited: its editor goes
+// with the focus, and the sheet draws the value in its cell.
+void MainFrame::CloseChoiceOutsideSheet()
+{
+    auto* choice = dynamic_cast<wxComboCtrl*>(m_grid->GetEditorControl());
+    const wxPGProperty* selected = m_grid->GetSelection();
+    if ( !choice || choice->IsPopupShown() || !selected || selected->GetName() != "clip" )
+        return;
+    wxWindow* focus = FindFocus();
+    if ( focus && (focus == m_grid || m_grid->IsDescendant(focus)) )
+        return;
+    // The sheet's own way to let go of its editors, which it keeps to itself.
+    struct Sheet : wxPropertyGrid
+    {
+        static void CloseEditors(wxPropertyGrid* grid) { (grid->*(&Sheet::FreeEditors))(); }
+    };
+    Sheet::CloseEditors(m_grid);
+    // Not RefreshProperty: for the selected setting, that makes its editor anew.
+    m_grid->RefreshRect(ShownRow(m_grid, selected));
 }
 
 // Moved to a screen of another scale, the window's fonts and pictures are drawn anew at its size:

@@ -111,6 +111,7 @@ private:
     void FitListToLabels(const wxString& longest);
     void FitSheetToLabels();
     void KeepEditorOnItsRow();
+    void CloseChoiceOutsideSheet();
     void OnDpiChanged(wxDPIChangedEvent& event);
     void GrowToFit();
     void FitMinSize();
