@@ -295,5 +295,37 @@ class NumbersDialogPlaceOn1024(NumbersDialogPlace):
         return 1024 - 8 <= dialog[0] + dialog[2] <= 1024
 
 
+@unittest.skipUnless(os.environ.get("REVIDEVED_WM"), "keyboard focus needs a window manager")
+class TypingInTheList(Driven):
+    """Sixteen groups of a line each, "Ostrel Fax 0" to "Ostrel Fax 15": what is typed in the list
+    finds a group and never edits one; only Enter goes into the sheet. A text is typed in one go, as
+    a person types it: a pause starts a new search."""
+
+    GROUPS = [record(1 + n, 1) for n in range(16)]
+
+    def setUp(self):
+        shutil.rmtree(CONFIG_DIR, True)
+        os.makedirs(CONFIG_DIR)
+
+    def test_typing_in_the_list_finds_a_group_and_edits_none(self):
+        twelve_on_7 = list(self.GROUPS)
+        twelve_on_7[12] = record(7, 1)
+        cases = [
+            ("a person looking for group 12", ["type:Fax 12", "Return"], self.GROUPS),
+            ("Space on its own, then a digit", [("space", "type:5"), "Return"], self.GROUPS),
+            # Space alone shows nothing: what follows shows that it was taken.
+            ("a word that no label has", [("type:Gruppe 3", "Return")], self.GROUPS),
+            ("the group found is the one edited", ["type:Fax 12", "Return", "Return", ("ctrl+a", "type:7"),
+                                                   "Return"], twelve_on_7),
+        ]
+        for name, steps, expected in cases:
+            with self.subTest(name):
+                with open(CONFIG, "wb") as f:
+                    f.write(file(*self.GROUPS))
+                self.editor = Editor(self.xserver, PROGRAM, locate=False, **self.language)
+                self.addCleanup(self.editor.kill)
+                self.press(*steps)
+                self.assertEqual(self.saved(), file(*expected))
+
 if __name__ == "__main__":
     unittest.main()
