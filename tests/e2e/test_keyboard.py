@@ -238,8 +238,9 @@ def geometry(env, window):
 @unittest.skipUnless(os.environ.get("REVIDEVED_WM"), "keyboard focus needs a window manager")
 class NumbersDialogPlace(Driven):
     """Where the numbers' dialog opens, on a screen of 1280 pixels: beside the window, right of it
-    or, where openbox put the window at the screen's right edge, left of it. In German, as the
-    README's screenshot shows it."""
+    or, with the window at the screen's right edge, left of it. Openbox opens the window centred,
+    which leaves neither side room for the dialog: the window is moved to the right edge first, as a
+    user moves it. In German, as the README's screenshot shows it."""
 
     language = {"LANG": "de_DE.UTF-8"}
     dialog_title = "Eingehende Rufnummern"
@@ -247,6 +248,16 @@ class NumbersDialogPlace(Driven):
     def setUp(self):
         self.language = dict(self.language, LOCPATH=locales())
         super().setUp()
+        env, window = self.editor.env, self.editor.window
+        screen_width = int(self.screen_size.split("x")[0])
+        extents = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], env=env, capture_output=True,
+                                 text=True, check=True).stdout
+        left, right = (int(n) for n in extents.split("=")[1].split(",")[:2])
+        x, y, width, height = geometry(env, window)
+        subprocess.run(["xdotool", "windowmove", window, str(screen_width - width - left - right), "y"], env=env,
+                       check=True)
+        wait_for(lambda: geometry(env, window)[0] + width + right == screen_width, 10,
+                 "the window at the screen's right edge")
 
     def test_the_numbers_dialog_opens_beside_the_window_off_the_list(self):
         self.editor.find_sheet()
