@@ -324,10 +324,11 @@ class TypingInTheList(Driven):
         cases = [
             ("a person looking for group 12", ["type:Fax 12", "Return"], self.GROUPS),
             ("Space on its own, then a digit", [("space", "type:5"), "Return"], self.GROUPS),
-            # Space alone shows nothing: what follows shows that it was taken.
+            # Neither Space nor a search that finds nothing shows anything: Enter shows that they
+            # were taken.
             ("a word that no label has", [("type:Gruppe 3", "Return")], self.GROUPS),
-            ("the group found is the one edited", ["type:Fax 12", "Return", "Return", ("ctrl+a", "type:7"),
-                                                   "Return"], twelve_on_7),
+            ("the group found, case aside, is the one edited",
+             ["type:fax 12", "Return", "Return", ("ctrl+a", "type:7"), "Return"], twelve_on_7),
         ]
         for name, steps, expected in cases:
             with self.subTest(name):
