@@ -312,8 +312,12 @@ void MainFrame::CloseChoiceOutsideSheet()
     const wxPGProperty* selected = m_grid->GetSelection();
     if ( !choice || choice->IsPopupShown() || !selected || selected->GetName() != "clip" )
         return;
+    // With no focus at all, another program's window is active: the choice stays as it was left.
     wxWindow* focus = FindFocus();
-    if ( focus && (focus == m_grid || m_grid->IsDescendant(focus)) )
+    if ( !focus || focus == m_grid || m_grid->IsDescendant(focus) )
+        return;
+    // A choice picked and not yet confirmed is taken, as Tab out of the sheet takes it.
+    if ( !m_grid->CommitChangesFromEditor() )
         return;
     // The sheet's own way to let go of its editors, which it keeps to itself.
     struct Sheet : wxPropertyGrid
