@@ -281,7 +281,7 @@ void MainFrame::FitSheetToLabels()
 }
 
 // Grown, the sheet scrolls back to its top without moving its editor's controls: the editor stood
-// on the setting above its own, and what was typed in it went into the setting it belongs to.
+// on the setting above its own, and what was typed there, meant for that one, replaced its own.
 void MainFrame::KeepEditorOnItsRow()
 {
     const wxPGProperty* selected = m_grid->GetSelection();

@@ -137,6 +137,21 @@ class Keyboard(wine.WineTestCase):
                                                      conffile.record(2, 4, True, b"0309999"),
                                                      conffile.record(3, 2, False, b"", (b"77",))))
 
+    def test_typing_in_the_list_finds_a_group_and_enter_goes_to_it(self):
+        """Sixteen groups of a line each: "fax 12", typed in the list, finds "Ostrel Fax 12", and only
+        Enter goes into the sheet, where its controller is edited."""
+        self.editor.kill()
+        groups = [conffile.record(1 + n, 1) for n in range(16)]
+        with open(CONF, "wb") as f:
+            f.write(conffile.file(*groups))
+        self.editor = WineProgram(self.xserver, PROGRAM, LANG="de_DE.UTF-8", LOCPATH=self.locpath)
+        self.addCleanup(self.editor.kill)
+        self.editor.click_and_key("Home", x=40, y=150)           # a row clicked, then the first again
+        self.press("type:fax 12", "Return")                      # found; Enter: its Controller
+        self.press(("Return", "ctrl+a", "type:7"), ("Return", "Down"))
+        groups[12] = conffile.record(7, 1)
+        self.assertEqual(self.saved(), conffile.file(*groups))
+
 
 if __name__ == "__main__":
     unittest.main()
