@@ -114,6 +114,13 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
     m_list->SetMinSize(FromDIP(kListMinSize));
     m_list->Bind(wxEVT_CONTEXT_MENU, &MainFrame::OnListContextMenu, this);
     m_list->Bind(wxEVT_CHAR, &MainFrame::OnListChar, this);
+    // Space as it goes down: Windows' list takes it for Enter before any character comes.
+    m_list->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        if ( event.GetKeyCode() == WXK_SPACE && event.GetModifiers() == wxMOD_NONE )
+            TypeInList(' ');
+        else
+            event.Skip();
+    });
     leftColumn->Add(m_list, 1, wxEXPAND, 0);
 
     auto* mainRow = new wxBoxSizer(wxHORIZONTAL);

@@ -61,6 +61,7 @@ private:
     void OnItemDeselected(wxListEvent& event);
     void OnListKeyDown(wxListEvent& event);
     void OnListChar(wxKeyEvent& event);
+    void TypeInList(wxUniChar c);
     long FindGroup(const wxString& typed, long from) const;
     void OnListActivated(wxListEvent& event);
     void OnListContextMenu(wxContextMenuEvent& event);

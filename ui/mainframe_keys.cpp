@@ -225,17 +225,20 @@ void MainFrame::OnListKeyDown(wxListEvent& event)
 // Typing in the list finds a group, as a person looking for "Fax 12" types it: the first row from
 // the current one on whose label has a word that starts with what was typed, without regard to
 // case. Space is part of such a search; on its own it selects the current row, as in the system's
-// lists. Neither goes into the sheet, which only Enter and the mouse do: the toolkit's Space went
-// there, and the rest of "Fax 12" was typed into the controller.
+// lists. Neither goes into the sheet, which only Enter and the mouse do: both toolkits took Space
+// for Enter, and the rest of "Fax 12" was typed into the controller.
 void MainFrame::OnListChar(wxKeyEvent& event)
 {
     const wxUniChar c = event.GetUnicodeKey();
     const int modifiers = event.GetModifiers() & ~wxMOD_SHIFT;
     if ( modifiers != wxMOD_NONE || c == WXK_NONE || c < 0x20 || c == 0x7F )
-    {
         event.Skip();
-        return;
-    }
+    else if ( c != ' ' ) // taken as it went down
+        TypeInList(c);
+}
+
+void MainFrame::TypeInList(wxUniChar c)
+{
     // A pause ends a search: the next character starts a new one.
     const int64_t now = wxGetLocalTimeMillis().GetValue();
     if ( now - m_typedInListAt > 1000 )
