@@ -9,10 +9,12 @@
 #include "ids.h"
 #include "keys.h"
 #include "numbersproperty.h"
+#include "port.h"
 #include "sheetcells.h"
 #include "sheetrules.h"
 
 #include <wx/bmpbuttn.h>
+#include <wx/combo.h>
 #include <wx/display.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -77,6 +79,13 @@ wxBitmapButton* AddButton(wxWindow* parent, wxSizer* row, wxWindowID id, ButtonI
     return button;
 }
 
+// Where the setting's row is in the sheet's window, as it is scrolled now.
+wxRect ShownRow(const wxPropertyGrid* grid, const wxPGProperty* property)
+{
+    const wxRect row = grid->GetPropertyRect(property, property);
+    return wxRect(grid->CalcScrolledPosition(row.GetTopLeft()), row.GetSize());
+}
+
 } // namespace
 
 MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
@@ -104,6 +113,14 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
                                wxDefaultValidator, "listCtrl");
     m_list->SetMinSize(FromDIP(kListMinSize));
     m_list->Bind(wxEVT_CONTEXT_MENU, &MainFrame::OnListContextMenu, this);
+    m_list->Bind(wxEVT_CHAR, &MainFrame::OnListChar, this);
+    // Space as it goes down: Windows' list takes it for Enter before any character comes.
+    m_list->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        if ( event.GetKeyCode() == WXK_SPACE && event.GetModifiers() == wxMOD_NONE )
+            TypeInList(' ');
+        else
+            event.Skip();
+    });
     leftColumn->Add(m_list, 1, wxEXPAND, 0);
 
     auto* mainRow = new wxBoxSizer(wxHORIZONTAL);
@@ -151,6 +168,31 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
         SettingChosen();
     });
     Bind(EVT_VALUE_REFUSED, &MainFrame::OnValueRefused, this);
+    // The choice's arrow only while the focus is in the sheet (`CloseChoiceOutsideSheet`): back in
+    // it, the editor is there again before the keys that follow.
+    m_grid->Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        event.Skip();
+        CloseChoiceOutsideSheet();
+    });
+    m_grid->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        wxPGProperty* selected = m_grid->GetSelection();
+        if ( selected && selected->GetName() == "clip" && !m_grid->GetEditorControl() )
+            m_grid->DoSelectProperty(selected, wxPG_SEL_FORCE | wxPG_SEL_DONT_SEND_EVENT);
+    });
+    // A click on CLIP's row opens its editor as on a setting not yet selected: the sheet takes a
+    // click on the selected one for its editor's.
+    m_grid->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+        event.Skip();
+        wxPGProperty* selected = m_grid->GetSelection();
+        if ( selected && selected->GetName() == "clip" && !m_grid->GetEditorControl() &&
+             ShownRow(m_grid, selected).Contains(event.GetPosition()) )
+            m_grid->DoSelectProperty(selected, wxPG_SEL_FORCE | wxPG_SEL_FOCUS | wxPG_SEL_DONT_SEND_EVENT);
+    });
+    m_grid->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { KeepEditorOnItsRow(); });
+    });
     m_grid->Bind(wxEVT_CHAR, [this](wxKeyEvent& event) {
         if ( !TypeIntoSheet(event) )
             event.Skip();
@@ -225,6 +267,7 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
 
     // Where the keyboard starts: the list, whose current row shows where it is.
     m_list->SetFocus();
+    port::PrepareFirstShow(this);
     Show();
 
     // Shown as if whole, a damaged file's groups would hide that the rest of it is not there.
@@ -250,6 +293,55 @@ void MainFrame::FitSheetToLabels()
     for ( auto it = m_grid->GetIterator(wxPG_ITERATE_ALL); !it.AtEnd(); ++it )
         labels = std::max(labels, m_grid->GetTextExtent((*it)->GetLabel()).x);
     m_grid->SetMinSize(wxSize(2 * (labels + FromDIP(24)), 7 * m_grid->GetRowHeight()));
+}
+
+// Grown, the sheet scrolls back to its top without moving its editor's controls: the editor stood
+// on the setting above its own, and what was typed there, meant for that one, replaced its own.
+void MainFrame::KeepEditorOnItsRow()
+{
+    const wxPGProperty* selected = m_grid->GetSelection();
+    if ( !selected )
+        return;
+    const int height = m_grid->GetRowHeight();
+    const int top = ShownRow(m_grid, selected).y;
+    for ( wxWindow* control : { m_grid->GetEditorControl(), m_grid->GetEditorControlSecondary() } )
+    {
+        if ( !control || height <= 0 )
+            continue;
+        // Moved by whole rows, so that it stays where in its row the sheet put it: a little above
+        // the row's top, or below it.
+        const wxPoint at = control->GetPosition();
+        const int off = at.y - top + height / 2;
+        const int rows = off >= 0 ? off / height : -((height - 1 - off) / height);
+        if ( rows != 0 )
+            control->Move(at.x, at.y - rows * height);
+    }
+}
+
+// The sheet keeps the selected setting's editor when the focus goes elsewhere. A text then looks
+// like its cell, but CLIP kept its choice's arrow, as if it were still being edited: its editor goes
+// with the focus, and the sheet draws the value in its cell.
+void MainFrame::CloseChoiceOutsideSheet()
+{
+    auto* choice = dynamic_cast<wxComboCtrl*>(m_grid->GetEditorControl());
+    const wxPGProperty* selected = m_grid->GetSelection();
+    if ( !choice || choice->IsPopupShown() || !selected || selected->GetName() != "clip" )
+        return;
+    // With no focus at all, another program's window is active: the choice stays as it was left.
+    wxWindow* focus = FindFocus();
+    if ( !focus || focus == m_grid || m_grid->IsDescendant(focus) )
+        return;
+    // A choice picked and not yet confirmed is taken, as Tab out of the sheet takes it.
+    if ( !m_grid->CommitChangesFromEditor() )
+        return;
+    // The sheet's own way to let go of its editors, which it keeps to itself.
+    struct Sheet : wxPropertyGrid
+    {
+        static void CloseEditors(wxPropertyGrid* grid) { (grid->*(&Sheet::FreeEditors))(); }
+    };
+    Sheet::CloseEditors(m_grid);
+    // Not RefreshProperty: for the selected setting, that makes its editor anew.
+    m_grid->RefreshRect(ShownRow(m_grid, selected));
 }
 
 // Moved to a screen of another scale, the window's fonts and pictures are drawn anew at its size:

@@ -60,6 +60,9 @@ private:
     void OnItemSelected(wxListEvent& event);
     void OnItemDeselected(wxListEvent& event);
     void OnListKeyDown(wxListEvent& event);
+    void OnListChar(wxKeyEvent& event);
+    void TypeInList(wxUniChar c);
+    long FindGroup(const wxString& typed, long from) const;
     void OnListActivated(wxListEvent& event);
     void OnListContextMenu(wxContextMenuEvent& event);
     void ShowListMenu(const wxPoint& where);
@@ -108,6 +111,8 @@ private:
     void ShowEmptyList();
     void FitListToLabels(const wxString& longest);
     void FitSheetToLabels();
+    void KeepEditorOnItsRow();
+    void CloseChoiceOutsideSheet();
     void OnDpiChanged(wxDPIChangedEvent& event);
     void GrowToFit();
     void FitMinSize();
@@ -141,6 +146,9 @@ private:
     int m_current = -1;
     // The setting the sheet had selected last, which the keyboard comes back to.
     wxString m_lastSetting;
+    // What has been typed in the list to find a group, and when its last character came.
+    wxString m_typedInList;
+    int64_t m_typedInListAt = 0;
 
     // What the file held when the window read it, which Discard goes back to; and from the first
     // save on, what the file holds as far as the window knows, which its next save must find.

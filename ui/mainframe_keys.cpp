@@ -10,6 +10,7 @@
 #include <wx/intl.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/textctrl.h>
+#include <wx/time.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -239,6 +240,62 @@ void MainFrame::OnListKeyDown(wxListEvent& event)
         default:
             event.Skip();
     }
+}
+
+// Typing in the list finds a group, as a person looking for "Fax 12" types it: the first row from
+// the current one on whose label has a word that starts with what was typed, without regard to
+// case. Space is part of such a search; on its own it selects the current row, as in the system's
+// lists. Neither goes into the sheet, which only Enter and the mouse do: both toolkits took Space
+// for Enter, and the rest of "Fax 12" was typed into the controller.
+void MainFrame::OnListChar(wxKeyEvent& event)
+{
+    const wxUniChar c = event.GetUnicodeKey();
+    const int modifiers = event.GetModifiers() & ~wxMOD_SHIFT;
+    if ( modifiers != wxMOD_NONE || c == WXK_NONE || c < 0x20 || c == 0x7F )
+        event.Skip();
+    else if ( c != ' ' ) // taken as it went down
+        TypeInList(c);
+}
+
+void MainFrame::TypeInList(wxUniChar c)
+{
+    // A pause ends a search: the next character starts a new one.
+    const int64_t now = wxGetLocalTimeMillis().GetValue();
+    if ( now - m_typedInListAt > 1000 )
+        m_typedInList.clear();
+    m_typedInListAt = now;
+    if ( c == ' ' && m_typedInList.empty() )
+    {
+        if ( m_current >= 0 && m_current < m_list->GetItemCount() )
+            SelectRow(m_current);
+        return;
+    }
+    const bool wasFound = m_typedInList.empty() || FindGroup(m_typedInList, std::max(m_current, 0)) >= 0;
+    m_typedInList += c;
+    const long row = FindGroup(m_typedInList, std::max(m_current, 0));
+    if ( row < 0 )
+    {
+        if ( wasFound )
+            wxBell(); // once for a search that found nothing, not for every character after
+        return;
+    }
+    if ( row != m_current )
+        SelectRow(row);
+}
+
+long MainFrame::FindGroup(const wxString& typed, long from) const
+{
+    const long count = m_list->GetItemCount();
+    const wxString wanted = typed.Lower();
+    for ( long step = 0; step < count; ++step )
+    {
+        const long row = (from + step) % count;
+        const wxString label = m_list->GetItemText(row).Lower();
+        for ( size_t at = label.find(wanted); at != wxString::npos; at = label.find(wanted, at + 1) )
+            if ( at == 0 || label[at - 1] == ' ' )
+                return row;
+    }
+    return -1;
 }
 
 // A double click on a row, or Enter on it, goes on to edit it: its first setting.

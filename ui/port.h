@@ -9,6 +9,7 @@ class NoticeBar;
 class wxBitmapBundle;
 class wxListBox;
 class wxString;
+class wxTopLevelWindow;
 
 namespace port
 {
@@ -36,6 +37,10 @@ int NoticeTextRoom(NoticeBar* bar);
 
 // The width of a line of the bar's text, as the bar draws it.
 int NoticeTextWidth(NoticeBar* bar, const wxString& line);
+
+// Called right before the window is first shown, at the size it starts with: the window manager
+// gets it at that size, and places it whole on the screen as it places other programs' windows.
+void PrepareFirstShow(wxTopLevelWindow* window);
 
 } // namespace port
 

@@ -257,8 +257,9 @@ def geometry(env, window):
 @unittest.skipUnless(os.environ.get("REVIDEVED_WM"), "keyboard focus needs a window manager")
 class NumbersDialogPlace(Driven):
     """Where the numbers' dialog opens, on a screen of 1280 pixels: beside the window, right of it
-    or, where openbox put the window at the screen's right edge, left of it. In German, as the
-    README's screenshot shows it."""
+    or, with the window at the screen's right edge, left of it. Openbox opens the window centred,
+    which leaves neither side room for the dialog: the window is moved to the right edge first, as a
+    user moves it. In German, as the README's screenshot shows it."""
 
     language = {"LANG": "de_DE.UTF-8"}
     dialog_title = "Eingehende Rufnummern"
@@ -266,6 +267,16 @@ class NumbersDialogPlace(Driven):
     def setUp(self):
         self.language = dict(self.language, LOCPATH=locales())
         super().setUp()
+        env, window = self.editor.env, self.editor.window
+        screen_width = int(self.screen_size.split("x")[0])
+        extents = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], env=env, capture_output=True,
+                                 text=True, check=True).stdout
+        left, right = (int(n) for n in extents.split("=")[1].split(",")[:2])
+        x, y, width, height = geometry(env, window)
+        subprocess.run(["xdotool", "windowmove", window, str(screen_width - width - left - right), "y"], env=env,
+                       check=True)
+        wait_for(lambda: geometry(env, window)[0] + width + right == screen_width, 10,
+                 "the window at the screen's right edge")
 
     def test_the_numbers_dialog_opens_beside_the_window_off_the_list(self):
         self.editor.find_sheet()
@@ -313,6 +324,39 @@ class NumbersDialogPlaceOn1024(NumbersDialogPlace):
         # The dialog's frame has a border of its own right of it.
         return 1024 - 8 <= dialog[0] + dialog[2] <= 1024
 
+
+@unittest.skipUnless(os.environ.get("REVIDEVED_WM"), "keyboard focus needs a window manager")
+class TypingInTheList(Driven):
+    """Sixteen groups of a line each, "Ostrel Fax 0" to "Ostrel Fax 15": what is typed in the list
+    finds a group and never edits one; only Enter goes into the sheet. A text is typed in one go, as
+    a person types it: a pause starts a new search."""
+
+    GROUPS = [record(1 + n, 1) for n in range(16)]
+
+    def setUp(self):
+        shutil.rmtree(CONFIG_DIR, True)
+        os.makedirs(CONFIG_DIR)
+
+    def test_typing_in_the_list_finds_a_group_and_edits_none(self):
+        twelve_on_7 = list(self.GROUPS)
+        twelve_on_7[12] = record(7, 1)
+        cases = [
+            ("a person looking for group 12", ["type:Fax 12", "Return"], self.GROUPS),
+            ("Space on its own, then a digit", [("space", "type:5"), "Return"], self.GROUPS),
+            # Neither Space nor a search that finds nothing shows anything: Enter shows that they
+            # were taken.
+            ("a word that no label has", [("type:Gruppe 3", "Return")], self.GROUPS),
+            ("the group found, case aside, is the one edited",
+             ["type:fax 12", "Return", "Return", ("ctrl+a", "type:7"), "Return"], twelve_on_7),
+        ]
+        for name, steps, expected in cases:
+            with self.subTest(name):
+                with open(CONFIG, "wb") as f:
+                    f.write(file(*self.GROUPS))
+                self.editor = Editor(self.xserver, PROGRAM, locate=False, **self.language)
+                self.addCleanup(self.editor.kill)
+                self.press(*steps)
+                self.assertEqual(self.saved(), file(*expected))
 
 if __name__ == "__main__":
     unittest.main()

@@ -150,6 +150,26 @@ class Keyboard(wine.WineTestCase):
                                                      conffile.record(2, 4, True, b"0309999"),
                                                      conffile.record(3, 2, False, b"", (b"77",))))
 
+    def test_typing_in_the_list_finds_a_group_and_only_enter_goes_to_it(self):
+        """Sixteen groups of a line each: "Fax 12", typed in the list, finds "Ostrel Fax 12" and edits
+        nothing, where the list took Space for Enter and "12" went into the first group's controller;
+        only Enter goes into the sheet, on the group found."""
+        groups = [conffile.record(1 + n, 1) for n in range(16)]
+        twelve_on_7 = list(groups)
+        twelve_on_7[12] = conffile.record(7, 1)
+        cases = [("Fax 12, then Enter", ["type:Fax 12", "Return"], groups),
+                 ("the group found is the one edited",
+                  ["type:fax 12", "Return", ("Return", "ctrl+a", "type:7"), ("Return", "Down")], twelve_on_7)]
+        for name, steps, expected in cases:
+            with self.subTest(name):
+                self.editor.kill()
+                with open(CONF, "wb") as f:
+                    f.write(conffile.file(*groups))
+                self.editor = WineProgram(self.xserver, PROGRAM, LANG="de_DE.UTF-8", LOCPATH=self.locpath)
+                self.addCleanup(self.editor.kill)
+                self.editor.click_and_key("Home", x=40, y=150)   # a row clicked, then the first again
+                self.press(*steps)
+                self.assertEqual(self.saved(), conffile.file(*expected))
 
 if __name__ == "__main__":
     unittest.main()

@@ -11,6 +11,7 @@
 #include <wx/listbox.h>
 #include <wx/renderer.h>
 #include <wx/settings.h>
+#include <wx/toplevel.h>
 
 #include <gtk/gtk.h>
 
@@ -248,6 +249,20 @@ void ShowNoticePicture(NoticeBar* bar, const wxBitmapBundle& picture)
     cairo_surface_t* surface = gdk_cairo_surface_create_from_pixbuf(bitmap.GetPixbuf(), scale, nullptr);
     gtk_image_set_from_surface(GTK_IMAGE(image), surface);
     cairo_surface_destroy(surface);
+}
+
+// The toolkit makes the window's system window before it shows it, with a size of 2 by 1 pixels
+// unless it was given one, and maps it before it has grown: the window manager placed that speck in
+// the middle of the screen and then pushed the grown window into the lower right corner, and off
+// the screen's bottom where the window was tall.
+void PrepareFirstShow(wxTopLevelWindow* window)
+{
+    GtkWidget* widget = window->GetHandle();
+    if ( !widget || gtk_widget_get_realized(widget) )
+        return;
+    const wxSize size = window->GetClientSize();
+    GtkAllocation allocation = { 0, 0, std::max(1, size.x), std::max(1, size.y) };
+    gtk_widget_set_allocation(widget, &allocation);
 }
 
 } // namespace port

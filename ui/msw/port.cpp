@@ -165,4 +165,7 @@ int NoticeTextWidth(NoticeBar* bar, const wxString& line)
     return bar->GetTextExtent(line).x;
 }
 
+// Windows places a window that has its size already.
+void PrepareFirstShow(wxTopLevelWindow*) {}
+
 } // namespace port
