@@ -435,7 +435,7 @@ class ScreenReader(XTestCase):
 
     def test_orca_in_the_numbers_dialog_ctrl_n_and_the_access_keys_act_and_each_add_is_said(self):
         cases = [
-            ("English", {"LC_ALL": "C"}, "Incoming numbers", "New number in the entry \u201cNumber\u201d.",
+            ("English", {"LC_ALL": "C"}, "Incoming numbers", 'New number in the entry "Number".',
              {"add": "alt+a", "remove": "alt+r", "up": "alt+u", "down": "alt+w", "ok": "alt+o"}),
             ("German", {"LC_ALL": "de_DE.UTF-8", "LOCPATH": locales()}, "Eingehende Rufnummern",
              "Neue Rufnummer im Feld \u201eRufnummer\u201c.",
