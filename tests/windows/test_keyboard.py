@@ -16,12 +16,18 @@ from testkit import conffile
 PROGRAM = os.path.join(BUILD, "revideved.exe")
 
 
-class Keyboard(wine.WineTestCase):
+class WalkedByKeys(wine.WineTestCase):
+    """The program on `contents`, on a system of `lang`, whose numbers' dialog has the `title`."""
+
+    lang = "de_DE.UTF-8"
+    contents = conffile.THREE_GROUPS
+    title = "Eingehende Rufnummern"
+
     def setUp(self):
         super().setUp()
         with open(CONF, "wb") as f:
-            f.write(conffile.THREE_GROUPS)
-        self.editor = WineProgram(self.xserver, PROGRAM, LANG="de_DE.UTF-8", LOCPATH=self.locpath)
+            f.write(self.contents)
+        self.editor = WineProgram(self.xserver, PROGRAM, LANG=self.lang, LOCPATH=self.locpath)
         self.addCleanup(self.editor.kill)
 
     def send(self, key):
@@ -43,7 +49,7 @@ class Keyboard(wine.WineTestCase):
             self.editor.settled()
 
     def dialog(self):
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Eingehende Rufnummern"],
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", self.title],
                                env=self.editor.env, capture_output=True, text=True).stdout.split()
         return [w for w in found if w != self.editor.window] or None
 
@@ -66,6 +72,9 @@ class Keyboard(wine.WineTestCase):
         with open(CONF, "rb") as f:
             return f.read()
 
+
+
+class Keyboard(WalkedByKeys):
     def test_everything_after_one_click_with_the_keyboard(self):
         self.editor.click_and_key("Tab", x=40, y=150)            # into the sheet: Controller
         # The Enter that confirms the value shows nothing either: the Down after it does.
@@ -136,6 +145,40 @@ class Keyboard(wine.WineTestCase):
                                                      conffile.record(2, 4, True, b"0309999"),
                                                      conffile.record(2, 4, True, b"0309999"),
                                                      conffile.record(3, 2, False, b"", (b"77",))))
+
+
+class DoubleByteCodePage(WalkedByKeys):
+    """Code page 932, whose あ is two bytes, 82 A0: the editor takes it as the tool does. The system is
+    Japanese, so the program speaks English."""
+
+    lang = wine.LOCALES[932] + ".UTF-8"
+    contents = conffile.file(conffile.record(1, 1, False, b"0301234", (b"\x82\xA0",)))
+    title = "Incoming numbers"
+
+    def test_a_typed_double_byte_character_is_stored_in_its_two_bytes(self):
+        self.editor.click_and_key("Tab", x=40, y=150)            # into the sheet: Controller
+        self.press("Down", "Down", "Down")                       # the outgoing number
+        self.press(("Return", "ctrl+a", "type:\u3042"), ("Return", "Down"))
+        self.assertEqual(self.saved(), conffile.file(conffile.record(1, 1, False, b"\x82\xA0", (b"\x82\xA0",))))
+
+    def test_a_number_may_take_255_bytes_and_no_more(self):
+        self.editor.click_and_key("Tab", x=40, y=150)
+        self.press("Down", "Down", "Down")
+        # 256 bytes: refused, the editor stays open on them and the line below the sheet says why.
+        self.press(("Return", "ctrl+a", "type:" + "\u3042" * 128), "Return")
+        self.press(("ctrl+a", "type:" + "\u3042" * 127 + "1"), ("Return", "Down"))
+        self.assertEqual(self.saved(), conffile.file(
+            conffile.record(1, 1, False, b"\x82\xA0" * 127 + b"1", (b"\x82\xA0",))))
+
+    def test_the_numbers_dialog_opens_on_a_double_byte_number_and_keeps_it(self):
+        self.editor.click_and_key("Tab", x=40, y=150)
+        self.press("Down", "Down", "Down", "Down")               # the incoming numbers
+        self.editor.key("F4")
+        self.in_dialog("Return", "Return",                       # あ edited, and confirmed as it was
+                       "Insert", "type:7", "Return",             # and one added
+                       "Tab", "Tab", "Tab", "Tab", "Tab",        # Add, Remove, Up, the entry, OK
+                       "Return")
+        self.assertEqual(self.saved(), conffile.file(conffile.record(1, 1, False, b"0301234", (b"\x82\xA0", b"7"))))
 
 
 if __name__ == "__main__":
