@@ -4,6 +4,7 @@ Insert, Alt+Up, Up, Alt+Down, Down and Delete in the list, Alt+F4 to close; the 
 file. Wine gives the window the keyboard once it is clicked, as Windows does: one click below the
 list's rows, which leaves the first row current, and keys only from then on."""
 import os
+import shutil
 import subprocess
 import unittest
 
@@ -145,6 +146,36 @@ class Keyboard(WalkedByKeys):
                                                      conffile.record(2, 4, True, b"0309999"),
                                                      conffile.record(2, 4, True, b"0309999"),
                                                      conffile.record(3, 2, False, b"", (b"77",))))
+
+
+@unittest.skipUnless(shutil.which("openbox"), "needs openbox")
+class UnderAWindowManager(WalkedByKeys):
+    """As on a desktop, where the window manager gives the keyboard to a window. Without one, X gives
+    the keys to the window under the pointer: after a click in the numbers' dialog, once it had
+    closed, they went to the screen's background, though the program had the focus back on the sheet
+    (a Wine trace, WINEDEBUG=+win,+event: the frame activated and the sheet focused, no FocusIn ever,
+    and the X server's focus PointerRoot), and a move of the pointer onto the window brought them."""
+
+    window_manager = shutil.which("openbox")
+
+    def test_after_escape_closes_the_numbers_dialog_the_keys_reach_the_window_every_time(self):
+        self.editor.click_and_key("Tab", x=40, y=150)
+        self.press("Down", "Down", "Down", "Down")               # the incoming numbers
+        for attempt in range(10):
+            with self.subTest(attempt):
+                # F4 acts only on the incoming numbers: the focus is back on them.
+                self.editor.key("F4")
+                dialog = wait_for(self.dialog, 10, "the incoming numbers' dialog")[0]
+                # A click in the dialog's list, which leaves the pointer there as it goes.
+                wine.xdo(self.editor.env, "mousemove", "--window", dialog, "60", "40")
+                wine.xdo(self.editor.env, "click", "1")
+                wine.settled_pixels(self.editor.env, dialog)
+                self.editor.key("Escape")
+                wait_for(lambda: self.dialog() is None, 10, "the dialog to close")
+                self.editor.settled()
+                self.press("Up")                                 # the sheet takes the key
+                self.press("Down")
+        self.assertEqual(self.saved(), conffile.THREE_GROUPS)
 
 
 class DoubleByteCodePage(WalkedByKeys):
