@@ -183,7 +183,9 @@ class DoubleByteCodePage(WalkedByKeys):
     Japanese, so the program speaks English."""
 
     lang = wine.LOCALES[932] + ".UTF-8"
-    contents = conffile.file(conffile.record(1, 1, False, b"0301234", (b"\x82\xA0",)))
+    # An outgoing number of 127 あ, 254 bytes, and one incoming number of one.
+    most = b"\x82\xA0" * 127
+    contents = conffile.file(conffile.record(1, 1, False, most, (b"\x82\xA0",)))
     title = "Incoming numbers"
 
     def test_a_typed_double_byte_character_is_stored_in_its_two_bytes(self):
@@ -193,13 +195,13 @@ class DoubleByteCodePage(WalkedByKeys):
         self.assertEqual(self.saved(), conffile.file(conffile.record(1, 1, False, b"\x82\xA0", (b"\x82\xA0",))))
 
     def test_a_number_may_take_255_bytes_and_no_more(self):
+        # One あ more is 256 bytes, a digit more 255.
         self.editor.click_and_key("Tab", x=40, y=150)
         self.press("Down", "Down", "Down")
-        # 256 bytes: refused, the editor stays open on them and the line below the sheet says why.
-        self.press(("Return", "ctrl+a", "type:" + "\u3042" * 128), "Return")
-        self.press(("ctrl+a", "type:" + "\u3042" * 127 + "1"), ("Return", "Down"))
-        self.assertEqual(self.saved(), conffile.file(
-            conffile.record(1, 1, False, b"\x82\xA0" * 127 + b"1", (b"\x82\xA0",))))
+        # Refused: the editor stays open on it and the line below the sheet says why.
+        self.press(("Return", "End", "type:\u3042"), "Return")
+        self.press(("BackSpace", "type:1"), ("Return", "Down"))
+        self.assertEqual(self.saved(), conffile.file(conffile.record(1, 1, False, self.most + b"1", (b"\x82\xA0",))))
 
     def test_the_numbers_dialog_opens_on_a_double_byte_number_and_keeps_it(self):
         self.editor.click_and_key("Tab", x=40, y=150)
@@ -209,7 +211,7 @@ class DoubleByteCodePage(WalkedByKeys):
                        "Insert", "type:7", "Return",             # and one added
                        "Tab", "Tab", "Tab", "Tab", "Tab",        # Add, Remove, Up, the entry, OK
                        "Return")
-        self.assertEqual(self.saved(), conffile.file(conffile.record(1, 1, False, b"0301234", (b"\x82\xA0", b"7"))))
+        self.assertEqual(self.saved(), conffile.file(conffile.record(1, 1, False, self.most, (b"\x82\xA0", b"7"))))
 
 
 if __name__ == "__main__":
