@@ -188,10 +188,12 @@ class DoubleByteCodePage(WalkedByKeys):
     contents = conffile.file(conffile.record(1, 1, False, most, (b"\x82\xA0",)))
     title = "Incoming numbers"
 
-    def test_a_typed_double_byte_character_is_stored_in_its_two_bytes(self):
+    def test_a_typed_or_pasted_double_byte_character_is_stored_in_its_two_bytes(self):
         self.editor.click_and_key("Tab", x=40, y=150)            # into the sheet: Controller
         self.press("Down", "Down", "Down")                       # the outgoing number
-        self.press(("Return", "ctrl+a", "type:\u3042"), ("Return", "Down"))
+        self.press(("Return", "ctrl+a", "type:\u3042"))          # typed
+        self.press(("ctrl+a", "ctrl+x"), "ctrl+v")               # cut, and pasted through the clipboard
+        self.press(("Return", "Down"))
         self.assertEqual(self.saved(), conffile.file(conffile.record(1, 1, False, b"\x82\xA0", (b"\x82\xA0",))))
 
     def test_a_number_may_take_255_bytes_and_no_more(self):
