@@ -44,9 +44,8 @@ bool MultiByteCodePage();
 // Appends the stored form of a number's characters (`len` units) to `out` when every one of them
 // is stored as itself, a double-byte one too, and a byte kept raw as that byte; returns false,
 // with `out` as it was, when one is not. What a number read from a file gives back. The caller
-// compares the bytes added with the limit. It takes the units rather than a
-// wxString: the import has them before any string is made of them, and checks and writes a
-// number in one step.
+// compares the bytes added with the limit. It takes the units rather than a wxString: the import
+// has them before any string is made of them, and checks and writes a number in one step.
 bool EncodeNumberAsRead(const wchar_t* units, size_t len, std::string& out);
 
 #ifdef __WINDOWS__
