@@ -536,9 +536,11 @@ private:
         m_raw.Units(value, m_units);
         const size_t start = bytes.size();
         // What an export of any file gives back: a double-byte character or a byte kept raw too.
+        // Where a character may take two bytes, the limit is said to be one of bytes, as it is.
         if ( m_units.size() > kMaxNumberBytes )
-            Problem(here, nullptr, "is " + std::to_string(m_units.size()) + " characters long; the file holds at most " +
-                                       std::to_string(kMaxNumberBytes));
+            Problem(here, nullptr, "is " + std::to_string(m_units.size()) + " characters long" +
+                                       (MultiByteCodePage() ? ", at least as many bytes in the file's code page" : "") +
+                                       "; the file holds at most " + std::to_string(kMaxNumberBytes));
         else if ( !EncodeNumberAsRead(m_units.data(), m_units.size(), bytes) )
             Problem(here, nullptr, "holds a character that the file's code page cannot store");
         else if ( bytes.size() - start > kMaxNumberBytes )

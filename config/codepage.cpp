@@ -33,17 +33,23 @@ NumberMisfit CheckNumberForFile(const wxString& number, wxString* character)
 {
     const wchar_t* units = number.wc_str();
     const size_t len = number.length();
+    // A character takes a byte at least, and so does each half of a UTF-16 pair.
     if ( len > kMaxNumberBytes )
         return NumberMisfit::TooLong;
     char buf[16];
+    size_t bytes = 0;
     for ( size_t i = 0, taken = 0; i < len; i += taken )
-        if ( EncodeCharAt(units, len, i, taken, buf, sizeof buf) != 1 )
+    {
+        const size_t n = EncodeCharAt(units, len, i, taken, buf, sizeof buf);
+        if ( n == 0 )
         {
             if ( character )
                 *character = wxString(units + i, taken);
             return NumberMisfit::NotStorable;
         }
-    return NumberMisfit::None;
+        bytes += n;
+    }
+    return bytes > kMaxNumberBytes ? NumberMisfit::TooLong : NumberMisfit::None;
 }
 
 bool NumberFitsFileAsTyped(const wxString& number)

@@ -13,6 +13,11 @@ size_t EncodeCharAt(const wchar_t* units, size_t, size_t i, size_t& taken, char*
     return 1;
 }
 
+bool MultiByteCodePage()
+{
+    return false;
+}
+
 // Here rather than through EncodeCharAt: a call for each character of each number was most of
 // what an import spends on them. One look at all of them, then the copy, each a loop that the
 // compiler does several characters a step.

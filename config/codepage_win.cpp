@@ -89,6 +89,12 @@ void SetStorageCodePage(unsigned codePage)
     g_codePage = codePage;
 }
 
+bool MultiByteCodePage()
+{
+    CPINFO info;
+    return !GetCPInfo(CodePage(), &info) || info.MaxCharSize > 1;
+}
+
 wxString DecodeNumber(const unsigned char* bytes, size_t count)
 {
     const char* p = reinterpret_cast<const char*>(bytes);

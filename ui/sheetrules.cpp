@@ -262,6 +262,17 @@ wxString DescribeRefusal(const wxString& property, const Refusal& refusal)
                                                    : _(L"er enthält ein Zeichen, das die Datei nicht speichern kann: „%s“"),
                                     refusal.character);
         case Refusal::TooLong:
+            // The limit is one of bytes: characters only where each is one byte.
+            if ( MultiByteCodePage() )
+                // TRANSLATORS: a reason after "Der eingegebene Wert für „%s“ wurde nicht übernommen: ", of a
+                // list of numbers, on a system whose characters may take two bytes; %d the most bytes of one.
+                return wxString::Format(refusal.inList ? _(L"eine der Rufnummern ist länger als %d Bytes in der Codepage der Datei")
+                                                       // TRANSLATORS: a reason after "Der eingegebene Wert für
+                                                       // „%s“ wurde nicht übernommen: "; "er" is the value, on a
+                                                       // system whose characters may take two bytes; %d the
+                                                       // most bytes.
+                                                       : _(L"er ist länger als %d Bytes in der Codepage der Datei"),
+                                        int(kMaxNumberBytes));
             // TRANSLATORS: a reason after "Der eingegebene Wert für „%s“ wurde nicht übernommen: ", of a list
             // of numbers; %d the most characters of one.
             return wxString::Format(refusal.inList ? _(L"eine der Rufnummern ist länger als %d Zeichen")

@@ -57,10 +57,11 @@ ENDS_WITHIN = 60
 
 class XServer:
     """Xvfb on a display it picks itself, told through a pipe: no fixed display number. With
-    REVIDEVED_WM=openbox in the environment a real window manager runs on it too, as on a desktop.
-    Its screen is `size` pixels: "1280x1024", or "1024x768" for the smallest screens in use."""
+    REVIDEVED_WM=openbox in the environment, or that program given as `window_manager`, a real window
+    manager runs on it too, as on a desktop. Its screen is `size` pixels: "1280x1024", or "1024x768"
+    for the smallest screens in use."""
 
-    def __init__(self, size="1280x1024"):
+    def __init__(self, size="1280x1024", window_manager=None):
         read, write = os.pipe()
         # -noreset: with its last client gone the server would reset, refusing the next for a moment.
         self.process = subprocess.Popen(
@@ -79,9 +80,10 @@ class XServer:
         with open(os.path.join(self.config_home, "gtk-3.0", "settings.ini"), "w") as f:
             f.write("[Settings]\ngtk-cursor-blink = false\n")
         self.window_manager = None
-        if os.environ.get("REVIDEVED_WM"):
+        window_manager = window_manager or os.environ.get("REVIDEVED_WM")
+        if window_manager:
             self.window_manager = subprocess.Popen(
-                [os.environ["REVIDEVED_WM"], "--sm-disable"], env=self.env(),
+                [window_manager, "--sm-disable"], env=self.env(),
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             wait_for(self._managed, 20, "the window manager")
 

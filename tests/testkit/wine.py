@@ -72,13 +72,14 @@ class WineTestCase(unittest.TestCase):
     server and one Wine session, which takes Wine a while to start, ended after the last test."""
 
     shared = False
+    window_manager = None  # a window manager's program to run on the X server, as on a desktop
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
         cls.locpath = locales()
         if cls.shared:
-            cls.xserver = XServer()
+            cls.xserver = XServer(window_manager=cls.window_manager)
             cls.addClassCleanup(cls.xserver.stop)
             prepare(cls.xserver)
             cls.addClassCleanup(end_wine)
@@ -86,7 +87,7 @@ class WineTestCase(unittest.TestCase):
     def setUp(self):
         super().setUp()
         if not self.shared:
-            self.xserver = XServer()
+            self.xserver = XServer(window_manager=self.window_manager)
             self.addCleanup(self.xserver.stop)
             prepare(self.xserver)
             self.addCleanup(end_wine)

@@ -265,6 +265,44 @@ TEST_F(NumbersDialogTest, ARefusedNumberStaysInTheEntryAndTheDialogSaysWhy)
     }
 }
 
+#ifdef __WINDOWS__
+// On a double-byte code page the dialog opens on the numbers the file holds in two-byte characters,
+// shows them as the code page has them and writes them back unchanged; a number it takes may have
+// 255 bytes, and one beyond is refused in bytes.
+TEST_F(NumbersDialogTest, OnADoubleByteCodePageItTakesWhatTheFileHolds)
+{
+    const StorageCodePageForTest page(932);
+    // One group whose one incoming number is あ, 82 A0.
+    const std::string kana =
+        Bytes("01 00 00 00  06 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 00 01 02 82 A0 00 00 00");
+    Open(kana);
+    WithDialog([](Dialog& d) {
+        EXPECT_EQ(d.Rows(), (Rows{ "\"\u3042\"" }));
+        EXPECT_EQ(d.entry->GetValue(), Kana(1));
+        d.Run({ "list:Return", "entry:Return", "ok" });
+    });
+    EXPECT_EQ(Hex(Close()), Hex(kana));
+
+    Open(kana);
+    WithDialog([](Dialog& d) {
+        d.Run({ "list:Insert" });
+        d.entry->SetValue(Kana(128));
+        d.Run({ "entry:Return" });
+        wxString why = d.why->GetLabel();
+        why.Replace("\n", " ");
+        EXPECT_EQ(why.utf8_string(), "Der eingegebene Wert für „Rufnummer“ wurde nicht übernommen: er ist länger als "
+                                     "255 Bytes in der Codepage der Datei.");
+        d.entry->SetValue(Kana(127, "1"));
+        d.Run({ "entry:Return", "ok" });
+    });
+    std::string most = "\xFF";
+    for ( int i = 0; i < 127; ++i )
+        most += Bytes("82 A0");
+    const std::string saved = Close();
+    EXPECT_TRUE(Contains(saved, Bytes("02 02 82 A0") + most + "1")) << Hex(saved);
+}
+#endif
+
 TEST_F(NumbersDialogTest, ItOpensOnTheFirstNumberAndCountsThem)
 {
     const struct { long group; const char* selected; const char* entry; const char* count; } cases[] = {

@@ -272,4 +272,52 @@ TEST_F(SheetTest, TheWindowsTooltipsGoWhileTheNumbersDialogIsOpen)
     EXPECT_EQ(Saved(), kThreeSaved);
 }
 
+#ifdef __WINDOWS__
+// On a double-byte code page the sheet takes every character the code page has, as the tool's import
+// does, up to the 255 bytes the file holds a number, and says beyond that that the limit is bytes.
+TEST_F(SheetTest, OnADoubleByteCodePageANumberTakesUpTo255Bytes)
+{
+    const StorageCodePageForTest page(932);
+    const struct { const char* what; const char* property; wxString typed; const char* refusal;
+                   const char* stored; } cases[] = {
+        { "one double-byte character", "outbound", Kana(1), "", "02 82 A0" },
+        { "255 bytes", "outbound", Kana(127, "1"), "", nullptr },
+        { "256 bytes", "outbound", Kana(128),
+          "Der eingegebene Wert für „Abgehende Rufnummer“ wurde nicht übernommen: er ist länger als 255 Bytes in "
+          "der Codepage der Datei.", nullptr },
+        { "incoming numbers as the sheet's text", "inbound", "\"" + Kana(1) + "\" 1", "", "02 02 82 A0 01 31" },
+        { "an incoming number of 256 bytes", "inbound", "1 " + Kana(128),
+          "Der eingegebene Wert für „Eingehende Rufnummern“ wurde nicht übernommen: eine der Rufnummern ist länger "
+          "als 255 Bytes in der Codepage der Datei.", nullptr },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        Open(Bytes(kThreeGroups));
+        m_grid->SelectProperty(c.property, true);
+        Type(c.property, c.typed);
+        PressEnter();
+        EXPECT_EQ(Refusal(), c.refusal);
+        if ( *c.refusal )
+        {
+            // The first close is held by the value still open, the second leaves the file as it was.
+            ASSERT_FALSE(CloseWindow());
+            EXPECT_TRUE(CloseWindow());
+            EXPECT_EQ(Hex(ReadFileBytes(m_dir.file())), Hex(Bytes(kThreeGroups)));
+            continue;
+        }
+        const std::string saved = Close();
+        if ( c.stored )
+            EXPECT_TRUE(Contains(saved, Bytes(c.stored))) << Hex(saved);
+        else
+        {
+            std::string number = "\xFF";
+            for ( int i = 0; i < 127; ++i )
+                number += Bytes("82 A0");
+            EXPECT_TRUE(Contains(saved, number + "1")) << Hex(saved);
+        }
+    }
+}
+#endif
+
 } // namespace

@@ -3,6 +3,7 @@
 
 // The real main window on a configuration file of the test's own, and the hands and eyes that the
 // window tests use on it.
+#include "codepage.h"
 #include "configfile.h"
 #include "grouplistctrl.h"
 #include "ids.h"
@@ -304,6 +305,22 @@ public:
 };
 
 using Rows = std::vector<std::string>;
+
+#ifdef __WINDOWS__
+// Numbers stored in another code page than the system's, for the time of a test.
+class StorageCodePageForTest
+{
+public:
+    explicit StorageCodePageForTest(unsigned codePage) { SetStorageCodePage(codePage); }
+    ~StorageCodePageForTest() { SetStorageCodePage(0); }
+};
+
+// A number of `count` times あ, two bytes each on code page 932 (82 A0), then `tail`.
+inline wxString Kana(int count, const char* tail = "")
+{
+    return wxString(size_t(count), wchar_t(0x3042)) + tail;
+}
+#endif
 
 // What Saved() gives for kThreeGroups.
 const Rows kThreeSaved = { "1 1 - '0301234' [ 11 12 ]", "2 4 clip '0309999' [ ]", "3 2 - '' [ 77 ]" };

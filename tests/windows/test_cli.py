@@ -98,6 +98,32 @@ class WindowsCli(unittest.TestCase):
                 self.assertEqual(self.read(CONF).hex(" "), ODD_BYTES.hex(" "))
                 self.assertEqual(r.stdout.decode(), DEFAULT + ": replaced with 2 line groups\n")
 
+    def test_a_numbers_limit_is_255_bytes_of_the_code_page_and_said_so(self):
+        kana = "\u3042"  # 82 A0 on code page 932
+        cases = [
+            (932, kana * 127 + "1", None),
+            (932, kana * 128, "/groups/0/outbound: takes 256 bytes in the file's code page; the file holds at most 255"),
+            (932, kana * 300, "/groups/0/outbound: is 300 characters long, at least as many bytes in the file's code "
+                              "page; the file holds at most 255"),
+            (1252, "\u00e4" * 300, "/groups/0/outbound: is 300 characters long; the file holds at most 255"),
+        ]
+        for code_page, number, said in cases:
+            with self.subTest(code_page=code_page, length=len(number)):
+                env = {"LANG": wine.LOCALES[code_page] + ".UTF-8", "LOCPATH": self.locpath}
+                doc = self.write(self.path("in.json"), json.dumps(
+                    {"format": "revideved", "version": 1,
+                     "groups": [{"ctrl": 1, "lines": 1, "clip": False, "outbound": number, "inbound": []}]}).encode())
+                target = self.path("out.conf")
+                r = run("import", wine.windows_path(doc), "--file", wine.windows_path(target), **env)
+                if said is None:
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    self.assertIn(b"\xff" + b"\x82\xa0" * 127 + b"1", self.read(target))
+                    os.remove(target)
+                else:
+                    self.assertEqual(r.returncode, 4, r.stderr)
+                    self.assertIn(said, r.stderr.decode())
+                    self.assertFalse(os.path.exists(target))
+
     def test_statuses_and_messages_as_on_linux_with_windows_paths(self):
         doc = self.write(self.path("in.json"), json.dumps(
             {"format": "revideved", "version": 1,

@@ -4,6 +4,7 @@ Insert, Alt+Up, Up, Alt+Down, Down and Delete in the list, Alt+F4 to close; the 
 file. Wine gives the window the keyboard once it is clicked, as Windows does: one click below the
 list's rows, which leaves the first row current, and keys only from then on."""
 import os
+import shutil
 import subprocess
 import unittest
 
@@ -16,12 +17,18 @@ from testkit import conffile
 PROGRAM = os.path.join(BUILD, "revideved.exe")
 
 
-class Keyboard(wine.WineTestCase):
+class WalkedByKeys(wine.WineTestCase):
+    """The program on `contents`, on a system of `lang`, whose numbers' dialog has the `title`."""
+
+    lang = "de_DE.UTF-8"
+    contents = conffile.THREE_GROUPS
+    title = "Eingehende Rufnummern"
+
     def setUp(self):
         super().setUp()
         with open(CONF, "wb") as f:
-            f.write(conffile.THREE_GROUPS)
-        self.editor = WineProgram(self.xserver, PROGRAM, LANG="de_DE.UTF-8", LOCPATH=self.locpath)
+            f.write(self.contents)
+        self.editor = WineProgram(self.xserver, PROGRAM, LANG=self.lang, LOCPATH=self.locpath)
         self.addCleanup(self.editor.kill)
 
     def send(self, key):
@@ -43,7 +50,7 @@ class Keyboard(wine.WineTestCase):
             self.editor.settled()
 
     def dialog(self):
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Eingehende Rufnummern"],
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", self.title],
                                env=self.editor.env, capture_output=True, text=True).stdout.split()
         return [w for w in found if w != self.editor.window] or None
 
@@ -66,6 +73,9 @@ class Keyboard(wine.WineTestCase):
         with open(CONF, "rb") as f:
             return f.read()
 
+
+
+class Keyboard(WalkedByKeys):
     def test_everything_after_one_click_with_the_keyboard(self):
         self.editor.click_and_key("Tab", x=40, y=150)            # into the sheet: Controller
         # The Enter that confirms the value shows nothing either: the Down after it does.
@@ -170,6 +180,74 @@ class Keyboard(wine.WineTestCase):
                 self.editor.click_and_key("Home", x=40, y=150)   # a row clicked, then the first again
                 self.press(*steps)
                 self.assertEqual(self.saved(), conffile.file(*expected))
+
+@unittest.skipUnless(shutil.which("openbox"), "needs openbox")
+class UnderAWindowManager(WalkedByKeys):
+    """As on a desktop, where the window manager gives the keyboard to a window. Without one, X gives
+    the keys to the window under the pointer: after a click in the numbers' dialog, once it had
+    closed, they went to the screen's background, though the program had the focus back on the sheet
+    (a Wine trace, WINEDEBUG=+win,+event: the frame activated and the sheet focused, no FocusIn ever,
+    and the X server's focus PointerRoot), and a move of the pointer onto the window brought them."""
+
+    window_manager = shutil.which("openbox")
+
+    def test_after_escape_closes_the_numbers_dialog_the_keys_reach_the_window_every_time(self):
+        self.editor.click_and_key("Tab", x=40, y=150)
+        self.press("Down", "Down", "Down", "Down")               # the incoming numbers
+        for attempt in range(10):
+            with self.subTest(attempt):
+                # F4 acts only on the incoming numbers: the focus is back on them.
+                self.editor.key("F4")
+                dialog = wait_for(self.dialog, 10, "the incoming numbers' dialog")[0]
+                # A click in the dialog's list, which leaves the pointer there as it goes.
+                wine.xdo(self.editor.env, "mousemove", "--window", dialog, "60", "40")
+                wine.xdo(self.editor.env, "click", "1")
+                wine.settled_pixels(self.editor.env, dialog)
+                self.editor.key("Escape")
+                wait_for(lambda: self.dialog() is None, 10, "the dialog to close")
+                self.editor.settled()
+                self.press("Up")                                 # the sheet takes the key
+                self.press("Down")
+        self.assertEqual(self.saved(), conffile.THREE_GROUPS)
+
+
+class DoubleByteCodePage(WalkedByKeys):
+    """Code page 932, whose あ is two bytes, 82 A0: the editor takes it as the tool does. The system is
+    Japanese, so the program speaks English."""
+
+    lang = wine.LOCALES[932] + ".UTF-8"
+    # An outgoing number of 127 あ, 254 bytes, and one incoming number of one.
+    most = b"\x82\xA0" * 127
+    contents = conffile.file(conffile.record(1, 1, False, most, (b"\x82\xA0",)))
+    title = "Incoming numbers"
+
+    def test_a_typed_or_pasted_double_byte_character_is_stored_in_its_two_bytes(self):
+        self.editor.click_and_key("Tab", x=40, y=150)            # into the sheet: Controller
+        self.press("Down", "Down", "Down")                       # the outgoing number
+        self.press(("Return", "ctrl+a", "type:\u3042"))          # typed
+        self.press(("ctrl+a", "ctrl+x"), "ctrl+v")               # cut, and pasted through the clipboard
+        self.press(("Return", "Down"))
+        self.assertEqual(self.saved(), conffile.file(conffile.record(1, 1, False, b"\x82\xA0", (b"\x82\xA0",))))
+
+    def test_a_number_may_take_255_bytes_and_no_more(self):
+        # One あ more is 256 bytes, a digit more 255.
+        self.editor.click_and_key("Tab", x=40, y=150)
+        self.press("Down", "Down", "Down")
+        # Refused: the editor stays open on it and the line below the sheet says why.
+        self.press(("Return", "End", "type:\u3042"), "Return")
+        self.press(("BackSpace", "type:1"), ("Return", "Down"))
+        self.assertEqual(self.saved(), conffile.file(conffile.record(1, 1, False, self.most + b"1", (b"\x82\xA0",))))
+
+    def test_the_numbers_dialog_opens_on_a_double_byte_number_and_keeps_it(self):
+        self.editor.click_and_key("Tab", x=40, y=150)
+        self.press("Down", "Down", "Down", "Down")               # the incoming numbers
+        self.editor.key("F4")
+        self.in_dialog("Return", "Return",                       # あ edited, and confirmed as it was
+                       "Insert", "type:7", "Return",             # and one added
+                       "Tab", "Tab", "Tab", "Tab", "Tab",        # Add, Remove, Up, the entry, OK
+                       "Return")
+        self.assertEqual(self.saved(), conffile.file(conffile.record(1, 1, False, self.most, (b"\x82\xA0", b"7"))))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -413,6 +413,27 @@ class Msaa(wine.WineTestCase):
         with open(CONF, "rb") as f:
             self.assertEqual(f.read(), GROUPS)
 
+    def test_a_number_beyond_255_bytes_of_a_double_byte_code_page_is_refused_in_bytes(self):
+        # Code page 932, whose あ takes two bytes; a Japanese system gets the English words. The file
+        # holds 127 of them, and one more makes 256 bytes.
+        lang = wine.LOCALES[932] + ".UTF-8"
+        groups = conffile.file(conffile.record(1, 1, False, b"\x82\xA0" * 127))
+        with self.running(lang, groups) as editor:
+            events = self.watch(lang)
+            editor.click_and_key("Tab", x=40, y=150)                 # into the sheet: Controller
+            editor.key("Down", "Down", "Down", "Return", "End")      # the outgoing number's editor
+            wine.xdo(editor.env, "type", "\u3042")
+            editor.key("Return")
+            said = ('The value typed for "Outgoing number" was not taken: it is longer than 255 bytes in the '
+                    "file's code page.")
+            try:
+                wait_for(lambda: [e for e in events() if e["event"] == EVENT_ALERT and e.get("name") == said], 15,
+                         "the alert")
+            except AssertionError:
+                self.fail("not said: %r; heard %s" % (said, events()))
+            editor.key("Escape")
+        with open(CONF, "rb") as f:
+            self.assertEqual(f.read(), groups)
 
     def test_a_refused_value_that_a_click_on_another_group_drops_is_explained(self):
         """The click lets the selection go ahead and drops the 40, and the line below the sheet

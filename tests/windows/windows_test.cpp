@@ -162,7 +162,7 @@ struct Typed
     const wchar_t* text;
     const char* stored; // what is written
     bool substituted;   // a character became '?'
-    bool fits;          // one byte each: the window takes it
+    bool fits;          // stored as shown: the window takes it
 };
 
 TEST(CodePages, TypedTextIsStoredInTheCodePage)
@@ -173,7 +173,7 @@ TEST(CodePages, TypedTextIsStoredInTheCodePage)
         { 1250, L"\u0160\u0105", "8A B9", false, true },
         { 1250, L"\u00FF", "3F", true, false },
         { 932, L"\uFF71", "B1", false, true },        // half-width katakana: one byte
-        { 932, L"\u3042", "82 A0", false, false },    // two bytes: written, but not taken when typed
+        { 932, L"\u3042", "82 A0", false, true },     // two bytes, taken as the tool takes them
         // No best fit: a letter the code page lacks is not written as a similar one.
         { 1252, L"\u0100", "3F", true, false },
         { 932, L"\u00E4", "3F", true, false },
@@ -188,6 +188,53 @@ TEST(CodePages, TypedTextIsStoredInTheCodePage)
         EXPECT_EQ(Hex(out), Hex(Bytes(c.stored)));
         EXPECT_EQ(r.substituted, c.substituted);
         EXPECT_EQ(NumberFitsFileAsTyped(c.text), c.fits);
+    }
+}
+
+// The limit is one of bytes: on a double-byte code page a number of fewer characters may pass it, and
+// the words that state it say bytes only there.
+TEST(CodePages, ANumberIsMeasuredInTheBytesOfTheCodePage)
+{
+    const wxString kana(L'\u3042');
+    wxString most, over;
+    for ( int i = 0; i < 127; ++i )
+        most += kana;
+    over = most + kana;
+    most += "1";
+    const struct
+    {
+        unsigned cp;
+        const char* what;
+        wxString number;
+        NumberMisfit misfit;
+    } cases[] = {
+        { 932, "127 double-byte characters and a digit: 255 bytes", most, NumberMisfit::None },
+        { 932, "128 double-byte characters: 256 bytes", over, NumberMisfit::TooLong },
+        { 932, "256 digits", wxString('1', 256), NumberMisfit::TooLong },
+        { 932, "a character the code page lacks after many", over + L"\u00E4", NumberMisfit::NotStorable },
+        { 936, "128 double-byte characters: 256 bytes", wxString(128, L'\u4F60'), NumberMisfit::TooLong },
+        { 1252, "255 single-byte letters", wxString(255, L'\u00E4'), NumberMisfit::None },
+        { 1252, "256 single-byte letters", wxString(256, L'\u00E4'), NumberMisfit::TooLong },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(std::to_string(c.cp) + ": " + c.what);
+        CodePage page(c.cp);
+        EXPECT_EQ(CheckNumberForFile(c.number), c.misfit);
+        // What the tool's import writes of it, in as many bytes.
+        std::string bytes;
+        if ( c.misfit != NumberMisfit::NotStorable )
+        {
+            ASSERT_TRUE(EncodeNumberAsRead(c.number.wc_str(), c.number.length(), bytes));
+            EXPECT_EQ(bytes.size() > kMaxNumberBytes, c.misfit == NumberMisfit::TooLong);
+        }
+    }
+    const std::pair<unsigned, bool> multiByte[] = { { 1252, false }, { 1250, false }, { 932, true },
+                                                    { 936, true }, { 949, true }, { 950, true } };
+    for ( const auto& [cp, multi] : multiByte )
+    {
+        CodePage page(cp);
+        EXPECT_EQ(MultiByteCodePage(), multi) << cp;
     }
 }
 
