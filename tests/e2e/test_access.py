@@ -409,7 +409,7 @@ class ScreenReader(XTestCase):
 
     def test_orca_hears_clip_toggled_with_space_and_read_with_its_value_in_its_editor(self):
         cases = [
-            ("English", {"LC_ALL": "C"}, ["CLIP", "checked", "Undone: Change \u201cCLIP\u201d.",
+            ("English", {"LC_ALL": "C"}, ["CLIP", "checked", 'Undone: Change "CLIP".',
                                           "CLIP combo box", "False", "True", "False"]),
             ("German", {"LC_ALL": "de_DE.UTF-8", "LOCPATH": locales()},
              ["CLIP", "ausgewählt", "Rückgängig gemacht: \u201eCLIP\u201c ändern.", "CLIP Kombinationsfeld",

@@ -126,6 +126,47 @@ TEST_F(SheetTest, OnlyPrintableTextOpensTheEditor)
     EXPECT_EQ(Saved(), (Rows{ "1 1 - '@' [ 11 12 ]", kThreeSaved[1], kThreeSaved[2] }));
 }
 
+// Made as small as it goes, the sheet scrolls for a setting further down; grown again, it scrolls
+// back. Each open editor stands on its own setting's row then, and CLIP's choice is closed with the
+// focus elsewhere, its value drawn in its cell: on both systems, as the toolkit's scrolling is one.
+TEST_F(SheetTest, AnOpenEditorStandsOnItsOwnRowWhateverTheWindowsSizeDid)
+{
+    Open(Bytes(kThreeGroups));
+    ASSERT_TRUE(GiveFocus(m_frame, [this] { return m_frame->IsActive(); }));
+    const auto onItsRow = [this](wxWindow* editor) {
+        const wxPGProperty* selected = m_grid->GetSelection();
+        const wxRect cell(m_grid->CalcScrolledPosition(m_grid->GetPropertyRect(selected, selected).GetTopLeft()),
+                          wxSize(1, m_grid->GetRowHeight()));
+        const int middle = editor->GetRect().GetTop() + editor->GetRect().GetHeight() / 2;
+        return middle >= cell.GetTop() && middle <= cell.GetBottom();
+    };
+    for ( const char* setting : { "inbound", "outbound", "clip" } )
+    {
+        SCOPED_TRACE(setting);
+        // As small as a window manager lets it be: the sheet shows a setting or two, and scrolls.
+        m_frame->SetMinSize(wxSize(1, 1));
+        m_frame->SetSize(m_frame->GetSize().x,
+                         m_frame->GetSize().y - m_grid->GetClientSize().y + 3 * m_grid->GetRowHeight());
+        Settle();
+        m_grid->SelectProperty("inbound", true);
+        m_grid->SelectProperty("outbound", true);
+        m_grid->SelectProperty(setting, true);
+        Settle();
+        m_frame->SetSize(800, 600);
+        Settle();
+        ASSERT_TRUE(m_grid->GetEditorControl());
+        EXPECT_TRUE(onItsRow(m_grid->GetEditorControl()));
+        if ( wxWindow* button = m_grid->GetEditorControlSecondary() )
+            EXPECT_TRUE(onItsRow(button));
+    }
+    m_list->SetFocus();
+    ASSERT_TRUE(GiveFocus(m_frame, [this] { return wxWindow::FindFocus() == m_list; }));
+    wxTheApp->ProcessIdle(); // where the sheet looks where the focus went
+    EXPECT_EQ(m_grid->GetEditorControl(), nullptr) << "CLIP's choice stays open with the focus in the list";
+    m_grid->SetFocus();
+    ASSERT_TRUE(GiveFocus(m_frame, [this] { return m_grid->GetEditorControl() != nullptr; }));
+}
+
 // A value wider than its cell ends in an ellipsis; one that fits shows whole. The cell's tooltip
 // holds the whole value.
 TEST_F(SheetTest, ALongValueEndsInAnEllipsisAndItsTooltipShowsItWhole)
