@@ -143,6 +143,24 @@ def main():
     report = {}
     try:
         app = wait_for(lambda: application(process), "the program on the accessibility bus")
+
+        def request_close():
+            """As the window manager's close button asks, or the window's own message without one."""
+            window = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(process.pid),
+                                     "--name", "Ostrel Fax Provider"], capture_output=True,
+                                    text=True).stdout.split()[0]
+            how = "--net" if os.environ.get("REVIDEVED_WM") else "--direct"
+            subprocess.run([WM_CLOSE, how, window], check=True)
+
+        def shown_alert(part):
+            for n in walk(app):
+                if n.getRole() == pyatspi.ROLE_ALERT and states(n)["showing"] and part in n.name:
+                    return n
+
+        def wait_for_showing(alert):
+            wait_for(lambda: any(e["type"] == "object:state-changed:showing" and e["role"] == "alert"
+                                 and e["detail1"] and e["source"] == alert.name for e in events),
+                     "the alert's showing event")
         lst = wait_for(lambda: find(app, pyatspi.ROLE_LIST_BOX), "the list")
         sheet = wait_for(lambda: find(app, pyatspi.ROLE_PANEL, os.environ.get("REVIDEVED_SHEET_NAME", "Settings")),
                          "the sheet")
@@ -353,20 +371,9 @@ def main():
 
         if SCENARIO == "notice":
             del events[:]
-            window = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(process.pid),
-                                     "--name", "Ostrel Fax Provider"], capture_output=True,
-                                    text=True).stdout.split()[0]
-            how = "--net" if os.environ.get("REVIDEVED_WM") else "--direct"
-            subprocess.run([WM_CLOSE, how, window], check=True)
-            def shown_alert():
-                for n in walk(app):
-                    if n.getRole() == pyatspi.ROLE_ALERT:
-                        if states(n)["showing"]:
-                            return n
-            alert = wait_for(shown_alert, "the alert")
-            wait_for(lambda: any(e["type"] == "object:state-changed:showing" and e["role"] == "alert"
-                                 and e["detail1"] and e["source"] == alert.name for e in events),
-                     "the alert's showing event")
+            request_close()
+            alert = wait_for(lambda: shown_alert(""), "the alert")
+            wait_for_showing(alert)
             report["alert_events"] = [e for e in events if e["role"] == "alert"]
             report["alert"] = describe(alert)
             report["alert_buttons"] = [(b.name, states(b)["showing"]) for b in walk(alert)
@@ -376,33 +383,19 @@ def main():
         if SCENARIO == "kept":
             # The bar a damaged file shows from the start, if any; then another program's version
             # written over the file, if one is given; then the close whose save keeps what it finds.
-            def alert_named(part):
-                for n in walk(app):
-                    if n.getRole() == pyatspi.ROLE_ALERT and states(n)["showing"] and part in n.name:
-                        return n
             if os.environ.get("KEPT_DAMAGED"):
-                report["alert_at_start"] = describe(wait_for(lambda: alert_named("damaged"), "the start's alert"))
+                report["alert_at_start"] = describe(wait_for(lambda: shown_alert("damaged"), "the start's alert"))
             if os.environ.get("KEPT_THEIRS"):
                 with open(os.environ["KEPT_THEIRS"], "rb") as theirs, open(os.environ["KEPT_CONFIG"], "wb") as f:
                     f.write(theirs.read())
             del events[:]
-            window = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(process.pid),
-                                     "--name", "Ostrel Fax Provider"], capture_output=True,
-                                    text=True).stdout.split()[0]
-            how = "--net" if os.environ.get("REVIDEVED_WM") else "--direct"
-            subprocess.run([WM_CLOSE, how, window], check=True)
-            alert = wait_for(lambda: alert_named("was saved"), "the alert that names the backup")
-            wait_for(lambda: any(e["type"] == "object:state-changed:showing" and e["role"] == "alert"
-                                 and e["detail1"] and e["source"] == alert.name for e in events),
-                     "the alert's showing event")
+            request_close()
+            alert = wait_for(lambda: shown_alert("was saved"), "the alert that names the backup")
+            wait_for_showing(alert)
             report["alert"] = describe(alert)
 
         if SCENARIO in ("edit", "notice", "undo", "kept", "typing"):
-            window = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(process.pid),
-                                     "--name", "Ostrel Fax Provider"], capture_output=True,
-                                    text=True).stdout.split()[0]
-            how = "--net" if os.environ.get("REVIDEVED_WM") else "--direct"
-            subprocess.run([WM_CLOSE, how, window], check=True)
+            request_close()
             report["status"] = process.wait(harness.ENDS_WITHIN)
     finally:
         if process.poll() is None:
