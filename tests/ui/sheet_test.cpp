@@ -157,7 +157,9 @@ TEST_F(SheetTest, AnOpenEditorStandsOnItsOwnRowWhateverTheWindowsSizeDid)
         ASSERT_TRUE(m_grid->GetEditorControl());
         EXPECT_TRUE(onItsRow(m_grid->GetEditorControl()));
         if ( wxWindow* button = m_grid->GetEditorControlSecondary() )
+        {
             EXPECT_TRUE(onItsRow(button));
+        }
     }
     m_list->SetFocus();
     ASSERT_TRUE(GiveFocus(m_frame, [this] { return wxWindow::FindFocus() == m_list; }));
