@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds wxWidgets for Windows (static, mingw-w64) from Debian's own source of the version the Linux
 # build uses, and GoogleTest for the Windows tests, into a cache folder outside the checkout. A
-# cached build is reused as long as the toolkit's version and this script's flags are the same, so
-# only the first run on a machine pays for it (about 20 minutes on two cores).
+# cached build is reused as long as the toolkit's and GoogleTest's versions and this script's flags
+# for both are the same, so only the first run on a machine pays for it (about 20 minutes on two
+# cores); runs at the same time build it once.
 #
 # Prints the cache folder of this toolkit on standard output; everything else goes to standard error.
 # Usage: scripts/windows-toolkit.sh
@@ -22,15 +23,45 @@ wx_flags=(--host=$host --with-msw --disable-shared
   --disable-html --disable-xrc --disable-aui --disable-ribbon --disable-stc --disable-richtext
   --disable-webview --disable-mediactrl --disable-sockets --disable-protocols --disable-url
   --disable-fs_inet --disable-webrequest --disable-debugreport)
-key=$( { echo "$version"; printf '%s\n' "${wx_flags[@]}"; $host-g++-posix --version | head -1; } \
+# GoogleTest from Debian's source in /usr/src, with the same compilers.
+gtest_version=$(dpkg-query -W -f='${Version}' googletest)
+gtest_flags=(-DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER=$host-gcc-posix -DCMAKE_CXX_COMPILER=$host-g++-posix
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF)
+key=$( { echo "$version"; printf '%s\n' "${wx_flags[@]}"; echo "googletest $gtest_version";
+         printf '%s\n' "${gtest_flags[@]}"; $host-g++-posix --version | head -1; } \
   | sha256sum | cut -c1-12)
 dir=$cache_root/wx-msw-${version//[^A-Za-z0-9.+-]/_}-$key
+
+log() { echo "windows-toolkit: $*" >&2; }
+
+# One build at a time for each cache folder: a second run waits for the first and takes its result
+# instead of building over it. The lock file lies beside the folder, in a parent that is ours alone,
+# so that nobody else can hold the lock or put a link there.
+mkdir -p -m 0700 "$cache_root"
+if [ -L "$cache_root" ] || [ ! -O "$cache_root" ] || [ -n "$(find "$cache_root" -maxdepth 0 -perm /022)" ]; then
+  log "$cache_root: not a folder of this user's alone"
+  exit 1
+fi
+lock=$dir.lock
+if [ -L "$lock" ]; then
+  log "$lock: a link, not the lock file"
+  exit 1
+fi
+(umask 077 && : >>"$lock")
+if [ -L "$lock" ] || [ ! -f "$lock" ] || [ ! -O "$lock" ]; then
+  log "$lock: not a file of this user's"
+  exit 1
+fi
+exec 9<"$lock"
+if ! flock -n 9; then
+  log "waiting for another build of this toolkit"
+  flock 9
+fi
+
 if [ -f "$dir/done" ]; then
   echo "$dir"
   exit 0
 fi
-
-log() { echo "windows-toolkit: $*" >&2; }
 rm -rf "$dir"
 mkdir -p "$dir/src" "$dir/apt/lists/partial" "$dir/apt/cache/archives/partial"
 start=$SECONDS
@@ -64,12 +95,8 @@ make -C "$dir/build" install >>"$dir/make.log" 2>&1
 rm -rf "$dir/build" "$dir/src"
 wx_seconds=$((SECONDS - start))
 
-# GoogleTest from Debian's source in /usr/src, built with the same compilers.
-log "building GoogleTest"
-cmake -S /usr/src/googletest -B "$dir/gtest-build" -DCMAKE_SYSTEM_NAME=Windows \
-  -DCMAKE_C_COMPILER=$host-gcc-posix -DCMAKE_CXX_COMPILER=$host-g++-posix \
-  -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF \
-  -DCMAKE_INSTALL_PREFIX="$dir/prefix" >/dev/null
+log "building GoogleTest $gtest_version"
+cmake -S /usr/src/googletest -B "$dir/gtest-build" "${gtest_flags[@]}" -DCMAKE_INSTALL_PREFIX="$dir/prefix" >/dev/null
 cmake --build "$dir/gtest-build" -j"$(nproc)" >/dev/null
 cmake --install "$dir/gtest-build" >/dev/null
 rm -rf "$dir/gtest-build"

@@ -1,16 +1,20 @@
 // The sheet's editor after Enter, its long values, the keys named in the list's menu and the
-// buttons' tooltips, and the tooltips while a dialog is open: on the real window.
+// buttons' tooltips, and the tooltips while a dialog is open: on the real window. And the incoming
+// numbers' text as the toolkit's list property writes it.
 #include "window_fixture.h"
 
 #include "keys.h"
 #include "language.h"
+#include "numberstext.h"
 #include "sheetcells.h"
 
 #include <wx/filename.h>
+#include <wx/propgrid/props.h>
 #include <wx/stdpaths.h>
 #include <wx/translation.h>
 
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -313,6 +317,23 @@ TEST_F(SheetTest, TheWindowsTooltipsGoWhileTheNumbersDialogIsOpen)
     for ( size_t i = 0; i < tips.size(); ++i )
         EXPECT_EQ(Button(buttons[i])->GetToolTipText(), tips[i]);
     EXPECT_EQ(Saved(), kThreeSaved);
+}
+
+// The incoming numbers' text is what the toolkit's own list property writes with quotes, so the
+// sheet shows them as it always showed them, whatever a number holds.
+TEST(NumbersText, WrittenAsTheToolkitsListPropertyWritesIt)
+{
+    const std::vector<std::vector<const char*>> cases = {
+        {}, { "" }, { "11", "12" }, { "9,10", "0 30" }, { "a\"b" }, { "1\\", "\\\"" }, { "", "5", "" },
+    };
+    for ( const auto& c : cases )
+    {
+        wxArrayString numbers;
+        for ( const char* n : c )
+            numbers.Add(wxString::FromUTF8(n));
+        EXPECT_EQ(JoinNumbers(numbers), wxArrayStringProperty::ArrayStringToString(
+                      numbers, '"', wxArrayStringProperty::Escape | wxArrayStringProperty::QuoteStrings));
+    }
 }
 
 #ifdef __WINDOWS__

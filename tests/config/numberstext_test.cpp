@@ -3,7 +3,6 @@
 #include "numberstext.h"
 
 #include <gtest/gtest.h>
-#include <wx/propgrid/props.h>
 
 #include <string>
 #include <vector>
@@ -89,8 +88,8 @@ TEST(NumbersText, TextThatCouldMeanMoreThanOneListIsRefusedWhole)
     }
 }
 
-// Written as the toolkit's own list property writes it with quotes, so the sheet shows what it
-// always showed, and read back unchanged, whatever a number holds.
+// Written with every number quoted, and read back unchanged, whatever a number holds. That the
+// toolkit's own list property writes the same, as the sheet showed it, the window tests check.
 TEST(NumbersText, WrittenTextReadsBackUnchanged)
 {
     const struct { Numbers numbers; const char* text; } cases[] = {
@@ -108,8 +107,6 @@ TEST(NumbersText, WrittenTextReadsBackUnchanged)
         const wxString text = JoinNumbers(numbers);
         SCOPED_TRACE(text.utf8_string());
         EXPECT_EQ(text.utf8_string(), c.text);
-        EXPECT_EQ(text, wxArrayStringProperty::ArrayStringToString(
-                            numbers, '"', wxArrayStringProperty::Escape | wxArrayStringProperty::QuoteStrings));
         wxArrayString back;
         EXPECT_TRUE(SplitNumbers(text, &back));
         EXPECT_EQ(FromArray(back), c.numbers);
