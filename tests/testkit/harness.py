@@ -12,6 +12,12 @@ import unittest
 
 BUILD = os.environ.get("REVIDEVED_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 BUILD = os.path.abspath(BUILD)
+# The end-to-end build of the editor and the folder it is compiled to use. The test command gives
+# each suite a program and folder of its own, so that suites run side by side; run by hand, a module
+# uses the build's shared one.
+PROGRAM = os.path.abspath(os.environ.get("REVIDEVED_E2E_PROGRAM", os.path.join(BUILD, "revideved-e2e")))
+CONFIG_DIR = os.path.abspath(os.environ.get("REVIDEVED_E2E_CONFIG_DIR", os.path.join(BUILD, "e2e", "etc")))
+CONFIG = os.path.join(CONFIG_DIR, "ostrelfsp.conf")
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 TITLE = "Ostrel Fax Provider"
 
