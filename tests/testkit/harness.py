@@ -489,8 +489,15 @@ class Editor:
         """The window, or another (the screen's: "root"), into the build's screenshots folder."""
         folder = os.path.join(BUILD, "screenshots")
         os.makedirs(folder, exist_ok=True)
-        subprocess.run(["import", "-window", window or self.window, os.path.join(folder, name)],
-                       env=self.env, check=True)
+        # Taken aside and renamed: a suite running at the same time may save the same name.
+        handle, aside = tempfile.mkstemp(dir=folder, prefix=".", suffix=os.path.splitext(name)[1])
+        os.close(handle)
+        try:
+            subprocess.run(["import", "-window", window or self.window, aside], env=self.env, check=True)
+            os.replace(aside, os.path.join(folder, name))
+        finally:
+            if os.path.exists(aside):
+                os.unlink(aside)
 
     def request_close(self):
         """Asks the window to close: through the window manager where one runs, as its close
