@@ -6,8 +6,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# REVIDEVED_JOBS caps the cores that the builds and the suites use, on a machine shared with others.
+jobs=${REVIDEVED_JOBS:-$(nproc)}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "REVIDEVED_JOBS must be a number of cores, not '$jobs'" >&2
+  exit 2
+fi
+
 scripts/deps.sh test
-jobs=$(nproc)
 
 # The prefix /usr: the Debian package that the tests build needs it.
 cmake -S . -B build -DCMAKE_INSTALL_PREFIX=/usr -DREVIDEVED_TESTS=ON -DREVIDEVED_BENCH=ON -DREVIDEVED_SANITIZE=OFF >/dev/null

@@ -13,12 +13,9 @@ import tempfile
 import unittest
 
 from testkit.conffile import THREE_GROUPS, file, record
-from testkit.harness import BUILD, XTestCase, locales
+from testkit.harness import BUILD, CONFIG, CONFIG_DIR, PROGRAM, XTestCase, locales
 
-PROGRAM = os.path.join(BUILD, "revideved-e2e")
 WM_CLOSE = os.path.join(BUILD, "tests", "wm_close")
-CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")
-CONFIG = os.path.join(CONFIG_DIR, "ostrelfsp.conf")
 SESSION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "access_session.py")
 ORCA_SESSION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "orca_session.py")
 SYSTEM_PYTHON = "/usr/bin/python3"

@@ -8,11 +8,9 @@ import subprocess
 import unittest
 
 from testkit.conffile import THREE_GROUPS, file, record
-from testkit.harness import BUILD, ENDS_WITHIN, Editor, XTestCase, in_read_only, locales, read_only_possible
+from testkit.harness import (CONFIG, CONFIG_DIR, ENDS_WITHIN, PROGRAM, Editor, XTestCase, in_read_only, locales,
+                             read_only_possible)
 
-PROGRAM = os.path.join(BUILD, "revideved-e2e")
-CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")  # the folder that this build of the program uses
-CONFIG = os.path.join(CONFIG_DIR, "ostrelfsp.conf")
 
 # The window's languages: a German system, and one whose messages are in English as before.
 GERMAN = {"LANG": "de_DE.UTF-8"}

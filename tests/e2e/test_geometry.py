@@ -7,12 +7,9 @@ import subprocess
 import unittest
 
 from testkit.conffile import THREE_GROUPS, file, read_bytes, record, write_bytes
-from testkit.harness import (BUILD, Editor, Screen, XTestCase, in_read_only, locales, read_only_possible,
-                             settle, settled, wait_for, xdo)
+from testkit.harness import (CONFIG, CONFIG_DIR, PROGRAM, Editor, Screen, XTestCase, in_read_only, locales,
+                             read_only_possible, settle, settled, wait_for, xdo)
 
-PROGRAM = os.path.join(BUILD, "revideved-e2e")
-CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")
-CONFIG = os.path.join(CONFIG_DIR, "ostrelfsp.conf")
 MANY_GROUPS = file(*[record(1 + n % 32, 1, n % 2 == 0, b"030%d" % n) for n in range(10000)])
 
 

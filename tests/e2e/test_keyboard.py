@@ -7,11 +7,8 @@ import subprocess
 import unittest
 
 from testkit.conffile import THREE_GROUPS, file, record
-from testkit.harness import BUILD, Editor, Screen, XTestCase, locales, settle, wait_for
+from testkit.harness import CONFIG, CONFIG_DIR, PROGRAM, Editor, Screen, XTestCase, locales, settle, wait_for
 
-PROGRAM = os.path.join(BUILD, "revideved-e2e")
-CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")
-CONFIG = os.path.join(CONFIG_DIR, "ostrelfsp.conf")
 
 
 class Driven(XTestCase):

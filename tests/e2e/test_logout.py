@@ -6,11 +6,8 @@ import shutil
 import unittest
 
 from testkit.conffile import file, record
-from testkit.harness import BUILD, ENDS_WITHIN, Editor, XServer, locales
+from testkit.harness import CONFIG, CONFIG_DIR, ENDS_WITHIN, PROGRAM, Editor, XServer, locales
 
-PROGRAM = os.path.join(BUILD, "revideved-e2e")
-CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")  # the folder that this build of the program uses
-CONFIG = os.path.join(CONFIG_DIR, "ostrelfsp.conf")
 
 G1 = record(1, 1, False, b"0301234", (b"11", b"12"))
 

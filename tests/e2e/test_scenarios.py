@@ -6,11 +6,9 @@ import subprocess
 import unittest
 
 from testkit.conffile import THREE_GROUPS, file, record
-from testkit.harness import BUILD, Editor, Screen, XTestCase, locales, settle, wait_for, xdo
+from testkit.harness import (BUILD, CONFIG, CONFIG_DIR, PROGRAM, Editor, Screen, XTestCase, locales, settle,
+                             wait_for, xdo)
 
-PROGRAM = os.path.join(BUILD, "revideved-e2e")
-CONFIG_DIR = os.path.join(BUILD, "e2e", "etc")  # the folder that this build of the program uses
-CONFIG = os.path.join(CONFIG_DIR, "ostrelfsp.conf")
 
 G1 = record(1, 1, False, b"0301234", (b"11", b"12"))
 G2 = record(2, 4, True, b"0309999")

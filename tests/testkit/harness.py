@@ -12,6 +12,12 @@ import unittest
 
 BUILD = os.environ.get("REVIDEVED_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 BUILD = os.path.abspath(BUILD)
+# The end-to-end build of the editor and the folder it is compiled to use. The test command gives
+# each suite a program and folder of its own, so that suites run side by side; run by hand, a module
+# uses the build's shared one.
+PROGRAM = os.path.abspath(os.environ.get("REVIDEVED_E2E_PROGRAM", os.path.join(BUILD, "revideved-e2e")))
+CONFIG_DIR = os.path.abspath(os.environ.get("REVIDEVED_E2E_CONFIG_DIR", os.path.join(BUILD, "e2e", "etc")))
+CONFIG = os.path.join(CONFIG_DIR, "ostrelfsp.conf")
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 TITLE = "Ostrel Fax Provider"
 
@@ -483,8 +489,15 @@ class Editor:
         """The window, or another (the screen's: "root"), into the build's screenshots folder."""
         folder = os.path.join(BUILD, "screenshots")
         os.makedirs(folder, exist_ok=True)
-        subprocess.run(["import", "-window", window or self.window, os.path.join(folder, name)],
-                       env=self.env, check=True)
+        # Taken aside and renamed: a suite running at the same time may save the same name.
+        handle, aside = tempfile.mkstemp(dir=folder, prefix=".", suffix=os.path.splitext(name)[1])
+        os.close(handle)
+        try:
+            subprocess.run(["import", "-window", window or self.window, aside], env=self.env, check=True)
+            os.replace(aside, os.path.join(folder, name))
+        finally:
+            if os.path.exists(aside):
+                os.unlink(aside)
 
     def request_close(self):
         """Asks the window to close: through the window manager where one runs, as its close

@@ -9,11 +9,9 @@ import tempfile
 import unittest
 
 from testkit.conffile import THREE_GROUPS, file, record, read_bytes, write_bytes
-from testkit.harness import BUILD, Editor, XTestCase, locales, wait_for
+from testkit.harness import CONFIG_DIR as EDITOR_DIR, PROGRAM as EDITOR, Editor, XTestCase, locales, wait_for
 
 CLI = os.environ["REVIDEVED_CLI_BIN"]
-EDITOR = os.path.join(BUILD, "revideved-e2e")
-EDITOR_DIR = os.path.join(BUILD, "e2e", "etc")  # the folder that this build of the editor uses
 NOBODY = 65534
 LOCK = ".ostrelfsp.conf.lock"
 ONE = file(record(1, 1, False, b"0301234"))

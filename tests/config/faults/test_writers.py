@@ -9,12 +9,10 @@ import tempfile
 import unittest
 
 from testkit.conffile import THREE_GROUPS, file, record
-from testkit.harness import BUILD, Editor, XTestCase, locales, wait_for
+from testkit.harness import CONFIG_DIR as EDITOR_DIR, PROGRAM as EDITOR, Editor, XTestCase, locales, wait_for
 
 CLI = os.environ["REVIDEVED_CLI_BIN"]
 FAULTSHIM = os.environ["FAULTSHIM"]
-EDITOR = os.path.join(BUILD, "revideved-e2e")
-EDITOR_DIR = os.path.join(BUILD, "e2e", "etc")  # the folder that this build of the editor uses
 
 ENGLISH = {"LC_ALL": "C"}
 ONE = file(record(1, 1, False, b"0301234"))
