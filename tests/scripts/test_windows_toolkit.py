@@ -6,8 +6,9 @@ import shutil
 import stat
 import subprocess
 import tempfile
-import time
 import unittest
+
+from testkit.harness import wait_for
 
 SCRIPT = os.environ.get("REVIDEVED_TOOLKIT_SCRIPT", os.path.join(
     os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "windows-toolkit.sh"))
@@ -35,7 +36,12 @@ mkdir -p "$last" && printf '#!/bin/sh\necho configured\n' >"$last/configure" && 
     "make": r"""#!/bin/sh
 [ "$3" = install ] && exit 0
 echo "$2" >>"$FAKE_BUILDS"
-while [ ! -e "$FAKE_RELEASE" ]; do sleep 0.05; done
+# Bounded, so that a make whose test has died gives up rather than waiting on for good.
+waited=0
+while [ ! -e "$FAKE_RELEASE" ]; do
+  [ "$waited" -lt "$FAKE_PATIENCE" ] || { echo "never released" >&2; exit 1; }
+  sleep 1; waited=$((waited + 1))
+done
 echo built
 """,
     "cmake": r"""#!/bin/sh
@@ -63,7 +69,7 @@ class WindowsToolkit(unittest.TestCase):
         self.builds = os.path.join(self.folder, "builds")
         self.release = os.path.join(self.folder, "release")
         self.env = dict(os.environ, PATH=bin_dir + ":/usr/bin:/bin", REVIDEVED_CACHE=self.cache,
-                        FAKE_BUILDS=self.builds, FAKE_RELEASE=self.release,
+                        FAKE_BUILDS=self.builds, FAKE_RELEASE=self.release, FAKE_PATIENCE=str(PATIENCE),
                         FAKE_WX_VERSION="3.2.2+dfsg-2", FAKE_GTEST_VERSION="1.12.1-0.2")
 
     def start(self, **versions):
@@ -94,21 +100,13 @@ class WindowsToolkit(unittest.TestCase):
         with open(self.builds) as f:
             return len(f.read().splitlines())
 
-    def wait_for(self, what, condition):
-        deadline = time.monotonic() + PATIENCE
-        while not condition():
-            if time.monotonic() > deadline:
-                self.fail("no sign of " + what)
-            time.sleep(0.05)
-
     def test_two_runs_at_once_build_once_and_both_get_the_result(self):
         first = self.start()
-        self.wait_for("the first run's build", lambda: self.built() == 1)
+        wait_for(lambda: self.built() == 1, PATIENCE, "the first run's build")
         second = self.start()
         # The second run either waits for the first, or (the fault) builds over it at the same time.
-        self.wait_for("the second run waiting or building",
-                      lambda: self.built() > 1 or second.poll() is not None
-                      or "waiting for another build" in self.said(second))
+        wait_for(lambda: self.built() > 1 or second.poll() is not None
+                 or "waiting for another build" in self.said(second), PATIENCE, "the second run waiting or building")
         open(self.release, "w").close()
         folders = []
         for process in (first, second):
