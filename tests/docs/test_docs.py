@@ -39,19 +39,36 @@ class ManualPages(unittest.TestCase):
                                          % (name, name))
 
 
+def anchors(text):
+    """The places a link can name in a document: its headings, as GitHub makes their names (lower
+    case, punctuation dropped, spaces as hyphens, a repeated one numbered), and HTML ids."""
+    names = set(re.findall(r'id="([^"]+)"', text))
+    seen = {}
+    for heading in re.findall(r"^#+ +(.+?) *$", text, re.M):
+        name = re.sub(r"[^\w\- ]", "", heading.lower()).replace(" ", "-")
+        names.add(name if name not in seen else "%s-%d" % (name, seen[name]))
+        seen[name] = seen.get(name, 0) + 1
+    return names
+
+
 class Links(unittest.TestCase):
-    def test_every_relative_link_leads_to_a_file(self):
+    def test_every_relative_link_leads_to_a_file_and_a_heading_there(self):
         for document in DOCUMENTS + ["docs/%s.md" % name for name in PAGES]:
             path = os.path.join(SOURCE, document)
             with open(path, encoding="utf-8") as f:
                 text = f.read()
             for match in LINK.finditer(text):
-                target = (match.group(1) or match.group(2)).split("#", 1)[0]
-                if not target or re.match(r"[a-z]+:", target):
-                    continue  # a place in the same document, or a web address
-                with self.subTest(document=document, link=target):
-                    self.assertTrue(os.path.exists(os.path.join(os.path.dirname(path), target)),
-                                    "%s links to %s, which is not there" % (document, target))
+                link = match.group(1) or match.group(2)
+                if re.match(r"[a-z]+:", link):
+                    continue  # a web address
+                target, _, place = link.partition("#")
+                target = os.path.normpath(os.path.join(os.path.dirname(path), target)) if target else path
+                with self.subTest(document=document, link=link):
+                    self.assertTrue(os.path.exists(target), "%s links to %s, which is not there" % (document, link))
+                    if place:
+                        with open(target, encoding="utf-8") as f:
+                            self.assertIn(place, anchors(f.read()),
+                                          "%s links to %s, a heading that is not there" % (document, link))
 
 
 if __name__ == "__main__":
