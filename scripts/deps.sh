@@ -8,7 +8,7 @@ build=(cmake g++ make pkg-config gettext libwxgtk3.2-dev libgtk-3-dev libx11-dev
 run=()
 test=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick locales clang
       libclang-rt-14-dev libxml2-utils desktop-file-utils polkitd python3 openbox dpkg-dev lintian
-      devscripts bash-completion
+      devscripts bash-completion mandoc
       pkexec python3-pyatspi at-spi2-core dbus dbus-x11 orca
       g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 fonts-wine nsis xz-utils msitools wixl)
 

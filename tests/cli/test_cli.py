@@ -935,7 +935,7 @@ class DryRun(CliTest):
             ("numbers escaped", [A], [(None, group(outbound='a"\x1b]0;x\x07', inbound=["\x851"]))],
              ['Ostrel Fax 0: changed: outbound "a" -> "a\\"\\u001b]0;x\\u0007", inbound [] -> ["\\u00851"]',
               "%s: an import would write 1 line group: 1 changed, 0 added, 0 removed, 0 moved"]),
-            ("the README's example: each kind at once",
+            ("the manual page's example: each kind at once",
              [rec(outbound=b"0301111"), rec(lines=4, outbound=b"0301"), rec(ctrl=2, outbound=b"0302222"),
               rec(ctrl=3, outbound=b"", inbound=(b"77",)), rec(ctrl=4, outbound=b"0304444")],
              [rec(lines=2, outbound=b"0302"), rec(ctrl=2, outbound=b"0302222"), rec(ctrl=4, outbound=b"0304444"),

@@ -256,7 +256,7 @@ class NumbersDialogPlace(Driven):
     """Where the numbers' dialog opens, on a screen of 1280 pixels: beside the window, right of it
     or, with the window at the screen's right edge, left of it. Openbox opens the window centred,
     which leaves neither side room for the dialog: the window is moved to the right edge first, as a
-    user moves it. In German, as the README's screenshot shows it."""
+    user moves it. In German, as the guide's screenshot shows it."""
 
     language = {"LANG": "de_DE.UTF-8"}
     dialog_title = "Eingehende Rufnummern"

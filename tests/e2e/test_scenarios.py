@@ -48,7 +48,7 @@ class Scenarios(XTestCase):
 
     def test_the_bar_at_twice_the_scale_holds_a_close_and_shows_with_its_picture(self):
         """A value the range refuses, still open, holds the first close: the bar says why, its text
-        broken for the room beside its picture and button (the README's screenshot). The second
+        broken for the room beside its picture and button (the guide's screenshot). The second
         close drops the value and saves the file as it was."""
         with open(CONFIG, "wb") as f:
             f.write(THREE_GROUPS)

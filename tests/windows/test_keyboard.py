@@ -129,7 +129,7 @@ class Keyboard(WalkedByKeys):
         self.editor.click_and_key("Tab", x=40, y=150)
         self.press("Down", "Down", "Down", "Down")
         self.editor.key("F4")
-        # The screen as the dialog first shows, for the README.
+        # The screen as the dialog first shows, for the guide.
         dialog = wait_for(self.dialog, 10, "the incoming numbers' dialog")[0]
         wine.settled_pixels(self.editor.env, dialog)
         folder = os.path.join(BUILD, "screenshots")
