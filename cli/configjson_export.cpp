@@ -1,6 +1,8 @@
 #include "configjson.h"
 #include "configjson_text.h"
 
+#include "settings.h"
+
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -99,19 +101,32 @@ std::string GroupsToJson(const GroupList& groups)
         out += i ? ",\n    {\n      \"label\": \"" : "\n    {\n      \"label\": \"";
         // ASCII letters and digits: nothing in it is escaped.
         AppendGroupLabel(out, first, g.lines);
-        out += "\",\n      \"ctrl\": ";
-        AppendInt(out, g.ctrl);
-        out += ",\n      \"lines\": ";
-        AppendInt(out, g.lines);
-        out += g.clip ? ",\n      \"clip\": true,\n      \"outbound\": " : ",\n      \"clip\": false,\n      \"outbound\": ";
-        AppendString(out, g.outbound);
-        out += ",\n      \"inbound\": [";
-        for ( size_t k = 0; k < g.inbound.size(); ++k )
+        out += '"';
+        for ( const Setting& s : kSettings )
         {
-            out += k ? ",\n        " : "\n        ";
-            AppendString(out, g.inbound[k]);
+            out += ",\n      \"";
+            out += s.name;
+            out += "\": ";
+            switch ( s.kind )
+            {
+                case SettingKind::Count: AppendInt(out, g.*s.count); break;
+                case SettingKind::Flag: out += g.*s.flag ? "true" : "false"; break;
+                case SettingKind::Number: AppendString(out, g.*s.number); break;
+                case SettingKind::Numbers:
+                {
+                    const wxArrayString& numbers = g.*s.numbers;
+                    out += '[';
+                    for ( size_t k = 0; k < numbers.size(); ++k )
+                    {
+                        out += k ? ",\n        " : "\n        ";
+                        AppendString(out, numbers[k]);
+                    }
+                    out += numbers.empty() ? "]" : "\n      ]";
+                    break;
+                }
+            }
         }
-        out += g.inbound.empty() ? "]\n    }" : "\n      ]\n    }";
+        out += "\n    }";
         first += g.lines;
     }
     out += groups.empty() ? "]\n}\n" : "\n  ]\n}\n";

@@ -2,6 +2,7 @@
 // byte for byte.
 #include "cli.h"
 #include "configfile.h"
+#include "configformat.h"
 #include "configjson.h"
 #include "configjson_text.h"
 #include "dryrun.h"
