@@ -3,10 +3,12 @@
 
 #include "settings.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 using namespace configjson;
 
@@ -73,6 +75,19 @@ void AppendString(std::string& out, const wxString& s)
     out += '"';
 }
 
+// What comes before the value of setting I in a group: its name on a line of its own, in one piece.
+template <size_t I>
+constexpr auto FieldHead()
+{
+    constexpr std::string_view before = ",\n      \"", name = kSettings[I].name, after = "\": ";
+    std::array<char, before.size() + name.size() + after.size()> head{};
+    size_t at = 0;
+    for ( const std::string_view part : { before, name, after } )
+        for ( const char c : part )
+            head[at++] = c;
+    return head;
+}
+
 void AppendInt(std::string& out, int64_t value)
 {
     char buf[24];
@@ -102,30 +117,28 @@ std::string GroupsToJson(const GroupList& groups)
         // ASCII letters and digits: nothing in it is escaped.
         AppendGroupLabel(out, first, g.lines);
         out += '"';
-        for ( const Setting& s : kSettings )
-        {
-            out += ",\n      \"";
-            out += s.name;
-            out += "\": ";
-            switch ( s.kind )
+        ForEachSetting([&out, &g](auto i) {
+            constexpr const Setting& s = kSettings[i];
+            static constexpr auto head = FieldHead<i>();
+            out.append(head.data(), head.size());
+            if constexpr ( s.kind == SettingKind::Count )
+                AppendInt(out, g.*s.count);
+            else if constexpr ( s.kind == SettingKind::Flag )
+                out += g.*s.flag ? "true" : "false";
+            else if constexpr ( s.kind == SettingKind::Number )
+                AppendString(out, g.*s.number);
+            else
             {
-                case SettingKind::Count: AppendInt(out, g.*s.count); break;
-                case SettingKind::Flag: out += g.*s.flag ? "true" : "false"; break;
-                case SettingKind::Number: AppendString(out, g.*s.number); break;
-                case SettingKind::Numbers:
+                const wxArrayString& numbers = g.*s.numbers;
+                out += '[';
+                for ( size_t k = 0; k < numbers.size(); ++k )
                 {
-                    const wxArrayString& numbers = g.*s.numbers;
-                    out += '[';
-                    for ( size_t k = 0; k < numbers.size(); ++k )
-                    {
-                        out += k ? ",\n        " : "\n        ";
-                        AppendString(out, numbers[k]);
-                    }
-                    out += numbers.empty() ? "]" : "\n      ]";
-                    break;
+                    out += k ? ",\n        " : "\n        ";
+                    AppendString(out, numbers[k]);
                 }
+                out += numbers.empty() ? "]" : "\n      ]";
             }
-        }
+        });
         out += "\n    }";
         first += g.lines;
     }

@@ -54,7 +54,9 @@ constexpr const Setting& SettingOf(Slot s)
     return kSettings[size_t(s)];
 }
 
-// The settings' names as the document has them, their lengths known.
+constexpr const char kLabel[] = "label";
+
+// The settings' names, their lengths known.
 constexpr std::array<std::string_view, kSettingCount> SettingNames()
 {
     std::array<std::string_view, kSettingCount> names{};
@@ -180,11 +182,13 @@ public:
         if ( s == Slot::Group )
         {
             // Its strings keep their room from the group before: no group allocates for them.
-            for ( const Setting& setting : kSettings )
-                if ( setting.kind == SettingKind::Count )
+            ForEachSetting([this](auto i) {
+                constexpr const Setting& setting = kSettings[i];
+                if constexpr ( setting.kind == SettingKind::Count )
                     m_record.fixed.*setting.count = 0;
-                else if ( setting.kind == SettingKind::Flag )
+                else if constexpr ( setting.kind == SettingKind::Flag )
                     m_record.fixed.*setting.flag = false;
+            });
             m_record.outbound.clear();
             m_record.inbound.clear();
             m_record.inCount = 0;
@@ -274,11 +278,13 @@ public:
                 ++m_count;
                 if ( m_group )
                 {
-                    for ( const Setting& setting : kSettings )
-                        if ( setting.kind == SettingKind::Count )
+                    ForEachSetting([this](auto i) {
+                        constexpr const Setting& setting = kSettings[i];
+                        if constexpr ( setting.kind == SettingKind::Count )
                             m_group.get()->*setting.count = m_record.fixed.*setting.count;
-                        else if ( setting.kind == SettingKind::Flag )
+                        else if constexpr ( setting.kind == SettingKind::Flag )
                             m_group.get()->*setting.flag = m_record.fixed.*setting.flag;
+                    });
                     m_keep->push_back(std::move(m_group));
                 }
             }
@@ -350,21 +356,28 @@ private:
             case Slot::Format: return "format";
             case Slot::Version: return "version";
             case Slot::Groups: return "groups";
-            case Slot::Label: return "label";
+            case Slot::Label: return kLabel;
             default: return nullptr;
         }
     }
 
-    // The field that a name in an object of `in` is, or Other. The names are few and short, and
-    // SameName tells most apart by their lengths, known here, and first bytes alone.
+    // The field that a name in an object of `in` is, or Other.
     static Slot Field(Slot in, std::string_view name)
     {
         if ( in == Slot::Group )
         {
-            for ( size_t i = 0; i < kSettingCount; ++i )
-                if ( SameName(name, kSettingNames[i]) )
-                    return Slot(i);
-            return SameName(name, "label") ? Slot::Label : Slot::Other;
+            // By its length first, known for each field, as a switch on it would: a field of that
+            // length is then told apart by a compare of a known size, which takes no call.
+            const size_t size = name.size();
+            if ( size == sizeof kLabel - 1 && std::memcmp(name.data(), kLabel, sizeof kLabel - 1) == 0 )
+                return Slot::Label;
+            Slot field = Slot::Other;
+            ForEachSetting([&](auto i) {
+                constexpr std::string_view named = kSettingNames[i];
+                if ( field == Slot::Other && size == named.size() && std::memcmp(name.data(), named.data(), named.size()) == 0 )
+                    field = Slot(size_t(i));
+            });
+            return field;
         }
         if ( in == Slot::Document )
             return SameName(name, "format")    ? Slot::Format
@@ -382,7 +395,7 @@ private:
 
     // Whether two names are the same: a group's are few, short, and of a few lengths, so most
     // differ in their length or their first byte, which are seen before the bytes are compared.
-    static constexpr bool SameName(std::string_view a, std::string_view b)
+    static bool SameName(std::string_view a, std::string_view b)
     {
         return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
     }

@@ -45,35 +45,35 @@ constexpr size_t kMinRecordBytes = kOutboundAt + 2;
 // The words of the whole numbers and flags, into the record's room for them at `at`.
 void PutWords(char* at, const LineGroup& g)
 {
-    for ( const Setting& s : kSettings )
-    {
-        uint32_t v;
-        if ( s.kind == SettingKind::Count )
-            v = static_cast<uint32_t>(g.*s.count);
-        else if ( s.kind == SettingKind::Flag )
-            v = g.*s.flag ? 1 : 0;
-        else
-            continue;
-        at[0] = char(v & 0xff);
-        at[1] = char(v >> 8 & 0xff);
-        at[2] = char(v >> 16 & 0xff);
-        at[3] = char(v >> 24 & 0xff);
-        at += 4;
-    }
+    ForEachSetting([&at, &g](auto i) {
+        constexpr const Setting& s = kSettings[i];
+        if constexpr ( s.kind == SettingKind::Count || s.kind == SettingKind::Flag )
+        {
+            uint32_t v;
+            if constexpr ( s.kind == SettingKind::Count )
+                v = static_cast<uint32_t>(g.*s.count);
+            else
+                v = g.*s.flag ? 1 : 0;
+            at[0] = char(v & 0xff);
+            at[1] = char(v >> 8 & 0xff);
+            at[2] = char(v >> 16 & 0xff);
+            at[3] = char(v >> 24 & 0xff);
+            at += 4;
+        }
+    });
 }
 
 void ReadWords(const unsigned char* at, LineGroup& g)
 {
-    for ( const Setting& s : kSettings )
-    {
-        if ( s.kind == SettingKind::Count )
+    ForEachSetting([&at, &g](auto i) {
+        constexpr const Setting& s = kSettings[i];
+        if constexpr ( s.kind == SettingKind::Count )
             g.*s.count = static_cast<int32_t>(ReadU32LE(at));
-        else if ( s.kind == SettingKind::Flag )
+        else if constexpr ( s.kind == SettingKind::Flag )
             g.*s.flag = ReadU32LE(at) != 0;
-        else
-            continue;
-        at += 4;
-    }
+        if constexpr ( s.kind == SettingKind::Count || s.kind == SettingKind::Flag )
+            at += 4;
+    });
 }
 
 // Reads one record that starts at `pos` and lies within [pos, size). Returns its length, or 0 when

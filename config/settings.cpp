@@ -33,8 +33,17 @@ bool SameSetting(const Setting& s, const LineGroup& a, const LineGroup& b)
 
 bool operator==(const LineGroup& a, const LineGroup& b)
 {
-    for ( const Setting& s : kSettings )
-        if ( !SameSetting(s, a, b) )
-            return false;
-    return true;
+    bool same = true;
+    ForEachSetting([&](auto i) {
+        constexpr const Setting& s = kSettings[i];
+        if constexpr ( s.kind == SettingKind::Count )
+            same = same && a.*s.count == b.*s.count;
+        else if constexpr ( s.kind == SettingKind::Flag )
+            same = same && a.*s.flag == b.*s.flag;
+        else if constexpr ( s.kind == SettingKind::Number )
+            same = same && a.*s.number == b.*s.number;
+        else
+            same = same && a.*s.numbers == b.*s.numbers;
+    });
+    return same;
 }

@@ -9,6 +9,8 @@
 #include <wx/translation.h>
 
 #include <cstddef>
+#include <type_traits>
+#include <utility>
 
 // What a setting holds, which says how each place shows, checks, reads and writes it.
 enum class SettingKind : unsigned char
@@ -71,6 +73,21 @@ inline constexpr Setting kSettings[] = {
     setting::Numbers("inbound", wxTRANSLATE("Eingehende Rufnummern"), "Incoming", &LineGroup::inbound),
 };
 constexpr size_t kSettingCount = sizeof kSettings / sizeof kSettings[0];
+
+// Calls `visit` with each setting's place in the table, in order, as a constant: a visit can take
+// `constexpr const Setting& s = kSettings[i]` and decide on its kind with `if constexpr`, so that
+// a group's hot paths (the file's, the export's, the import's) spend no time on the table.
+template <typename Visit, size_t... I>
+constexpr void ForEachSettingAt(Visit&& visit, std::index_sequence<I...>)
+{
+    (visit(std::integral_constant<size_t, I>()), ...);
+}
+
+template <typename Visit>
+constexpr void ForEachSetting(Visit&& visit)
+{
+    ForEachSettingAt(visit, std::make_index_sequence<kSettingCount>());
+}
 
 // The setting of that name, or nullptr.
 const Setting* FindSetting(const wxString& name);
