@@ -101,10 +101,7 @@ int Check(const std::string& path, std::ostream& out, std::ostream& err)
         const LineGroup& g = *file.groups[i];
         for ( const Setting& s : kSettings )
         {
-            if ( s.kind != SettingKind::Count )
-                continue;
-            const struct { const char* field; int32_t value; ValueRange range; } v = { s.name, g.*s.count, s.range };
-            if ( v.range.Holds(v.value) )
+            if ( s.kind != SettingKind::Count || s.range.Holds(g.*s.count) )
                 continue;
             if ( findings.size() >= kListedProblems )
             {
@@ -112,8 +109,8 @@ int Check(const std::string& path, std::ostream& out, std::ostream& err)
                 continue;
             }
             // Named as import names them: "/groups/0/ctrl" is the first group, as in the JSON.
-            findings.push_back("/groups/" + std::to_string(i) + "/" + v.field + ": " + std::to_string(v.value) +
-                               " is outside " + std::to_string(v.range.min) + "-" + std::to_string(v.range.max) +
+            findings.push_back("/groups/" + std::to_string(i) + "/" + s.name + ": " + std::to_string(g.*s.count) +
+                               " is outside " + std::to_string(s.range.min) + "-" + std::to_string(s.range.max) +
                                " (row " + Utf8(GroupLabel(first, g.lines)) + ")");
         }
         first += g.lines;

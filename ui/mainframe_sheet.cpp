@@ -199,14 +199,16 @@ void MainFrame::OnPropertyChanged(wxPropertyGridEvent& event)
 wxVariant MainFrame::ValueOf(const LineGroup& group, const wxString& property)
 {
     const Setting* s = FindSetting(property);
-    switch ( s ? s->kind : SettingKind::Numbers )
+    if ( !s )
+        return wxVariant(group.inbound);
+    switch ( s->kind )
     {
         case SettingKind::Count: return wxVariant(long(group.*s->count));
         case SettingKind::Flag: return wxVariant(group.*s->flag);
         case SettingKind::Number: return wxVariant(group.*s->number);
         case SettingKind::Numbers: break;
     }
-    return wxVariant(s ? group.*s->numbers : group.inbound);
+    return wxVariant(group.*s->numbers);
 }
 
 LineGroup* MainFrame::CurrentGroup() const
