@@ -4,6 +4,7 @@
 #include "cli.h"
 #include "configjson.h"
 #include "configfile.h"
+#include "configformat.h"
 #include "groups.h"
 #include "platform.h"
 

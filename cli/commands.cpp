@@ -6,6 +6,7 @@
 #include "outcomes.h"
 #include "platform.h"
 #include "printable.h"
+#include "settings.h"
 
 #include <wx/intl.h>
 
@@ -37,15 +38,23 @@ int Show(const std::string& path, std::ostream& out, std::ostream& err)
     if ( !Read(path, file, err) )
         return kExitFile;
 
-    std::vector<std::vector<std::string>> rows = {
-        { "Row", "Controller", "Lines", "CLIP", "Outgoing", "Incoming" }
-    };
+    std::vector<std::vector<std::string>> rows(1, { "Row" });
+    for ( const Setting& s : kSettings )
+        rows[0].push_back(s.column);
     int64_t first = 0;
     for ( const auto& g : file.groups )
     {
-        // As the sheet shows them: one number "11, 12" and the two 11 and 12 must not look alike.
-        rows.push_back({ Utf8(GroupLabel(first, g->lines)), std::to_string(g->ctrl), std::to_string(g->lines),
-                         g->clip ? "yes" : "no", TerminalSafe(g->outbound), TerminalSafeNumbers(g->inbound) });
+        std::vector<std::string> row = { Utf8(GroupLabel(first, g->lines)) };
+        for ( const Setting& s : kSettings )
+            switch ( s.kind )
+            {
+                case SettingKind::Count: row.push_back(std::to_string(g.get()->*s.count)); break;
+                case SettingKind::Flag: row.push_back(g.get()->*s.flag ? "yes" : "no"); break;
+                case SettingKind::Number: row.push_back(TerminalSafe(g.get()->*s.number)); break;
+                // As the sheet shows them: one number "11, 12" and the two 11 and 12 must not look alike.
+                case SettingKind::Numbers: row.push_back(TerminalSafeNumbers(g.get()->*s.numbers)); break;
+            }
+        rows.push_back(std::move(row));
         first += g->lines;
     }
     std::vector<size_t> widths(rows[0].size(), 0);
@@ -59,7 +68,7 @@ int Show(const std::string& path, std::ostream& out, std::ostream& err)
         {
             // Numbers stand right, as in a spreadsheet; the last column needs no padding.
             const std::string pad(widths[c] - Width(row[c]), ' ');
-            const bool right = c == 1 || c == 2;
+            const bool right = c > 0 && kSettings[c - 1].kind == SettingKind::Count;
             line += right ? pad + row[c] : c + 1 == row.size() ? row[c] : row[c] + pad;
             if ( c + 1 < row.size() )
                 line += "  ";
@@ -90,12 +99,9 @@ int Check(const std::string& path, std::ostream& out, std::ostream& err)
     for ( size_t i = 0; i < file.groups.size(); ++i )
     {
         const LineGroup& g = *file.groups[i];
-        const struct { const char* field; int32_t value; ValueRange range; } values[] = {
-            { "ctrl", g.ctrl, kControllerRange }, { "lines", g.lines, kLinesRange },
-        };
-        for ( const auto& v : values )
+        for ( const Setting& s : kSettings )
         {
-            if ( v.range.Holds(v.value) )
+            if ( s.kind != SettingKind::Count || s.range.Holds(g.*s.count) )
                 continue;
             if ( findings.size() >= kListedProblems )
             {
@@ -103,8 +109,8 @@ int Check(const std::string& path, std::ostream& out, std::ostream& err)
                 continue;
             }
             // Named as import names them: "/groups/0/ctrl" is the first group, as in the JSON.
-            findings.push_back("/groups/" + std::to_string(i) + "/" + v.field + ": " + std::to_string(v.value) +
-                               " is outside " + std::to_string(v.range.min) + "-" + std::to_string(v.range.max) +
+            findings.push_back("/groups/" + std::to_string(i) + "/" + s.name + ": " + std::to_string(g.*s.count) +
+                               " is outside " + std::to_string(s.range.min) + "-" + std::to_string(s.range.max) +
                                " (row " + Utf8(GroupLabel(first, g.lines)) + ")");
         }
         first += g.lines;

@@ -3,6 +3,7 @@
 
 // The tool's commands, each on the configuration file at `path`; each returns its exit status.
 
+#include "configfile.h"
 #include "configjson.h"
 
 #include <iosfwd>

@@ -3,7 +3,7 @@
 
 // The configuration as JSON text, both ways: what `export` writes and `import` takes.
 
-#include "configfile.h"
+#include "linegroup.h"
 
 #include <cstdint>
 #include <functional>

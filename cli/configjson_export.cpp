@@ -1,10 +1,14 @@
 #include "configjson.h"
 #include "configjson_text.h"
 
+#include "settings.h"
+
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 using namespace configjson;
 
@@ -71,6 +75,19 @@ void AppendString(std::string& out, const wxString& s)
     out += '"';
 }
 
+// What comes before the value of setting I in a group: its name on a line of its own, in one piece.
+template <size_t I>
+constexpr auto FieldHead()
+{
+    constexpr std::string_view before = ",\n      \"", name = kSettings[I].name, after = "\": ";
+    std::array<char, before.size() + name.size() + after.size()> head{};
+    size_t at = 0;
+    for ( const std::string_view part : { before, name, after } )
+        for ( const char c : part )
+            head[at++] = c;
+    return head;
+}
+
 void AppendInt(std::string& out, int64_t value)
 {
     char buf[24];
@@ -99,19 +116,30 @@ std::string GroupsToJson(const GroupList& groups)
         out += i ? ",\n    {\n      \"label\": \"" : "\n    {\n      \"label\": \"";
         // ASCII letters and digits: nothing in it is escaped.
         AppendGroupLabel(out, first, g.lines);
-        out += "\",\n      \"ctrl\": ";
-        AppendInt(out, g.ctrl);
-        out += ",\n      \"lines\": ";
-        AppendInt(out, g.lines);
-        out += g.clip ? ",\n      \"clip\": true,\n      \"outbound\": " : ",\n      \"clip\": false,\n      \"outbound\": ";
-        AppendString(out, g.outbound);
-        out += ",\n      \"inbound\": [";
-        for ( size_t k = 0; k < g.inbound.size(); ++k )
-        {
-            out += k ? ",\n        " : "\n        ";
-            AppendString(out, g.inbound[k]);
-        }
-        out += g.inbound.empty() ? "]\n    }" : "\n      ]\n    }";
+        out += '"';
+        ForEachSetting([&out, &g](auto i) {
+            constexpr const Setting& s = kSettings[i];
+            static constexpr auto head = FieldHead<i>();
+            out.append(head.data(), head.size());
+            if constexpr ( s.kind == SettingKind::Count )
+                AppendInt(out, g.*s.count);
+            else if constexpr ( s.kind == SettingKind::Flag )
+                out += g.*s.flag ? "true" : "false";
+            else if constexpr ( s.kind == SettingKind::Number )
+                AppendString(out, g.*s.number);
+            else
+            {
+                const wxArrayString& numbers = g.*s.numbers;
+                out += '[';
+                for ( size_t k = 0; k < numbers.size(); ++k )
+                {
+                    out += k ? ",\n        " : "\n        ";
+                    AppendString(out, numbers[k]);
+                }
+                out += numbers.empty() ? "]" : "\n      ]";
+            }
+        });
+        out += "\n    }";
         first += g.lines;
     }
     out += groups.empty() ? "]\n}\n" : "\n  ]\n}\n";

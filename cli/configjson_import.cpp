@@ -3,11 +3,14 @@
 #include "configjson_text.h"
 
 #include "codepage.h"
+#include "configformat.h"
 #include "printable.h"
+#include "settings.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -28,16 +31,40 @@ using namespace configjson;
 namespace
 {
 
-// What a value is to the configuration, from where it stands in the document.
+// What a value is to the configuration, from where it stands in the document: the settings of a
+// group are the first, each Slot(i) for kSettings[i]; Number is one of a list of numbers.
 enum class Slot : uint8_t
 {
-    Document, Format, Version, Groups, Group, Label, Ctrl, Lines, Clip, Outbound, Inbound, Number, Other
+    Document = uint8_t(kSettingCount), Format, Version, Groups, Group, Label, Number, Other
 };
 
 constexpr unsigned Bit(Slot s)
 {
     return 1u << unsigned(s);
 }
+
+// Whether the value is a setting of that kind.
+constexpr bool Is(Slot s, SettingKind kind)
+{
+    return size_t(s) < kSettingCount && kSettings[size_t(s)].kind == kind;
+}
+
+constexpr const Setting& SettingOf(Slot s)
+{
+    return kSettings[size_t(s)];
+}
+
+constexpr const char kLabel[] = "label";
+
+// The settings' names, their lengths known.
+constexpr std::array<std::string_view, kSettingCount> SettingNames()
+{
+    std::array<std::string_view, kSettingCount> names{};
+    for ( size_t i = 0; i < kSettingCount; ++i )
+        names[i] = kSettings[i].name;
+    return names;
+}
+constexpr std::array<std::string_view, kSettingCount> kSettingNames = SettingNames();
 
 // The document, read as nlohmann/json's parser walks it (its SAX interface): each value is checked
 // where it stands and only the groups are kept, so that a document costs no tree of its values, and
@@ -68,9 +95,9 @@ public:
     bool boolean(bool value)
     {
         const Slot s = Arrive();
-        if ( s != Slot::Clip )
+        if ( !Is(s, SettingKind::Flag) )
             return Mismatch(s);
-        m_record.clip = value;
+        m_record.fixed.*SettingOf(s).flag = value;
         return true;
     }
 
@@ -81,12 +108,12 @@ public:
     {
         const Slot s = Arrive();
         // The usual one, a count that the field takes, is kept without a json value made of it.
-        if ( (s == Slot::Ctrl || s == Slot::Lines) && value <= uint64_t(INT32_MAX) )
+        if ( Is(s, SettingKind::Count) && value <= uint64_t(INT32_MAX) )
         {
             const int32_t v = static_cast<int32_t>(value);
-            if ( (s == Slot::Ctrl ? kControllerRange : kLinesRange).Holds(v) || m_options.keepOutOfRange )
+            if ( SettingOf(s).range.Holds(v) || m_options.keepOutOfRange )
             {
-                (s == Slot::Ctrl ? m_record.ctrl : m_record.lines) = v;
+                m_record.fixed.*SettingOf(s).count = v;
                 return true;
             }
         }
@@ -104,13 +131,14 @@ public:
             return true;
         if ( s == Slot::Label )
             return true;
-        if ( s != Slot::Outbound && s != Slot::Number )
+        const bool outbound = Is(s, SettingKind::Number);
+        if ( !outbound && s != Slot::Number )
             return Mismatch(s);
         // Written into its place in the record, an incoming number after its length; one beyond
         // the file's count is checked all the same, and kept nowhere.
-        const bool kept = s == Slot::Outbound || m_open.back().count <= kMaxInboundNumbers;
-        std::string& place = s == Slot::Outbound ? m_record.outbound : kept ? m_record.inbound : m_encoded;
-        if ( s == Slot::Outbound || !kept )
+        const bool kept = outbound || m_open.back().count <= kMaxInboundNumbers;
+        std::string& place = outbound ? m_record.outbound : kept ? m_record.inbound : m_encoded;
+        if ( outbound || !kept )
             place.clear();
         else
             place.push_back('\0');
@@ -130,14 +158,15 @@ public:
         if ( m_group )
         {
             const wxString number(m_units.data(), m_units.size());
-            if ( s == Slot::Outbound )
-                m_group->outbound = number;
+            if ( outbound )
+                m_group.get()->*SettingOf(s).number = number;
             else
             {
+                wxArrayString& list = m_group.get()->*SettingOf(m_open.back().slot).numbers;
                 // The list's own first growth makes room for 16 numbers; most groups have a few.
-                if ( m_group->inbound.empty() )
-                    m_group->inbound.reserve(4);
-                m_group->inbound.Add(number);
+                if ( list.empty() )
+                    list.reserve(4);
+                list.Add(number);
             }
         }
         return true;
@@ -153,8 +182,13 @@ public:
         if ( s == Slot::Group )
         {
             // Its strings keep their room from the group before: no group allocates for them.
-            m_record.ctrl = m_record.lines = 0;
-            m_record.clip = false;
+            ForEachSetting([this](auto i) {
+                constexpr const Setting& setting = kSettings[i];
+                if constexpr ( setting.kind == SettingKind::Count )
+                    m_record.fixed.*setting.count = 0;
+                else if constexpr ( setting.kind == SettingKind::Flag )
+                    m_record.fixed.*setting.flag = false;
+            });
             m_record.outbound.clear();
             m_record.inbound.clear();
             m_record.inCount = 0;
@@ -172,9 +206,10 @@ public:
         if ( m_open.size() >= kMaxDepth )
             return Deeper();
         const Slot s = Arrive();
-        if ( s != Slot::Groups && s != Slot::Inbound )
+        const bool list = s == Slot::Groups || Is(s, SettingKind::Numbers);
+        if ( !list )
             Mismatch(s);
-        Push(s == Slot::Groups || s == Slot::Inbound ? s : Slot::Other, false);
+        Push(list ? s : Slot::Other, false);
         return true;
     }
 
@@ -233,20 +268,23 @@ public:
         }
         else if ( o.slot == Slot::Group )
         {
-            for ( const Slot field : { Slot::Ctrl, Slot::Lines, Slot::Clip, Slot::Outbound, Slot::Inbound } )
-                if ( !(o.seen & Bit(field)) )
-                    Problem(here, FieldName(field), "is missing");
+            for ( size_t i = 0; i < kSettingCount; ++i )
+                if ( !(o.seen & Bit(Slot(i))) )
+                    Problem(here, kSettings[i].name, "is missing");
             // Once anything is wrong nothing is written, and no group is worth its memory.
             if ( m_problems.listed.empty() )
             {
-                AppendRecord(m_file, m_record.ctrl, m_record.lines, m_record.clip, m_record.outbound,
-                             m_record.inbound, m_record.inCount);
+                AppendRecord(m_file, m_record.fixed, m_record.outbound, m_record.inbound, m_record.inCount);
                 ++m_count;
                 if ( m_group )
                 {
-                    m_group->ctrl = m_record.ctrl;
-                    m_group->lines = m_record.lines;
-                    m_group->clip = m_record.clip;
+                    ForEachSetting([this](auto i) {
+                        constexpr const Setting& setting = kSettings[i];
+                        if constexpr ( setting.kind == SettingKind::Count )
+                            m_group.get()->*setting.count = m_record.fixed.*setting.count;
+                        else if constexpr ( setting.kind == SettingKind::Flag )
+                            m_group.get()->*setting.flag = m_record.fixed.*setting.flag;
+                    });
                     m_keep->push_back(std::move(m_group));
                 }
             }
@@ -262,7 +300,7 @@ public:
     bool end_array()
     {
         const Open& o = m_open.back();
-        if ( o.slot == Slot::Inbound && o.count > kMaxInboundNumbers )
+        if ( Is(o.slot, SettingKind::Numbers) && o.count > kMaxInboundNumbers )
             Problem(m_open.size() - 1, nullptr, "has " + std::to_string(o.count) + " numbers; the file holds at most " +
                                                     std::to_string(kMaxInboundNumbers));
         m_open.pop_back();
@@ -311,43 +349,41 @@ private:
     // What a field is called in the document; nullptr for no field.
     static constexpr const char* FieldName(Slot s)
     {
+        if ( size_t(s) < kSettingCount )
+            return SettingOf(s).name;
         switch ( s )
         {
             case Slot::Format: return "format";
             case Slot::Version: return "version";
             case Slot::Groups: return "groups";
-            case Slot::Label: return "label";
-            case Slot::Ctrl: return "ctrl";
-            case Slot::Lines: return "lines";
-            case Slot::Clip: return "clip";
-            case Slot::Outbound: return "outbound";
-            case Slot::Inbound: return "inbound";
+            case Slot::Label: return kLabel;
             default: return nullptr;
         }
     }
 
-    // The field that a name in an object of `in` is, or Other. By its length first: the fields'
-    // names have few lengths, and one of the same length is told apart by a compare of a size that
-    // is known, which takes no call.
+    // The field that a name in an object of `in` is, or Other.
     static Slot Field(Slot in, std::string_view name)
     {
-        const auto is = [&name](Slot field) { return name == FieldName(field); };
         if ( in == Slot::Group )
-            switch ( name.size() )
-            {
-                case 4: return is(Slot::Ctrl) ? Slot::Ctrl : is(Slot::Clip) ? Slot::Clip : Slot::Other;
-                case 5: return is(Slot::Lines) ? Slot::Lines : is(Slot::Label) ? Slot::Label : Slot::Other;
-                case 7: return is(Slot::Inbound) ? Slot::Inbound : Slot::Other;
-                case 8: return is(Slot::Outbound) ? Slot::Outbound : Slot::Other;
-                default: return Slot::Other;
-            }
+        {
+            // By its length first, known for each field, as a switch on it would: a field of that
+            // length is then told apart by a compare of a known size, which takes no call.
+            const size_t size = name.size();
+            if ( size == sizeof kLabel - 1 && std::memcmp(name.data(), kLabel, sizeof kLabel - 1) == 0 )
+                return Slot::Label;
+            Slot field = Slot::Other;
+            ForEachSetting([&](auto i) {
+                constexpr std::string_view named = kSettingNames[i];
+                if ( field == Slot::Other && size == named.size() && std::memcmp(name.data(), named.data(), named.size()) == 0 )
+                    field = Slot(size_t(i));
+            });
+            return field;
+        }
         if ( in == Slot::Document )
-            switch ( name.size() )
-            {
-                case 6: return is(Slot::Format) ? Slot::Format : is(Slot::Groups) ? Slot::Groups : Slot::Other;
-                case 7: return is(Slot::Version) ? Slot::Version : Slot::Other;
-                default: return Slot::Other;
-            }
+            return SameName(name, "format")    ? Slot::Format
+                   : SameName(name, "groups")  ? Slot::Groups
+                   : SameName(name, "version") ? Slot::Version
+                                               : Slot::Other;
         return Slot::Other;
     }
 
@@ -412,7 +448,7 @@ private:
         if ( o.object )
             return o.next;
         ++o.count;
-        return o.slot == Slot::Groups ? Slot::Group : o.slot == Slot::Inbound ? Slot::Number : Slot::Other;
+        return o.slot == Slot::Groups ? Slot::Group : Is(o.slot, SettingKind::Numbers) ? Slot::Number : Slot::Other;
     }
 
     // The pointer of the value being read in the first `open` lists and objects.
@@ -461,6 +497,17 @@ private:
     {
         if ( open == SIZE_MAX )
             open = m_open.size();
+        if ( size_t(s) < kSettingCount )
+        {
+            switch ( SettingOf(s).kind )
+            {
+                case SettingKind::Count: Problem(open, field, "must be a whole number"); break;
+                case SettingKind::Flag: Problem(open, field, "must be true or false"); break;
+                case SettingKind::Number: Problem(open, field, "must be a string"); break;
+                case SettingKind::Numbers: Problem(open, field, "must be a list of strings"); break;
+            }
+            return true;
+        }
         switch ( s )
         {
             case Slot::Document:
@@ -471,13 +518,8 @@ private:
             case Slot::Groups: Problem(open, field, "must be a list of line groups"); break;
             case Slot::Group: Problem(open, field, "must be an object"); break;
             case Slot::Label:
-            case Slot::Outbound:
             case Slot::Number: Problem(open, field, "must be a string"); break;
-            case Slot::Ctrl:
-            case Slot::Lines: Problem(open, field, "must be a whole number"); break;
-            case Slot::Clip: Problem(open, field, "must be true or false"); break;
-            case Slot::Inbound: Problem(open, field, "must be a list of strings"); break;
-            case Slot::Other: break;
+            default: break;
         }
         return true;
     }
@@ -486,10 +528,8 @@ private:
     {
         if ( s == Slot::Version && value == kVersion )
             return true;
-        if ( s == Slot::Ctrl )
-            Integer(value, kControllerRange, m_record.ctrl);
-        else if ( s == Slot::Lines )
-            Integer(value, kLinesRange, m_record.lines);
+        if ( Is(s, SettingKind::Count) )
+            Integer(value, SettingOf(s).range, m_record.fixed.*SettingOf(s).count);
         else
             Mismatch(s);
         return true;
@@ -566,8 +606,7 @@ private:
     // The group being read as its record has it: its numbers in the file's bytes.
     struct
     {
-        int32_t ctrl, lines;
-        bool clip;
+        LineGroup fixed;               // its whole numbers and flags; no number of it is kept here
         std::string outbound, inbound; // inbound: each number's bytes after their count
         size_t inCount;
     } m_record{};

@@ -4,15 +4,17 @@
 #include "commands.h"
 #include "outcomes.h"
 #include "printable.h"
-
+#include "settings.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -24,20 +26,37 @@ namespace
 
 constexpr size_t kNone = SIZE_MAX;
 
-// A group's settings as one key: equal keys for equal groups only, each number after its length.
-std::wstring Key(const LineGroup& g)
+// A group's hash of every setting, so that equal groups, and few others, share one; the groups
+// themselves are compared as the one key, no copy of their settings made.
+struct GroupHash
 {
-    std::wstring key = std::to_wstring(g.ctrl) + L' ' + std::to_wstring(g.lines) + (g.clip ? L" 1 " : L" 0 ") +
-                       std::to_wstring(g.inbound.size());
-    const auto add = [&key](const wxString& n) {
-        key += L' ' + std::to_wstring(n.length()) + L':';
-        key.append(n.wc_str(), n.length());
-    };
-    add(g.outbound);
-    for ( const wxString& n : g.inbound )
-        add(n);
-    return key;
-}
+    size_t operator()(const LineGroup* g) const
+    {
+        size_t h = 0;
+        const auto mix = [&h](size_t v) { h ^= v + size_t(0x9e3779b9) + (h << 6) + (h >> 2); };
+        const auto number = [&mix](const wxString& n) {
+            mix(std::hash<std::wstring_view>()(std::wstring_view(n.wc_str(), n.length())));
+        };
+        for ( const Setting& s : kSettings )
+            switch ( s.kind )
+            {
+                case SettingKind::Count: mix(size_t(uint32_t(g->*s.count))); break;
+                case SettingKind::Flag: mix(g->*s.flag ? 1 : 0); break;
+                case SettingKind::Number: number(g->*s.number); break;
+                case SettingKind::Numbers:
+                    mix((g->*s.numbers).size());
+                    for ( const wxString& n : g->*s.numbers )
+                        number(n);
+                    break;
+            }
+        return h;
+    }
+};
+
+struct SameGroup
+{
+    bool operator()(const LineGroup* a, const LineGroup* b) const { return *a == *b; }
+};
 
 using Pairs = std::vector<std::pair<size_t, size_t>>;
 
@@ -286,29 +305,35 @@ const char* Bool(bool value)
     return value ? "true" : "false";
 }
 
+// A setting's value as the report writes it, as the JSON has it.
+std::string ValueText(const Setting& s, const LineGroup& g)
+{
+    switch ( s.kind )
+    {
+        case SettingKind::Count: return std::to_string(g.*s.count);
+        case SettingKind::Flag: return Bool(g.*s.flag);
+        case SettingKind::Number: return Quoted(g.*s.number);
+        case SettingKind::Numbers: return List(g.*s.numbers);
+    }
+    return std::string();
+}
+
 // Named as in the JSON, in its order.
 std::string Settings(const LineGroup& g)
 {
-    return "ctrl " + std::to_string(g.ctrl) + ", lines " + std::to_string(g.lines) + ", clip " + Bool(g.clip) +
-           ", outbound " + Quoted(g.outbound) + ", inbound " + List(g.inbound);
+    std::string text;
+    for ( const Setting& s : kSettings )
+        text += (text.empty() ? "" : ", ") + std::string(s.name) + " " + ValueText(s, g);
+    return text;
 }
 
 std::string Differences(const LineGroup& was, const LineGroup& now)
 {
-    std::vector<std::string> changed;
-    if ( was.ctrl != now.ctrl )
-        changed.push_back("ctrl " + std::to_string(was.ctrl) + " -> " + std::to_string(now.ctrl));
-    if ( was.lines != now.lines )
-        changed.push_back("lines " + std::to_string(was.lines) + " -> " + std::to_string(now.lines));
-    if ( was.clip != now.clip )
-        changed.push_back(std::string("clip ") + Bool(was.clip) + " -> " + Bool(now.clip));
-    if ( was.outbound != now.outbound )
-        changed.push_back("outbound " + Quoted(was.outbound) + " -> " + Quoted(now.outbound));
-    if ( was.inbound != now.inbound )
-        changed.push_back("inbound " + List(was.inbound) + " -> " + List(now.inbound));
     std::string text;
-    for ( const std::string& c : changed )
-        text += (text.empty() ? "" : ", ") + c;
+    for ( const Setting& s : kSettings )
+        if ( !SameSetting(s, was, now) )
+            text += (text.empty() ? "" : ", ") + std::string(s.name) + " " + ValueText(s, was) + " -> " +
+                    ValueText(s, now);
     return text;
 }
 
@@ -335,12 +360,12 @@ void Say(std::ostream& out, const wxString& line)
 
 GroupComparison CompareGroups(const GroupList& before, const GroupList& after)
 {
-    std::unordered_map<std::wstring, uint32_t> ids;
+    std::unordered_map<const LineGroup*, uint32_t, GroupHash, SameGroup> ids;
     const auto idsOf = [&ids](const GroupList& groups) {
         std::vector<uint32_t> seq;
         seq.reserve(groups.size());
         for ( const auto& g : groups )
-            seq.push_back(ids.emplace(Key(*g), uint32_t(ids.size())).first->second);
+            seq.push_back(ids.emplace(g.get(), uint32_t(ids.size())).first->second);
         return seq;
     };
     const std::vector<uint32_t> a = idsOf(before), b = idsOf(after);

@@ -1,86 +1,16 @@
 #include "configfile.h"
 
-#include "bytes.h"
-#include "codepage.h"
+#include "configformat.h"
 #include "failure.h"
 #include "platform.h"
 
 #include <wx/log.h>
 #include <wx/translation.h>
 
-#include <algorithm>
-
 namespace
 {
 
 const char kFileName[] = "ostrelfsp.conf";
-
-// A record is at least its four integers, out_len and in_count, padded: five words.
-constexpr size_t kMinRecordBytes = 18;
-
-// Reads one record that starts at `pos` and lies within [pos, size). Returns its length, or 0 when
-// the record is damaged: it runs past the data, or its content runs past its own length.
-size_t ParseRecord(const unsigned char* data, size_t pos, size_t size, LineGroup* group)
-{
-    if ( size - pos < 4 )
-        return 0;
-    const uint64_t length = uint64_t(ReadU32LE(data + pos)) * 4;
-    if ( length < kMinRecordBytes || length > size - pos )
-        return 0;
-
-    const unsigned char* rec = data + pos;
-    const unsigned char* const end = rec + length;
-    const unsigned char* p = rec + 17;
-    const size_t outLen = rec[16];
-    if ( outLen > size_t(end - p) )
-        return 0;
-    if ( group )
-    {
-        group->ctrl = static_cast<int32_t>(ReadU32LE(rec + 4));
-        group->lines = static_cast<int32_t>(ReadU32LE(rec + 8));
-        group->clip = ReadU32LE(rec + 12) != 0;
-        group->outbound = DecodeNumber(p, outLen);
-    }
-    p += outLen;
-
-    if ( p == end )
-        return 0;
-    const unsigned inCount = *p++;
-    // The list's own first growth makes room for 16 numbers, a group holds a few: a large file's
-    // load and its release spent a third of their time on the empty ones.
-    if ( group )
-        group->inbound.reserve(inCount);
-    for ( unsigned i = 0; i < inCount; ++i )
-    {
-        if ( p == end )
-            return 0;
-        const size_t n = *p++;
-        if ( n > size_t(end - p) )
-            return 0;
-        if ( group )
-            group->inbound.Add(DecodeNumber(p, n));
-        p += n;
-    }
-    return size_t(length);
-}
-
-void AppendNumber(std::string& out, const wxString& number, size_t record, const wxString& what)
-{
-    const size_t lengthAt = out.size();
-    out.push_back('\0');
-    const EncodeResult r = EncodeNumber(number, kMaxNumberBytes, out);
-    out[lengthAt] = static_cast<char>(out.size() - lengthAt - 1);
-    if ( r.truncated )
-        // TRANSLATORS: %zu is the group's place from 0; %s "abgehende Rufnummer" or "eingehende Rufnummer";
-        // „%s“ the number; the last %zu the most bytes a number may take.
-        wxLogWarning(_(L"Leitungsgruppe %zu: %s „%s“ ist länger als %zu Bytes und wurde gekürzt"), record,
-                     what, number, kMaxNumberBytes);
-    if ( r.substituted )
-        // TRANSLATORS: %zu is the group's place from 0; %s "abgehende Rufnummer" or "eingehende Rufnummer";
-        // „%s“ the number.
-        wxLogWarning(_(L"Leitungsgruppe %zu: %s „%s“ enthält Zeichen, die die Datei nicht speichern kann; sie wurden als „?“ geschrieben"),
-                     record, what, number);
-}
 
 unsigned long long MaxMiB()
 {
@@ -92,123 +22,6 @@ unsigned long long MaxMiB()
 wxString ConfigFilePath()
 {
     return wxString::FromUTF8(platform::ConfigDirectory()) + platform::PathSeparator() + kFileName;
-}
-
-bool ParseGroups(const unsigned char* data, size_t size, GroupList* groups, size_t* end)
-{
-    if ( end )
-        *end = 0;
-    if ( size < 4 )
-        return false;
-    const uint32_t count = ReadU32LE(data);
-    size_t pos = 4;
-    bool whole = true;
-    // The loop ends with the data, whatever `count` claims: every record takes at least 20 bytes.
-    for ( uint32_t i = 0; i < count; ++i )
-    {
-        std::unique_ptr<LineGroup> group;
-        if ( groups )
-            group.reset(new LineGroup);
-        const size_t length = ParseRecord(data, pos, size, group.get());
-        if ( length == 0 )
-        {
-            whole = false;
-            break;
-        }
-        if ( groups )
-            groups->push_back(std::move(group));
-        pos += length;
-    }
-    if ( end )
-        *end = pos;
-    return whole && pos == size;
-}
-
-namespace
-{
-
-// A record's head: its length in words, put in by EndRecord once its numbers follow, and the
-// three fields of fixed size. Returns where the record starts.
-size_t BeginRecord(std::string& out, int32_t ctrl, int32_t lines, bool clip)
-{
-    const size_t start = out.size();
-    AppendU32LE(out, 0);
-    AppendU32LE(out, static_cast<uint32_t>(ctrl));
-    AppendU32LE(out, static_cast<uint32_t>(lines));
-    AppendU32LE(out, clip ? 1 : 0);
-    return start;
-}
-
-// Pads the record to whole words and puts its length in them at its start.
-void EndRecord(std::string& out, size_t start)
-{
-    out.append((4 - (out.size() - start) % 4) % 4, '\0');
-    PutU32LE(out, start, static_cast<uint32_t>((out.size() - start) / 4));
-}
-
-} // namespace
-
-std::string SerializeGroups(const std::vector<const LineGroup*>& groups)
-{
-    std::string out;
-    out.reserve(4 + groups.size() * 48);
-    AppendU32LE(out, static_cast<uint32_t>(groups.size()));
-    // Translated once: a catalog look-up for each number cost more than the rest of writing it.
-    // TRANSLATORS: pasted as the second %s of "Leitungsgruppe %zu: %s „%s“ …", before the number itself.
-    const wxString outgoing = _("abgehende Rufnummer");
-    // TRANSLATORS: pasted as the second %s of "Leitungsgruppe %zu: %s „%s“ …", before the number itself.
-    const wxString incoming = _("eingehende Rufnummer");
-    for ( size_t i = 0; i < groups.size(); ++i )
-    {
-        const LineGroup& g = *groups[i];
-        const size_t start = BeginRecord(out, g.ctrl, g.lines, g.clip);
-        AppendNumber(out, g.outbound, i, outgoing);
-
-        size_t inCount = g.inbound.size();
-        if ( inCount > kMaxInboundNumbers )
-        {
-            // TRANSLATORS: %zu are the group's place from 0, how many numbers were written, and how many it
-            // has.
-            wxLogWarning(_("Leitungsgruppe %zu: nur die ersten %zu ihrer %zu eingehenden Rufnummern wurden geschrieben"),
-                         i, kMaxInboundNumbers, inCount);
-            inCount = kMaxInboundNumbers;
-        }
-        out.push_back(static_cast<char>(inCount));
-        for ( size_t k = 0; k < inCount; ++k )
-            AppendNumber(out, g.inbound[k], i, incoming);
-        EndRecord(out, start);
-    }
-    return out;
-}
-
-void StartFile(std::string& out)
-{
-    out.clear();
-    AppendU32LE(out, 0); // the count, known once every record is there
-}
-
-void AppendRecord(std::string& out, int32_t ctrl, int32_t lines, bool clip, const std::string& outbound,
-                  const std::string& inbound, size_t inCount)
-{
-    // The whole record in one step of the string, its padding zeroed with it: a step for each
-    // field was an eighth of an import's reading of its document.
-    const size_t start = out.size();
-    const size_t words = (16 + 1 + outbound.size() + 1 + inbound.size() + 3) / 4;
-    out.resize(start + words * 4);
-    PutU32LE(out, start, static_cast<uint32_t>(words));
-    PutU32LE(out, start + 4, static_cast<uint32_t>(ctrl));
-    PutU32LE(out, start + 8, static_cast<uint32_t>(lines));
-    PutU32LE(out, start + 12, clip ? 1 : 0);
-    char* p = &out[start + 16];
-    *p++ = static_cast<char>(outbound.size());
-    p = std::copy(outbound.begin(), outbound.end(), p);
-    *p++ = static_cast<char>(inCount);
-    std::copy(inbound.begin(), inbound.end(), p);
-}
-
-void FinishFile(std::string& out, size_t count)
-{
-    PutU32LE(out, 0, static_cast<uint32_t>(count));
 }
 
 ReadOutcome ReadConfigFile(const std::string& path, std::string& bytes, GroupList* groups)

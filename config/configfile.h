@@ -7,11 +7,8 @@
 #include <wx/string.h>
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <vector>
-
-using GroupList = std::vector<std::unique_ptr<LineGroup>>;
 
 // Full path of the fax provider's configuration file.
 wxString ConfigFilePath();
@@ -120,26 +117,5 @@ constexpr size_t kManyBackups = 100;
 // What failed with a file, in one line that names it; when it is `named`, which the message it
 // goes into has named already, as "it".
 wxString DescribeFailure(const platform::SysError& err, const wxString& named = wxString());
-
-// The file format on its own, without files.
-
-// Appends to `groups` (when given) the records that `data` holds, up to the first damaged one.
-// Returns whether the data was taken whole: every record complete, no bytes left over. `end`
-// (when given) receives the offset where reading stopped: the size, or where the damage starts.
-bool ParseGroups(const unsigned char* data, size_t size, GroupList* groups, size_t* end = nullptr);
-
-// The bytes of a file holding these groups. A number longer than the format holds is shortened,
-// and more than 255 incoming numbers are cut to 255, each with a warning in the log.
-std::string SerializeGroups(const std::vector<const LineGroup*>& groups);
-
-// The same written a group at a time, for a writer that has each group's numbers in the file's
-// bytes already (the import, which checks them in that form) and no LineGroup: StartFile, then
-// AppendRecord for each group in order, then FinishFile with how many were appended. `outbound` is
-// the outgoing number's bytes, `inbound` each incoming number's bytes after its length byte, as
-// the file holds them; the caller has kept both within the format's limits.
-void StartFile(std::string& out);
-void AppendRecord(std::string& out, int32_t ctrl, int32_t lines, bool clip, const std::string& outbound,
-                  const std::string& inbound, size_t inCount);
-void FinishFile(std::string& out, size_t count);
 
 #endif

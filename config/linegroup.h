@@ -5,7 +5,9 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 // One line group of the fax provider: one row of the editor's list.
 struct LineGroup
@@ -16,6 +18,8 @@ struct LineGroup
     wxString outbound;
     wxArrayString inbound;
 };
+
+using GroupList = std::vector<std::unique_ptr<LineGroup>>;
 
 // The values the editor lets a user choose; the file itself holds any 32-bit value.
 struct ValueRange

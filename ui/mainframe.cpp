@@ -10,6 +10,7 @@
 #include "keys.h"
 #include "numbersproperty.h"
 #include "port.h"
+#include "settings.h"
 #include "sheetcells.h"
 #include "sheetrules.h"
 
@@ -138,27 +139,38 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
     wxPropertyGrid::SetBoolChoices(wxGetTranslation("True"), wxGetTranslation("False"));
 
     m_grid->Append(new wxPropertyCategory(_("Einstellungen")));
-    // Signed, so that a stored value outside the range (a negative one too) shows as it is.
-    m_grid->Append(new Fitted<WholeNumberProperty>(_("Controller"), "ctrl", 0));
-    m_grid->Append(new Fitted<WholeNumberProperty>(_("Leitungen"), "lines", 0));
-    m_grid->Append(new wxBoolProperty(_("CLIP"), "clip", false));
-    m_grid->Append(new Fitted<wxStringProperty>(_("Abgehende Rufnummer"), "outbound", wxString()));
-    m_grid->Append(new Fitted<NumbersProperty>(_("Eingehende Rufnummern"), "inbound"));
-    for ( const char* name : { "ctrl", "lines", "outbound" } )
-        m_grid->SetPropertyEditor(name, KeptTextEditor());
-    m_grid->SetPropertyEditor("inbound", KeptTextAndButtonEditor());
-    m_grid->SetPropertyValidator("ctrl", RangeValidator(kControllerRange));
-    m_grid->SetPropertyValidator("lines", RangeValidator(kLinesRange));
-    m_grid->SetPropertyValidator("inbound", NumbersValidator());
+    for ( const Setting& s : kSettings )
+    {
+        const wxString label = SettingLabel(s);
+        switch ( s.kind )
+        {
+            case SettingKind::Count:
+                // Signed, so that a stored value outside the range (a negative one too) shows as it is.
+                m_grid->Append(new Fitted<WholeNumberProperty>(label, s.name, 0));
+                m_grid->SetPropertyEditor(s.name, KeptTextEditor());
+                m_grid->SetPropertyValidator(s.name, RangeValidator(s.range));
+                m_grid->SetPropertyAttribute(s.name, wxPG_ATTR_MIN, s.range.min);
+                m_grid->SetPropertyAttribute(s.name, wxPG_ATTR_MAX, s.range.max);
+                break;
+            case SettingKind::Flag:
+                m_grid->Append(new wxBoolProperty(label, s.name, false));
+                break;
+            case SettingKind::Number:
+                m_grid->Append(new Fitted<wxStringProperty>(label, s.name, wxString()));
+                m_grid->SetPropertyEditor(s.name, KeptTextEditor());
+                break;
+            case SettingKind::Numbers:
+                m_grid->Append(new Fitted<NumbersProperty>(label, s.name));
+                m_grid->SetPropertyEditor(s.name, KeptTextAndButtonEditor());
+                m_grid->SetPropertyValidator(s.name, NumbersValidator());
+                break;
+        }
+    }
     // From the keyboard: Enter or F2 opens a property's editor (Tab leaves the sheet), Enter in it
     // confirms.
     m_grid->AddActionTrigger(wxPG_ACTION_EDIT, WXK_RETURN);
     m_grid->AddActionTrigger(wxPG_ACTION_EDIT, WXK_NUMPAD_ENTER);
     m_grid->AddActionTrigger(wxPG_ACTION_EDIT, WXK_F2);
-    m_grid->SetPropertyAttribute("ctrl", wxPG_ATTR_MIN, kControllerRange.min);
-    m_grid->SetPropertyAttribute("ctrl", wxPG_ATTR_MAX, kControllerRange.max);
-    m_grid->SetPropertyAttribute("lines", wxPG_ATTR_MIN, kLinesRange.min);
-    m_grid->SetPropertyAttribute("lines", wxPG_ATTR_MAX, kLinesRange.max);
 
     FitSheetToLabels();
     m_grid->Bind(wxEVT_PG_SELECTED, [this](wxPropertyGridEvent& event) {

@@ -2,8 +2,9 @@
 #include "mainframe.h"
 
 #include "access.h"
-#include "configfile.h"
+#include "configformat.h"
 #include "grouplistctrl.h"
+#include "settings.h"
 
 #include <wx/intl.h>
 #include <wx/utils.h>
@@ -52,10 +53,7 @@ bool MainFrame::DiffersFromOpened() const
         return true;
     for ( long row = 0; row < m_list->GetItemCount(); ++row )
     {
-        const LineGroup& a = opened[size_t(row)];
-        const LineGroup* b = GroupAt(row);
-        if ( a.ctrl != b->ctrl || a.lines != b->lines || a.clip != b->clip || a.outbound != b->outbound ||
-             a.inbound != b->inbound )
+        if ( opened[size_t(row)] != *GroupAt(row) )
             return true;
     }
     return false;

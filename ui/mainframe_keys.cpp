@@ -5,6 +5,7 @@
 #include "grouplistctrl.h"
 #include "ids.h"
 #include "press.h"
+#include "settings.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/intl.h>
@@ -42,7 +43,7 @@ void MainFrame::EnterSheet(const wxString& setting)
         return;
     wxPGProperty* selected = m_grid->GetSelection();
     if ( !setting.empty() || !selected || selected->IsCategory() )
-        m_grid->SelectProperty(!setting.empty() ? setting : !m_lastSetting.empty() ? m_lastSetting : wxString("ctrl"), false);
+        m_grid->SelectProperty(!setting.empty() ? setting : !m_lastSetting.empty() ? m_lastSetting : wxString(kSettings[0].name), false);
     SettingChosen();
     m_grid->SetFocusFromKbd();
 }
@@ -57,7 +58,7 @@ bool MainFrame::KeyInEditor(wxKeyEvent& event)
     if ( !property || !m_grid->IsEditorFocused() || event.GetModifiers() != wxMOD_NONE )
         return false;
     const int key = event.GetKeyCode();
-    const bool choice = property->GetName() == "clip";
+    const bool choice = IsSetting(property->GetName(), SettingKind::Flag);
     // The sheet's own Enter stores the value but leaves the text as typed in the editor, which no
     // longer takes the keys: the cell looked open, and what was typed next was lost.
     if ( key == WXK_RETURN || key == WXK_NUMPAD_ENTER )
@@ -104,7 +105,7 @@ void MainFrame::ShowStoredValue()
 bool MainFrame::ToggleCheck()
 {
     wxPGProperty* property = m_grid->GetSelection();
-    if ( !property || property->GetName() != "clip" || m_grid->IsEditorFocused() )
+    if ( !property || !IsSetting(property->GetName(), SettingKind::Flag) || m_grid->IsEditorFocused() )
         return false;
     if ( m_grid->ChangePropertyValue(property, wxVariant(!property->GetValue().GetBool())) )
         m_grid->RefreshEditor();
@@ -121,8 +122,8 @@ bool MainFrame::TypeIntoSheet(const wxKeyEvent& event)
     // Windows reports AltGr, which types "@" on a German keyboard, as Ctrl and Alt together.
     const int modifiers = event.GetModifiers() & ~wxMOD_SHIFT;
     const bool typing = modifiers == wxMOD_NONE || modifiers == (wxMOD_CONTROL | wxMOD_ALT);
-    if ( !property || property->IsCategory() || property->GetName() == "clip" || m_grid->IsEditorFocused() ||
-         !typing || c == WXK_NONE || c < 0x20 || c == 0x7F )
+    if ( !property || property->IsCategory() || IsSetting(property->GetName(), SettingKind::Flag) ||
+         m_grid->IsEditorFocused() || !typing || c == WXK_NONE || c < 0x20 || c == 0x7F )
         return false;
     auto* editor = dynamic_cast<wxTextCtrl*>(m_grid->GetEditorControl());
     if ( !editor )
@@ -167,7 +168,7 @@ void MainFrame::OnCharHook(wxKeyEvent& event)
     // F4 opens the list of incoming numbers as its button does: the sheet's own binding of F4
     // does not reach the button here.
     if ( key == WXK_F4 && inSheet && event.GetModifiers() == wxMOD_NONE && m_grid->GetSelection() &&
-         m_grid->GetSelection()->GetName() == "inbound" )
+         IsSetting(m_grid->GetSelection()->GetName(), SettingKind::Numbers) )
     {
         CallAfter([this] {
             if ( wxWindow* button = m_grid->GetEditorControlSecondary() )
@@ -301,5 +302,5 @@ long MainFrame::FindGroup(const wxString& typed, long from) const
 // A double click on a row, or Enter on it, goes on to edit it: its first setting.
 void MainFrame::OnListActivated(wxListEvent&)
 {
-    EnterSheet("ctrl");
+    EnterSheet(kSettings[0].name);
 }

@@ -3,6 +3,7 @@
 
 #include "access.h"
 #include "grouplistctrl.h"
+#include "settings.h"
 #include "sheetrules.h"
 
 #include <wx/intl.h>
@@ -112,11 +113,8 @@ void MainFrame::ShowCurrent()
     screenreader::RowSelected(m_list, m_current);
 
     const LineGroup* group = GroupAt(m_current);
-    m_grid->SetPropertyValue("ctrl", long(group->ctrl));
-    m_grid->SetPropertyValue("lines", long(group->lines));
-    m_grid->SetPropertyValue("clip", group->clip);
-    m_grid->SetPropertyValue("outbound", group->outbound);
-    m_grid->SetPropertyValue("inbound", group->inbound);
+    for ( const Setting& s : kSettings )
+        m_grid->SetPropertyValue(s.name, ValueOf(*group, s.name));
     screenreader::SheetChanged(m_grid);
 }
 
@@ -200,15 +198,17 @@ void MainFrame::OnPropertyChanged(wxPropertyGridEvent& event)
 
 wxVariant MainFrame::ValueOf(const LineGroup& group, const wxString& property)
 {
-    if ( property == "ctrl" )
-        return wxVariant(long(group.ctrl));
-    if ( property == "lines" )
-        return wxVariant(long(group.lines));
-    if ( property == "clip" )
-        return wxVariant(group.clip);
-    if ( property == "outbound" )
-        return wxVariant(group.outbound);
-    return wxVariant(group.inbound);
+    const Setting* s = FindSetting(property);
+    if ( !s )
+        return wxVariant(group.inbound);
+    switch ( s->kind )
+    {
+        case SettingKind::Count: return wxVariant(long(group.*s->count));
+        case SettingKind::Flag: return wxVariant(group.*s->flag);
+        case SettingKind::Number: return wxVariant(group.*s->number);
+        case SettingKind::Numbers: break;
+    }
+    return wxVariant(group.*s->numbers);
 }
 
 LineGroup* MainFrame::CurrentGroup() const
@@ -218,16 +218,16 @@ LineGroup* MainFrame::CurrentGroup() const
 
 void MainFrame::StoreValue(LineGroup* group, const wxString& property, const wxVariant& value)
 {
-    if ( property == "ctrl" )
-        group->ctrl = int32_t(value.GetLong());
-    else if ( property == "lines" )
-        group->lines = int32_t(value.GetLong());
-    else if ( property == "clip" )
-        group->clip = value.GetBool();
-    else if ( property == "outbound" )
-        group->outbound = value.GetString();
-    else if ( property == "inbound" )
-        group->inbound = value.GetArrayString();
+    const Setting* s = FindSetting(property);
+    if ( !s )
+        return;
+    switch ( s->kind )
+    {
+        case SettingKind::Count: group->*s->count = int32_t(value.GetLong()); break;
+        case SettingKind::Flag: group->*s->flag = value.GetBool(); break;
+        case SettingKind::Number: group->*s->number = value.GetString(); break;
+        case SettingKind::Numbers: group->*s->numbers = value.GetArrayString(); break;
+    }
 }
 
 // Text typed in the sheet's editor that differs from the value it opened with.

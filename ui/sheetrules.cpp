@@ -3,6 +3,7 @@
 #include "access.h"
 #include "codepage.h"
 #include "numberstext.h"
+#include "settings.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -107,7 +108,7 @@ bool NumbersValidator::Validate(wxWindow*)
         return false;
     // Read as the sheet's own property reads it; text that cannot be read is refused too.
     wxArrayString numbers;
-    if ( SplitNumbers(text->GetValue(), &numbers) && SheetValueFits("inbound", wxVariant(numbers)) )
+    if ( SplitNumbers(text->GetValue(), &numbers) && ListRefusal(wxVariant(numbers)).why == Refusal::None )
         return true;
     // The sheet beeps itself.
     TellRefused(GetWindow());
@@ -137,11 +138,8 @@ Refusal RangeRefusal(const wxVariant& value, const ValueRange& range)
 
 const ValueRange* RangeOf(const wxString& property)
 {
-    if ( property == "ctrl" )
-        return &kControllerRange;
-    if ( property == "lines" )
-        return &kLinesRange;
-    return nullptr;
+    const Setting* s = FindSetting(property);
+    return s && s->kind == SettingKind::Count ? &s->range : nullptr;
 }
 
 } // namespace
@@ -171,34 +169,38 @@ Refusal NumberRefusal(const wxString& number, bool inList)
     return refusal;
 }
 
+Refusal ListRefusal(const wxVariant& value)
+{
+    // A null value stands for text that could not be read as a list.
+    Refusal refusal;
+    if ( value.GetType() != wxPG_VARIANT_TYPE_ARRSTRING )
+    {
+        refusal.why = Refusal::Unreadable;
+        return refusal;
+    }
+    const wxArrayString numbers = value.GetArrayString();
+    if ( numbers.size() > kMaxInboundNumbers )
+    {
+        refusal.why = Refusal::TooManyNumbers;
+        return refusal;
+    }
+    for ( const wxString& n : numbers )
+    {
+        refusal = NumberRefusal(n, true);
+        if ( refusal.why != Refusal::None )
+            return refusal;
+    }
+    return Refusal();
+}
+
 Refusal SheetValueRefusal(const wxString& property, const wxVariant& value)
 {
     if ( const ValueRange* range = RangeOf(property) )
         return RangeRefusal(value, *range);
-    if ( property == "outbound" )
+    if ( IsSetting(property, SettingKind::Number) )
         return NumberRefusal(value.GetString(), false);
-    if ( property == "inbound" )
-    {
-        // A null value stands for text that could not be read as a list.
-        Refusal refusal;
-        if ( value.GetType() != wxPG_VARIANT_TYPE_ARRSTRING )
-        {
-            refusal.why = Refusal::Unreadable;
-            return refusal;
-        }
-        const wxArrayString numbers = value.GetArrayString();
-        if ( numbers.size() > kMaxInboundNumbers )
-        {
-            refusal.why = Refusal::TooManyNumbers;
-            return refusal;
-        }
-        for ( const wxString& n : numbers )
-        {
-            refusal = NumberRefusal(n, true);
-            if ( refusal.why != Refusal::None )
-                return refusal;
-        }
-    }
+    if ( IsSetting(property, SettingKind::Numbers) )
+        return ListRefusal(value);
     return Refusal();
 }
 

@@ -89,6 +89,10 @@ Refusal SheetValueRefusal(const wxString& property, const wxVariant& value);
 // words about one of the incoming numbers.
 Refusal NumberRefusal(const wxString& number, bool inList = false);
 
+// Why a list of incoming numbers (a null value: text that could not be read as one) may not go
+// into the file as it is, if not.
+Refusal ListRefusal(const wxVariant& value);
+
 // Whether a value that the sheet is about to store may go into the group and the file.
 bool SheetValueFits(const wxString& property, const wxVariant& value);
 

@@ -2,10 +2,12 @@
 // byte for byte.
 #include "cli.h"
 #include "configfile.h"
+#include "configformat.h"
 #include "configjson.h"
 #include "configjson_text.h"
 #include "dryrun.h"
 #include "printable.h"
+#include "settings.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -870,3 +873,77 @@ TEST(DryRunTest, ListsThatDifferThroughoutArePairedInOrderFromWhereTheSearchStop
 }
 
 } // namespace
+
+namespace
+{
+
+// A group that differs from the default one in this setting alone.
+LineGroup ChangedIn(const Setting& s)
+{
+    LineGroup g;
+    switch ( s.kind )
+    {
+        case SettingKind::Count: g.*s.count = g.*s.count == s.range.max ? s.range.min : s.range.max; break;
+        case SettingKind::Flag: g.*s.flag = !(g.*s.flag); break;
+        case SettingKind::Number: g.*s.number = "0301234"; break;
+        case SettingKind::Numbers:
+            (g.*s.numbers).Add("11");
+            (g.*s.numbers).Add("12");
+            break;
+    }
+    return g;
+}
+
+} // namespace
+
+// The settings' table is what every place takes them from: a name given twice, or a setting that
+// one place leaves out, shows here, one setting at a time. Each differs from the default group
+// alone, and comes back through the file, the export and the import, and the dry run's matching.
+TEST(SettingsTest, EverySettingIsComparedStoredExportedAndImported)
+{
+    std::set<std::string> names, labels, columns;
+    for ( const Setting& s : kSettings )
+    {
+        SCOPED_TRACE(s.name);
+        EXPECT_TRUE(names.insert(s.name).second);
+        EXPECT_TRUE(labels.insert(s.label).second);
+        EXPECT_TRUE(columns.insert(s.column).second);
+        EXPECT_EQ(FindSetting(s.name), &s);
+
+        const LineGroup plain, changed = ChangedIn(s);
+        EXPECT_FALSE(changed == plain);
+        EXPECT_TRUE(changed != plain);
+        EXPECT_TRUE(LineGroup(changed) == changed);
+
+        const std::string bytes = SerializeGroups({ &changed });
+        GroupList read;
+        ASSERT_TRUE(ParseGroups(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &read));
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_TRUE(*read[0] == changed);
+
+        GroupList exported;
+        exported.push_back(std::make_unique<LineGroup>(changed));
+        const std::string json = GroupsToJson(exported);
+        size_t named = 0;
+        for ( size_t at = json.find(std::string("\"") + s.name + "\":"); at != std::string::npos;
+              at = json.find(std::string("\"") + s.name + "\":", at + 1) )
+            ++named;
+        EXPECT_EQ(named, 1u) << json;
+        GroupList imported;
+        JsonProblems problems;
+        ASSERT_TRUE(GroupsFromJson(json, imported, problems)) << (problems.listed.empty() ? "" : problems.listed[0].what);
+        ASSERT_EQ(imported.size(), 1u);
+        EXPECT_TRUE(*imported[0] == changed);
+        std::string imports;
+        size_t count = 0;
+        ASSERT_TRUE(FileFromJson(json, imports, count, problems));
+        EXPECT_EQ(Hex(imports), Hex(bytes));
+
+        GroupList before;
+        before.push_back(std::make_unique<LineGroup>(plain));
+        const cli::GroupComparison c = cli::CompareGroups(before, exported);
+        ASSERT_EQ(c.changes.size(), 1u);
+        EXPECT_EQ(c.changes[0].kind, cli::GroupChange::Changed);
+        EXPECT_TRUE(cli::CompareGroups(exported, imported).changes.empty());
+    }
+}

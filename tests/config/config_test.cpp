@@ -1,5 +1,6 @@
 #include "codepage.h"
 #include "configfile.h"
+#include "configformat.h"
 #include "platform.h"
 #include "support.h"
 

@@ -2,6 +2,7 @@
 // version that someone else wrote meanwhile; and what it refuses to replace.
 #include "codepage.h"
 #include "configfile.h"
+#include "configformat.h"
 #include "platform.h"
 #include "support.h"
 

@@ -5,6 +5,7 @@
 // window tests use on it.
 #include "codepage.h"
 #include "configfile.h"
+#include "configformat.h"
 #include "grouplistctrl.h"
 #include "ids.h"
 #include "mainframe.h"

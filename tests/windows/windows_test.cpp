@@ -1,6 +1,7 @@
 // What only Windows has: the ANSI code pages, ReplaceFileW and what it keeps, and the ways it fails.
 #include "codepage.h"
 #include "configfile.h"
+#include "configformat.h"
 #ifdef REVIDEVED_CLI_CONSOLE
 #include "console.h"
 #endif

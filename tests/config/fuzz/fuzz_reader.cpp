@@ -1,6 +1,7 @@
 // Arbitrary bytes as a configuration file: the reader must never read past them nor trip a
 // sanitizer, and whatever it takes from them must come back unchanged through the writer.
 #include "configfile.h"
+#include "configformat.h"
 
 #include <wx/init.h>
 #include <wx/log.h>
