@@ -1,51 +1,51 @@
 #include "history.h"
 
-#include "mainframe.h"
+#include "document.h"
 
-GroupsEdit::GroupsEdit(MainFrame* frame, Kind kind, const wxString& name)
-    : wxCommand(true, name), m_frame(frame), m_kind(kind)
+GroupsEdit::GroupsEdit(GroupsDocument* document, Kind kind, const wxString& name)
+    : wxCommand(true, name), m_document(document), m_kind(kind)
 {
 }
 
-GroupsEdit* GroupsEdit::Value(MainFrame* frame, long row, const wxString& property, const wxVariant& before,
-                              const wxVariant& after, const wxString& name)
+GroupsEdit* GroupsEdit::Value(GroupsDocument* document, long row, const LineGroup& before, const LineGroup& after,
+                              const wxString& name)
 {
-    auto* edit = new GroupsEdit(frame, Kind::Value, name);
+    auto* edit = new GroupsEdit(document, Kind::Value, name);
     edit->m_row = row;
-    edit->m_property = property;
-    edit->m_before = before;
-    edit->m_after = after;
+    edit->m_group = before;
+    edit->m_groupAfter = after;
     return edit;
 }
 
-GroupsEdit* GroupsEdit::Insert(MainFrame* frame, long row, const LineGroup& group, const wxString& name)
+GroupsEdit* GroupsEdit::Insert(GroupsDocument* document, long row, const LineGroup& group, long current,
+                               const wxString& name)
 {
-    auto* edit = new GroupsEdit(frame, Kind::Insert, name);
+    auto* edit = new GroupsEdit(document, Kind::Insert, name);
     edit->m_row = row;
     edit->m_group = group;
-    edit->m_other = frame->m_current;
+    edit->m_other = current;
     return edit;
 }
 
-GroupsEdit* GroupsEdit::Remove(MainFrame* frame, long row, const LineGroup& group, const wxString& name)
+GroupsEdit* GroupsEdit::Remove(GroupsDocument* document, long row, const LineGroup& group, const wxString& name)
 {
-    auto* edit = Insert(frame, row, group, name);
+    auto* edit = Insert(document, row, group, -1, name);
     edit->m_kind = Kind::Remove;
     return edit;
 }
 
-GroupsEdit* GroupsEdit::Move(MainFrame* frame, long from, long to, const wxString& name)
+GroupsEdit* GroupsEdit::Move(GroupsDocument* document, long from, long to, const wxString& name)
 {
-    auto* edit = new GroupsEdit(frame, Kind::Move, name);
+    auto* edit = new GroupsEdit(document, Kind::Move, name);
     edit->m_row = from;
     edit->m_other = to;
     return edit;
 }
 
-GroupsEdit* GroupsEdit::Replace(MainFrame* frame, std::vector<LineGroup> before, long currentBefore,
+GroupsEdit* GroupsEdit::Replace(GroupsDocument* document, std::vector<LineGroup> before, long currentBefore,
                                 std::vector<LineGroup> after, long currentAfter, const wxString& name)
 {
-    auto* edit = new GroupsEdit(frame, Kind::Replace, name);
+    auto* edit = new GroupsEdit(document, Kind::Replace, name);
     edit->m_groupsBefore = std::move(before);
     edit->m_groupsAfter = std::move(after);
     edit->m_row = currentBefore;
@@ -58,23 +58,23 @@ bool GroupsEdit::Apply(bool forward)
     switch ( m_kind )
     {
         case Kind::Value:
-            m_frame->SetGroupValue(m_row, m_property, forward ? m_after : m_before, m_done);
+            m_document->SetGroup(m_row, forward ? m_groupAfter : m_group, m_done);
             break;
         case Kind::Insert:
         case Kind::Remove:
             if ( forward == (m_kind == Kind::Insert) )
-                m_frame->InsertGroup(m_row, m_group);
+                m_document->InsertGroup(m_row, m_group);
             else
-                m_frame->RemoveGroup(m_row, m_kind == Kind::Insert ? m_other : -1);
+                m_document->RemoveGroup(m_row, m_kind == Kind::Insert ? m_other : -1);
             break;
         case Kind::Move:
             if ( forward )
-                m_frame->MoveGroup(m_row, m_other);
+                m_document->SwapGroups(m_row, m_other);
             else
-                m_frame->MoveGroup(m_other, m_row);
+                m_document->SwapGroups(m_other, m_row);
             break;
         case Kind::Replace:
-            m_frame->ReplaceGroups(forward ? m_groupsAfter : m_groupsBefore, forward ? m_other : m_row);
+            m_document->ReplaceGroups(forward ? m_groupsAfter : m_groupsBefore, forward ? m_other : m_row);
             break;
     }
     m_done = true;

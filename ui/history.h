@@ -4,11 +4,10 @@
 #include "linegroup.h"
 
 #include <wx/cmdproc.h>
-#include <wx/variant.h>
 
 #include <vector>
 
-class MainFrame;
+class GroupsDocument;
 
 // The toolkit's history, which also tells what a redo would do next.
 class EditHistory : public wxCommandProcessor
@@ -21,22 +20,23 @@ public:
     }
 };
 
-// One change to the list of groups, as the window's history keeps it to undo and redo. It holds
-// copies of what it needs: a row's record belongs to its row, and rows come and go.
+// One change to the document's groups, as its history keeps it to undo and redo. It holds copies
+// of what it needs: records come and go with their rows.
 class GroupsEdit : public wxCommand
 {
 public:
-    // A setting of the group in `row` set from `before` to `after`.
-    static GroupsEdit* Value(MainFrame* frame, long row, const wxString& property, const wxVariant& before,
-                             const wxVariant& after, const wxString& name);
+    // The group in `row` set from `before` to `after`, which differ in one setting.
+    static GroupsEdit* Value(GroupsDocument* document, long row, const LineGroup& before, const LineGroup& after,
+                             const wxString& name);
     // `group` put in at `row` (Add, Duplicate), or the group at `row` taken out (Delete). Undone,
-    // an insertion makes current again the row that was current before it.
-    static GroupsEdit* Insert(MainFrame* frame, long row, const LineGroup& group, const wxString& name);
-    static GroupsEdit* Remove(MainFrame* frame, long row, const LineGroup& group, const wxString& name);
+    // an insertion makes current again the row that was current before it, `current`.
+    static GroupsEdit* Insert(GroupsDocument* document, long row, const LineGroup& group, long current,
+                              const wxString& name);
+    static GroupsEdit* Remove(GroupsDocument* document, long row, const LineGroup& group, const wxString& name);
     // The group at `from` moved to the row beside it, `to`.
-    static GroupsEdit* Move(MainFrame* frame, long from, long to, const wxString& name);
+    static GroupsEdit* Move(GroupsDocument* document, long from, long to, const wxString& name);
     // Every group replaced: `before` with `after`, each with the row that is current with it.
-    static GroupsEdit* Replace(MainFrame* frame, std::vector<LineGroup> before, long currentBefore,
+    static GroupsEdit* Replace(GroupsDocument* document, std::vector<LineGroup> before, long currentBefore,
                                std::vector<LineGroup> after, long currentAfter, const wxString& name);
 
     bool Do() override { return Apply(true); }
@@ -44,16 +44,14 @@ public:
 
 private:
     enum class Kind { Value, Insert, Remove, Move, Replace };
-    GroupsEdit(MainFrame* frame, Kind kind, const wxString& name);
+    GroupsEdit(GroupsDocument* document, Kind kind, const wxString& name);
     bool Apply(bool forward);
 
-    MainFrame* m_frame;
+    GroupsDocument* m_document;
     Kind m_kind;
     long m_row = -1;
     long m_other = -1;
-    wxString m_property;
-    wxVariant m_before, m_after;
-    LineGroup m_group;
+    LineGroup m_group, m_groupAfter;
     std::vector<LineGroup> m_groupsBefore, m_groupsAfter;
     // Made by an edit the sheet already shows: the first time, only the group takes the value.
     bool m_done = false;

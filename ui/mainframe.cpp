@@ -4,7 +4,6 @@
 #include "configfile.h"
 #include "codepage.h"
 #include "grouplistctrl.h"
-#include "history.h"
 #include "icons.h"
 #include "ids.h"
 #include "keys.h"
@@ -189,7 +188,7 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
     m_grid->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();
         wxPGProperty* selected = m_grid->GetSelection();
-        if ( selected && selected->GetName() == "clip" && !m_grid->GetEditorControl() )
+        if ( selected && IsSetting(selected->GetName(), SettingKind::Flag) && !m_grid->GetEditorControl() )
             m_grid->DoSelectProperty(selected, wxPG_SEL_FORCE | wxPG_SEL_DONT_SEND_EVENT);
     });
     // A click on CLIP's row opens its editor as on a setting not yet selected: the sheet takes a
@@ -197,7 +196,7 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
     m_grid->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
         event.Skip();
         wxPGProperty* selected = m_grid->GetSelection();
-        if ( selected && selected->GetName() == "clip" && !m_grid->GetEditorControl() &&
+        if ( selected && IsSetting(selected->GetName(), SettingKind::Flag) && !m_grid->GetEditorControl() &&
              ShownRow(m_grid, selected).Contains(event.GetPosition()) )
             m_grid->DoSelectProperty(selected, wxPG_SEL_FORCE | wxPG_SEL_FOCUS | wxPG_SEL_DONT_SEND_EVENT);
     });
@@ -215,7 +214,7 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
     m_grid->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();
         if ( m_grid->IsShown() && (!m_grid->GetSelection() || m_grid->GetSelection()->IsCategory()) )
-            m_grid->SelectProperty(m_lastSetting.empty() ? wxString("ctrl") : m_lastSetting, false);
+            m_grid->SelectProperty(m_lastSetting.empty() ? wxString(kSettings[0].name) : m_lastSetting, false);
     });
 
     m_refusal = new wxStaticText(sheetPanel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
@@ -250,23 +249,11 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
     Bind(wxEVT_DPI_CHANGED, &MainFrame::OnDpiChanged, this);
     screenreader::ExposeSheet(m_grid, _("Einstellungen"), _(L"Der Wert wurde nicht übernommen."));
 
-    int64_t first = 0;
+    m_document.Load();
     wxString longest;
     // Not drawn row by row: Windows' list view redraws itself for every row inserted.
     m_list->Freeze();
-    ReadOutcome read;
-    for ( auto& group : LoadGroups(&m_seen, &read) )
-    {
-        // Text and record in one insertion: every change to a row costs the list a measurement.
-        wxListItem row;
-        row.SetId(m_list->GetItemCount());
-        row.SetText(GroupLabel(first, group->lines));
-        if ( row.GetText().length() > longest.length() )
-            longest = row.GetText();
-        first += group->lines;
-        row.SetData(group.release());
-        m_list->InsertItem(row);
-    }
+    FillList(&longest);
     m_list->Thaw();
     FitListToLabels(longest);
     FitMinSize();
@@ -283,19 +270,30 @@ MainFrame::MainFrame(std::function<void(bool saved)> onClosed)
     Show();
 
     // Shown as if whole, a damaged file's groups would hide that the rest of it is not there.
-    if ( read.end == ReadEnd::Damaged )
-        WarnAtClose(DamagedMessage(read, size_t(m_list->GetItemCount()), m_seen.bytes.size()), wxICON_WARNING);
+    if ( m_document.Read().end == ReadEnd::Damaged )
+        WarnAtClose(DamagedMessage(m_document.Read(), size_t(m_document.Count()), m_document.ReadSize()),
+                    wxICON_WARNING);
 }
 
-MainFrame::~MainFrame()
-{
-    for ( long row = 0; row < m_list->GetItemCount(); ++row )
-        delete GroupAt(row);
-}
+MainFrame::~MainFrame() = default;
 
-LineGroup* MainFrame::GroupAt(long row) const
+// A row for each of the document's records, appended to the list's (which the caller has
+// emptied); `longest` receives the longest label.
+void MainFrame::FillList(wxString* longest)
 {
-    return reinterpret_cast<LineGroup*>(m_list->GetItemData(row));
+    int64_t first = 0;
+    for ( long at = 0; at < m_document.Count(); ++at )
+    {
+        const int32_t lines = m_document.At(at)->lines;
+        // Text in the insertion: every change to a row costs the list a measurement.
+        wxListItem row;
+        row.SetId(m_list->GetItemCount());
+        row.SetText(GroupLabel(first, lines));
+        if ( longest && row.GetText().length() > longest->length() )
+            *longest = row.GetText();
+        first += lines;
+        m_list->InsertItem(row);
+    }
 }
 
 // Room for every setting and a value beside it: the window may be made that small, no smaller.
@@ -337,7 +335,7 @@ void MainFrame::CloseChoiceOutsideSheet()
 {
     auto* choice = dynamic_cast<wxComboCtrl*>(m_grid->GetEditorControl());
     const wxPGProperty* selected = m_grid->GetSelection();
-    if ( !choice || choice->IsPopupShown() || !selected || selected->GetName() != "clip" )
+    if ( !choice || choice->IsPopupShown() || !selected || !IsSetting(selected->GetName(), SettingKind::Flag) )
         return;
     // With no focus at all, another program's window is active: the choice stays as it was left.
     wxWindow* focus = FindFocus();

@@ -2,15 +2,13 @@
 #define REVIDEVED_UI_MAINFRAME_H
 
 #include "configfile.h"
-#include "history.h"
+#include "document.h"
 
 #include <wx/frame.h>
 
 #include <functional>
-#include <optional>
 
 class GroupListCtrl;
-class GroupsEdit;
 class NoticeBar;
 class wxBitmapButton;
 class wxContextMenuEvent;
@@ -24,8 +22,9 @@ class wxVariant;
 struct LineGroup;
 
 // The editor's only window: the buttons and the list of line groups on the left, the selected
-// group's settings on the right. Reads the configuration when built, writes it when closed.
-class MainFrame : public wxFrame
+// group's settings on the right. Its document reads the configuration when the window is built,
+// and writes it when the window closes; row i of the list shows the document's record i.
+class MainFrame : public wxFrame, private GroupsView
 {
 public:
     // `onClosed` is called when a close goes ahead, with whether the window saved what it holds
@@ -53,9 +52,6 @@ public:
     wxMenu* MakeListMenu() const;
 
 private:
-    // The history's edits change the rows through the window, as its commands do.
-    friend class GroupsEdit;
-
     void OnClose(wxCloseEvent& event);
     void OnItemSelected(wxListEvent& event);
     void OnItemDeselected(wxListEvent& event);
@@ -83,30 +79,27 @@ private:
     void SettingChosen();
     void CancelledInSheet();
 
-    LineGroup* GroupAt(long row) const;
-    LineGroup* CurrentGroup() const;
+    const LineGroup* CurrentGroup() const;
     static void StoreValue(LineGroup* group, const wxString& property, const wxVariant& value);
     void StoreOpenValue();
+    void FillList(wxString* longest);
     void SelectRow(long row);
     void MakeCurrent(long row);
     void ShowCurrent();
-    bool Submit(GroupsEdit* edit);
     void UndoOrRedo(bool redo);
     void SayDone(const wxString& done);
     bool UndoKey(const wxKeyEvent& event, bool inSheet);
     bool EditorTyped() const;
     void PutBackEditorText();
     void SettleEditor();
-    void SetGroupValue(long row, const wxString& property, const wxVariant& value, bool show);
-    void InsertGroup(long row, const LineGroup& group);
-    void RemoveGroup(long row, long then = -1);
-    void MoveGroup(long from, long to);
-    void ReplaceGroups(const std::vector<LineGroup>& groups, long current);
-    std::vector<LineGroup> HeldGroups() const;
-    std::vector<LineGroup> OpenedGroups() const;
-    bool DiffersFromOpened() const;
+    // What the document's edits show, made and undone alike.
+    void GroupsChanging() override;
+    void GroupSet(long row, bool show) override;
+    void GroupInserted(long row) override;
+    void GroupRemoved(long row, long then) override;
+    void GroupsSwapped(long from, long to) override;
+    void GroupsReplaced(long current) override;
     static wxVariant ValueOf(const LineGroup& group, const wxString& property);
-    void SwapGroups(long a, long b);
     void ShowSheet(bool show);
     void ShowEmptyList();
     void FitListToLabels(const wxString& longest);
@@ -125,12 +118,12 @@ private:
     bool TypeIntoSheet(const wxKeyEvent& event);
     void KeepFocusUsable(wxWindow* focus);
     void Changed();
+    void DismissNoticeOnChange();
     void WarnAtClose(const wxString& message, int flags = wxICON_ERROR);
     static wxString DamagedMessage(const ReadOutcome& read, size_t groups, size_t size);
     static wxString KeptMessage(const SaveResult& result);
     NoticeBar* Notice();
     wxString SaveFailureMessage(const SaveResult& result) const;
-    SaveResult SaveRows(int lockWaitMs);
 
     wxBitmapButton* m_deleteButton;
     wxBitmapButton* m_addButton;
@@ -150,26 +143,18 @@ private:
     wxString m_typedInList;
     int64_t m_typedInListAt = 0;
 
-    // What the file held when the window read it, which Discard goes back to; and from the first
-    // save on, what the file holds as far as the window knows, which its next save must find.
-    StoredFile m_seen;
-    std::optional<StoredFile> m_saved;
     std::function<void(bool saved)> m_onClosed;
-    // Every change the user makes counts up; a close that was refused remembers the count, so
+    // A close that a value the sheet refused kept open remembers the document's change count, so
     // that closing again with nothing changed in between is taken as meant.
-    long m_changes = 0;
     long m_refusedValueAt = -1;
-    long m_saveFailedAt = -1;
     // The bar says that a value was not taken, which Escape takes back.
     bool m_noticeIsRefusal = false;
     // A close is about to say in its bar why a value was not taken: the sheet's refusal says nothing.
     bool m_refusalInBar = false;
 
-    // From the file as opened; its edits hold copies of the groups they concern.
-    EditHistory m_history;
-    // An edit is being made, undone or redone: nothing else is submitted meanwhile, and a
-    // selection that it makes stores nothing from the sheet.
-    bool m_applying = false;
+    // The groups, the file as read, the history and the save. An edit being made, undone or
+    // redone makes selections that store nothing from the sheet.
+    GroupsDocument m_document{ this };
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -4,7 +4,6 @@
 #include "access.h"
 #include "configfile.h"
 #include "failure.h"
-#include "grouplistctrl.h"
 #include "noticebar.h"
 #include "platform.h"
 #include "sheetrules.h"
@@ -17,7 +16,12 @@
 
 void MainFrame::Changed()
 {
-    ++m_changes;
+    m_document.CountChange();
+    DismissNoticeOnChange();
+}
+
+void MainFrame::DismissNoticeOnChange()
+{
     if ( m_notice && m_notice->IsShown() )
         m_notice->Dismiss();
 }
@@ -52,7 +56,7 @@ void MainFrame::WarnAtClose(const wxString& message, int flags)
 
 void MainFrame::CannotSave(const wxString& why)
 {
-    m_saveFailedAt = m_changes;
+    m_document.SaveFailedAtStart();
     WarnAtClose(why);
 }
 
@@ -173,16 +177,16 @@ void MainFrame::OnClose(wxCloseEvent& event)
     const wxString text = editor ? editor->GetValue() : wxString();
     const bool typed = editor && property && m_grid->IsEditorsValueModified();
     // The bar says why once: not the line below the sheet as well, nor the screen reader twice.
-    m_refusalInBar = mayStay && m_refusedValueAt != m_changes;
+    m_refusalInBar = mayStay && m_refusedValueAt != m_document.Changes();
     const bool committed = m_grid->CommitChangesFromEditor();
     m_refusalInBar = false;
     // Text that its property cannot read at all (a list of numbers with a quote left open) the
     // toolkit takes for no change, and would drop without a word.
     if ( !committed || (typed && SheetTextRefusal(*property, text).why != Refusal::None) )
     {
-        if ( mayStay && m_refusedValueAt != m_changes )
+        if ( mayStay && m_refusedValueAt != m_document.Changes() )
         {
-            m_refusedValueAt = m_changes;
+            m_refusedValueAt = m_document.Changes();
             if ( committed )
                 wxBell(); // as the sheet does for what it refuses itself
             HideRefusal();
@@ -199,12 +203,11 @@ void MainFrame::OnClose(wxCloseEvent& event)
             LogDiscardedValue(*property, text);
     }
 
-    const SaveResult saved = SaveRows(mayStay ? kSaveLockWaitMs : kSaveLockWaitAtEndMs);
+    const SaveResult saved = m_document.Save(!mayStay);
     if ( !saved.ok() )
     {
-        if ( mayStay && m_saveFailedAt != m_changes )
+        if ( mayStay && m_document.FirstFailureSinceChange() )
         {
-            m_saveFailedAt = m_changes;
             WarnAtClose(SaveFailureMessage(saved));
             event.Veto();
             return;
@@ -229,7 +232,7 @@ bool MainFrame::SaveWithoutClosing(bool withOpenValue)
 {
     if ( withOpenValue )
         StoreOpenValue();
-    return SaveRows(kSaveLockWaitAtEndMs).ok(); // the session is ending: nothing waits for us long
+    return m_document.Save(true).ok();
 }
 
 // As at a close, a value still being typed belongs to its group, and one that the sheet refuses is
@@ -240,32 +243,17 @@ void MainFrame::StoreOpenValue()
 {
     wxPGProperty* property = m_grid->GetSelection();
     const auto* editor = dynamic_cast<const wxTextCtrl*>(m_grid->GetEditorControl());
-    LineGroup* group = CurrentGroup();
+    const LineGroup* group = CurrentGroup();
     if ( !property || !editor || !group || !m_grid->IsEditorsValueModified() )
         return;
     const wxString text = editor->GetValue();
     wxVariant value = property->GetValue();
     if ( property->StringToValue(value, text, wxPG_EDITABLE_VALUE) && SheetValueFits(property->GetName(), value) )
-        StoreValue(group, property->GetName(), value);
+    {
+        LineGroup stored = *group;
+        StoreValue(&stored, property->GetName(), value);
+        m_document.StoreAtEnd(m_current, stored);
+    }
     else
         LogDiscardedValue(*property, text);
-}
-
-// Reads the records and nothing else of the list: it needs no display.
-SaveResult MainFrame::SaveRows(int lockWaitMs)
-{
-    std::vector<const LineGroup*> groups;
-    groups.reserve(size_t(m_list->GetItemCount()));
-    for ( long row = 0; row < m_list->GetItemCount(); ++row )
-    {
-        // A row that Add has inserted but not yet given its record, should the display go at that
-        // moment, holds nothing to save.
-        if ( const LineGroup* group = GroupAt(row) )
-            groups.push_back(group);
-    }
-    // A save that put its bytes in place, even one whose folder could not be flushed, is what the
-    // file holds now: the next one must not take them for another writer's.
-    if ( !m_saved )
-        m_saved = m_seen;
-    return SaveGroups(groups, &*m_saved, lockWaitMs);
 }

@@ -1,4 +1,5 @@
-// The list's commands, and what the edits they make do to the list, made and undone alike.
+// The list's commands, and what the document's edits they make show in the list, made and undone
+// alike.
 #include "mainframe.h"
 
 #include "access.h"
@@ -18,7 +19,8 @@ void MainFrame::OnAdd(wxCommandEvent&)
     m_grid->CommitChangesFromEditor();
     // TRANSLATORS: the name of an edit, also pasted into "Rückgängig: %s" and "Wiederholt: %s."; the button's
     // or menu command's words.
-    if ( Submit(GroupsEdit::Insert(this, m_list->GetItemCount(), LineGroup(), _(L"Eintrag hinzufügen"))) )
+    if ( m_document.Submit(GroupsEdit::Insert(&m_document, m_document.Count(), LineGroup(), m_current,
+                                              _(L"Eintrag hinzufügen"))) )
         // TRANSLATORS: said to a screen reader after Add, before "Aktuelle Gruppe: %s." names the new group.
         SayDone(_(L"Gruppe hinzugefügt."));
 }
@@ -31,7 +33,7 @@ void MainFrame::OnDelete(wxCommandEvent&)
     const wxString deleted = m_list->GetItemText(m_current);
     // TRANSLATORS: the name of an edit, also pasted into "Rückgängig: %s" and "Wiederholt: %s."; the button's
     // or menu command's words.
-    if ( Submit(GroupsEdit::Remove(this, m_current, *CurrentGroup(), _(L"Eintrag löschen"))) )
+    if ( m_document.Submit(GroupsEdit::Remove(&m_document, m_current, *CurrentGroup(), _(L"Eintrag löschen"))) )
         // TRANSLATORS: said to a screen reader; %s is the deleted group's label, as "Ostrel Fax 1 - 3".
         SayDone(wxString::Format(_(L"Gelöscht: %s."), deleted));
 }
@@ -44,7 +46,7 @@ void MainFrame::OnUp(wxCommandEvent&)
     const wxString moved = m_list->GetItemText(m_current);
     // TRANSLATORS: the name of an edit, also pasted into "Rückgängig: %s" and "Wiederholt: %s."; the button's
     // or menu command's words.
-    if ( Submit(GroupsEdit::Move(this, m_current, m_current - 1, _("Nach oben"))) )
+    if ( m_document.Submit(GroupsEdit::Move(&m_document, m_current, m_current - 1, _("Nach oben"))) )
         // TRANSLATORS: said to a screen reader; %s is the moved group's label before the move, which
         // changes with its place.
         SayDone(wxString::Format(_("Nach oben verschoben: %s."), moved));
@@ -58,7 +60,7 @@ void MainFrame::OnDown(wxCommandEvent&)
     const wxString moved = m_list->GetItemText(m_current);
     // TRANSLATORS: the name of an edit, also pasted into "Rückgängig: %s" and "Wiederholt: %s."; the button's
     // or menu command's words.
-    if ( Submit(GroupsEdit::Move(this, m_current, m_current + 1, _("Nach unten"))) )
+    if ( m_document.Submit(GroupsEdit::Move(&m_document, m_current, m_current + 1, _("Nach unten"))) )
         // TRANSLATORS: said to a screen reader; %s is the moved group's label before the move, which
         // changes with its place.
         SayDone(wxString::Format(_("Nach unten verschoben: %s."), moved));
@@ -75,7 +77,8 @@ void MainFrame::OnDuplicate(wxCommandEvent&)
     const wxString copied = m_list->GetItemText(m_current);
     // TRANSLATORS: the name of an edit, also pasted into "Rückgängig: %s" and "Wiederholt: %s."; the button's
     // or menu command's words.
-    if ( Submit(GroupsEdit::Insert(this, m_current + 1, *CurrentGroup(), _("Duplizieren"))) )
+    if ( m_document.Submit(GroupsEdit::Insert(&m_document, m_current + 1, *CurrentGroup(), m_current,
+                                              _("Duplizieren"))) )
         // TRANSLATORS: said to a screen reader; %s is the label of the group copied, the copy being below it.
         SayDone(wxString::Format(_("Dupliziert: %s."), copied));
 }
@@ -95,24 +98,25 @@ void MainFrame::SayDone(const wxString& done)
                                   wxString::Format(wxPLURAL("%d Gruppe.", "%d Gruppen.", count), count));
 }
 
-// What the edits do, made and undone alike. Each makes the row it concerns current, so that the
-// sheet shows what changed; a value set in the sheet itself is shown there already.
-void MainFrame::SetGroupValue(long row, const wxString& property, const wxVariant& value, bool show)
+// What the edits show, made and undone alike: the document's records have changed already. Each
+// makes the row it concerns current, so that the sheet shows what changed; a value set in the sheet
+// itself is shown there already.
+void MainFrame::GroupsChanging()
 {
-    Changed();
+    DismissNoticeOnChange();
     m_list->Freeze();
-    StoreValue(GroupAt(row), property, value);
+}
+
+void MainFrame::GroupSet(long row, bool show)
+{
     if ( show )
         MakeCurrent(row);
     Relabel();
 }
 
-void MainFrame::InsertGroup(long row, const LineGroup& group)
+void MainFrame::GroupInserted(long row)
 {
-    Changed();
-    m_list->Freeze();
     row = m_list->InsertItem(row, wxString());
-    m_list->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(new LineGroup(group)));
     screenreader::RowsReplaced(m_list, row);
     SelectRow(row);
     Relabel();
@@ -120,14 +124,9 @@ void MainFrame::InsertGroup(long row, const LineGroup& group)
         ShowSheet(true);
 }
 
-// Row `then` becomes current, or else the group that takes the row's place, or else the one above.
-void MainFrame::RemoveGroup(long row, long then)
+void MainFrame::GroupRemoved(long row, long then)
 {
-    Changed();
-    m_list->Freeze();
-    LineGroup* group = GroupAt(row);
     m_list->DeleteItem(row);
-    delete group;
     screenreader::RowsReplaced(m_list, row);
 
     const int count = m_list->GetItemCount();
@@ -140,35 +139,20 @@ void MainFrame::RemoveGroup(long row, long then)
         ShowEmptyList();
 }
 
-void MainFrame::MoveGroup(long from, long to)
+// The rows keep their places; their labels follow their records.
+void MainFrame::GroupsSwapped(long from, long to)
 {
-    Changed();
-    m_list->Freeze();
-    SwapGroups(from, to);
     screenreader::RowsReplaced(m_list, std::min(from, to));
     MakeCurrent(to);
     Relabel();
 }
 
-void MainFrame::ReplaceGroups(const std::vector<LineGroup>& groups, long current)
+void MainFrame::GroupsReplaced(long current)
 {
-    Changed();
-    m_list->Freeze();
-    for ( long row = 0; row < m_list->GetItemCount(); ++row )
-        delete GroupAt(row);
     m_list->DeleteAllItems();
     screenreader::RowsReplaced(m_list, 0);
     m_current = -1;
-    int64_t first = 0;
-    for ( const LineGroup& group : groups )
-    {
-        wxListItem row;
-        row.SetId(m_list->GetItemCount());
-        row.SetText(GroupLabel(first, group.lines));
-        first += group.lines;
-        row.SetData(new LineGroup(group));
-        m_list->InsertItem(row);
-    }
+    FillList(nullptr);
     const long count = m_list->GetItemCount();
     if ( count > 0 )
     {

@@ -2,75 +2,24 @@
 #include "mainframe.h"
 
 #include "access.h"
-#include "configformat.h"
 #include "grouplistctrl.h"
-#include "settings.h"
 
 #include <wx/intl.h>
 #include <wx/utils.h>
 
-#include <vector>
-
-bool MainFrame::Submit(GroupsEdit* edit)
-{
-    if ( m_applying )
-    {
-        delete edit;
-        return false;
-    }
-    m_applying = true;
-    const bool done = m_history.Submit(edit);
-    m_applying = false;
-    return done;
-}
-
-std::vector<LineGroup> MainFrame::HeldGroups() const
-{
-    std::vector<LineGroup> groups;
-    groups.reserve(size_t(m_list->GetItemCount()));
-    for ( long row = 0; row < m_list->GetItemCount(); ++row )
-        groups.push_back(*GroupAt(row));
-    return groups;
-}
-
-// Read again from the bytes read at the start, rather than kept as a copy that most sessions
-// never need: of a damaged file, the groups before the damage, as the window showed them.
-std::vector<LineGroup> MainFrame::OpenedGroups() const
-{
-    GroupList read;
-    ParseGroups(reinterpret_cast<const unsigned char*>(m_seen.bytes.data()), m_seen.bytes.size(), &read);
-    std::vector<LineGroup> groups;
-    groups.reserve(read.size());
-    for ( const auto& group : read )
-        groups.push_back(*group);
-    return groups;
-}
-
-bool MainFrame::DiffersFromOpened() const
-{
-    const std::vector<LineGroup> opened = OpenedGroups();
-    if ( long(opened.size()) != m_list->GetItemCount() )
-        return true;
-    for ( long row = 0; row < m_list->GetItemCount(); ++row )
-    {
-        if ( opened[size_t(row)] != *GroupAt(row) )
-            return true;
-    }
-    return false;
-}
-
 void MainFrame::OnDiscard(wxCommandEvent&)
 {
     SettleEditor();
-    if ( !DiffersFromOpened() )
+    if ( !m_document.DiffersFromOpened() )
     {
         wxBell();
         return;
     }
-    if ( Submit(GroupsEdit::Replace(this, HeldGroups(), m_current, OpenedGroups(), m_current,
-                                    // TRANSLATORS: the name of an edit, also pasted into "Rückgängig: %s" and
-                                    // "Wiederholt: %s."; the menu command's words.
-                                    _(L"Alle Änderungen verwerfen"))) )
+    if ( m_document.Submit(GroupsEdit::Replace(&m_document, m_document.HeldGroups(), m_current,
+                                               m_document.OpenedGroups(), m_current,
+                                               // TRANSLATORS: the name of an edit, also pasted into "Rückgängig: %s"
+                                               // and "Wiederholt: %s."; the menu command's words.
+                                               _(L"Alle Änderungen verwerfen"))) )
         // TRANSLATORS: said to a screen reader after the command "Alle Änderungen verwerfen".
         SayDone(_(L"Alle Änderungen verworfen."));
 }
@@ -99,19 +48,17 @@ void MainFrame::OnRedo(wxCommandEvent&)
 void MainFrame::UndoOrRedo(bool redo)
 {
     SettleEditor();
-    wxCommand* edit = redo ? m_history.NextCommand() : m_history.GetCurrentCommand();
+    const wxCommand* edit = redo ? m_document.NextRedo() : m_document.NextUndo();
     if ( !edit )
     {
         wxBell();
         return;
     }
     const wxString name = edit->GetName();
-    m_applying = true;
     if ( redo )
-        m_history.Redo();
+        m_document.Redo();
     else
-        m_history.Undo();
-    m_applying = false;
+        m_document.Undo();
     // TRANSLATORS: said to a screen reader; %s is the edit's name, as "Eintrag löschen".
     const wxString done = redo ? wxString::Format(_("Wiederholt: %s."), name)
                                // TRANSLATORS: said to a screen reader; %s is the edit's name, as "Eintrag

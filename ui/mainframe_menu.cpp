@@ -96,8 +96,8 @@ wxMenu* MainFrame::MakeListMenu() const
     // in part: the program's own, with what would be undone or redone.
     // Text typed in the sheet is the latest change, as for the keys: undone first, nothing after it.
     const wxPGProperty* typedIn = EditorTyped() ? m_grid->GetSelection() : nullptr;
-    const wxCommand* undo = m_history.GetCurrentCommand();
-    const wxCommand* redo = typedIn ? nullptr : m_history.NextCommand();
+    const wxCommand* undo = m_document.NextUndo();
+    const wxCommand* redo = typedIn ? nullptr : m_document.NextRedo();
     wxString undoWords = _(L"&Rückgängig");
     if ( typedIn )
         // TRANSLATORS: a menu command that puts back the text a setting's editor opened with; „%s“ is the
@@ -113,7 +113,7 @@ wxMenu* MainFrame::MakeListMenu() const
     menu->Enable(ID_UNDO, typedIn || undo);
     menu->Enable(ID_REDO, redo != nullptr);
     menu->Append(ID_DISCARD, _(L"Alle Änderungen &verwerfen"));
-    menu->Enable(ID_DISCARD, DiffersFromOpened());
+    menu->Enable(ID_DISCARD, m_document.DiffersFromOpened());
     return menu;
 }
 

@@ -25,13 +25,6 @@ void MainFrame::SelectRow(long row)
     m_list->EnsureVisible(row);
 }
 
-void MainFrame::SwapGroups(long a, long b)
-{
-    const wxUIntPtr data = m_list->GetItemData(a);
-    m_list->SetItemPtrData(a, m_list->GetItemData(b));
-    m_list->SetItemPtrData(b, data);
-}
-
 void MainFrame::ShowSheet(bool show)
 {
     m_grid->Show(show);
@@ -55,7 +48,7 @@ void MainFrame::Relabel()
     wxString longest;
     for ( long row = 0; row < m_list->GetItemCount(); ++row )
     {
-        const int32_t lines = GroupAt(row)->lines;
+        const int32_t lines = m_document.At(row)->lines;
         // Setting a row's text makes the list measure it and redraw the row, even when nothing
         // changed: rewriting every label made each edit cost that for the whole list.
         const wxString label = GroupLabel(first, lines);
@@ -89,7 +82,7 @@ void MainFrame::OnItemSelected(wxListEvent& event)
     // Runs while m_current still names the previous row, so a value still open in the sheet lands
     // in the group it was typed for. A refused value is dropped and the selection goes on. An edit
     // that selects a row has dealt with the editor before.
-    const bool refused = !m_applying && !m_grid->CommitChangesFromEditor();
+    const bool refused = !m_document.Applying() && !m_grid->CommitChangesFromEditor();
     const wxString sentence = m_refusalText;
 
     m_current = int(event.GetIndex());
@@ -112,7 +105,7 @@ void MainFrame::ShowCurrent()
     KeepFocusUsable(focus);
     screenreader::RowSelected(m_list, m_current);
 
-    const LineGroup* group = GroupAt(m_current);
+    const LineGroup* group = m_document.At(m_current);
     for ( const Setting& s : kSettings )
         m_grid->SetPropertyValue(s.name, ValueOf(*group, s.name));
     screenreader::SheetChanged(m_grid);
@@ -187,9 +180,11 @@ void MainFrame::OnPropertyChanged(wxPropertyGridEvent& event)
     const wxString property = event.GetPropertyName();
     if ( group && ValueOf(*group, property) != event.GetValue() )
     {
+        LineGroup changed = *group;
+        StoreValue(&changed, property, event.GetValue());
         // TRANSLATORS: the name of an edit, to undo or redo; %s is a setting's label.
-        Submit(GroupsEdit::Value(this, m_current, property, ValueOf(*group, property), event.GetValue(),
-                                 wxString::Format(_(L"„%s“ ändern"), event.GetProperty()->GetLabel())));
+        m_document.Submit(GroupsEdit::Value(&m_document, m_current, *group, changed,
+                                            wxString::Format(_(L"„%s“ ändern"), event.GetProperty()->GetLabel())));
     }
     else
         Changed();
@@ -211,9 +206,9 @@ wxVariant MainFrame::ValueOf(const LineGroup& group, const wxString& property)
     return wxVariant(group.*s->numbers);
 }
 
-LineGroup* MainFrame::CurrentGroup() const
+const LineGroup* MainFrame::CurrentGroup() const
 {
-    return m_current >= 0 && m_current < m_list->GetItemCount() ? GroupAt(m_current) : nullptr;
+    return m_current < m_list->GetItemCount() ? m_document.At(m_current) : nullptr;
 }
 
 void MainFrame::StoreValue(LineGroup* group, const wxString& property, const wxVariant& value)
