@@ -1094,3 +1094,22 @@ class DryRun(CliTest):
             r = self.dry_run(ONE, document([group(outbound="2")]), stdout=full)
         self.assertEqual(r.returncode, 3, r.stderr)
         self.assertOneLine(r, "could not be written", "No space left on device")
+
+
+def load_tests(loader, tests, pattern):
+    """All but the test that REVIDEVED_CLI_APART names (Class.test_name): the test command runs that
+    one as a suite of its own beside this one, for under the sanitizers it takes minutes alone."""
+    apart = os.environ.get("REVIDEVED_CLI_APART")
+    if not apart:
+        return tests
+
+    def each(suite):
+        for test in suite:
+            if isinstance(test, unittest.TestSuite):
+                yield from each(test)
+            else:
+                yield test
+    kept = [test for test in each(tests) if not test.id().endswith("." + apart)]
+    if len(kept) == tests.countTestCases():
+        raise RuntimeError("REVIDEVED_CLI_APART names no test here: " + apart)
+    return unittest.TestSuite(kept)
