@@ -455,6 +455,8 @@ class Editor:
 
     def click_row(self, row):
         if self.rows is None:
+            # A loaded machine may show the window before it draws the selection.
+            wait_for(self.highlight, 20, "the selected row's highlight, which places the rows")
             self.find_rows()
         top, height = self.rows
         before = self.screen()

@@ -322,11 +322,20 @@ class EditorAndImportBesideAnIntruder(XTestCase):
         self.addCleanup(shutil.rmtree, os.path.dirname(doc), True)
         with open(doc, "w") as f:
             f.write(document(9, "9999"))
+        import signal
+        os.kill(editor.process.pid, signal.SIGSTOP)
         importing = subprocess.Popen([CLI, "import", doc, "--file", self.conf], env=english(), text=True,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         editor.request_close()
         out, err = importing.communicate(timeout=60)
+        os.kill(editor.process.pid, signal.SIGCONT)
         self.assertEqual(importing.returncode, 0, err)
+        # An editor whose save came second found the import's version and kept it aside: that close
+        # stays open once, its bar naming the copy, and the next one ends it.
+        wait_for(lambda: editor.process.poll() is not None or "written by someone else" in editor.stderr(), 60,
+                 "the editor's save")
+        if editor.process.poll() is None:
+            editor.request_close()
         self.assertEqual(editor.process.wait(60), 0, editor.stderr())
         self.assertNotIn("another program", err + editor.stderr())
         kept = {}
