@@ -10,7 +10,8 @@ set(REVIDEVED_PCH_GUI <wx/propgrid/propgrid.h> <wx/intl.h> <wx/log.h> <wx/string
 set(REVIDEVED_PCH_BASE <wx/string.h> <wx/arrstr.h> <wx/intl.h> <wx/translation.h> <string> <vector>)
 set(REVIDEVED_PCH_CLI <nlohmann/json.hpp> <CLI/CLI.hpp> <string> <vector>)
 
-#   revideved_pch(target GUI|BASE|CLI) precompiles that set's headers for the target;
+#   revideved_pch(target GUI|BASE|CLI [headers...]) precompiles that set's headers, and any named
+#   after it, for the target;
 #   revideved_pch(target REUSE_FROM other) uses the other's, compiled with the same flags.
 function(revideved_pch target how)
   if(NOT REVIDEVED_PCH)
@@ -19,6 +20,6 @@ function(revideved_pch target how)
   if(how STREQUAL "REUSE_FROM")
     target_precompile_headers(${target} REUSE_FROM ${ARGV2})
   else()
-    target_precompile_headers(${target} PRIVATE ${REVIDEVED_PCH_${how}})
+    target_precompile_headers(${target} PRIVATE ${REVIDEVED_PCH_${how}} ${ARGN})
   endif()
 endfunction()
