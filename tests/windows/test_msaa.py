@@ -476,17 +476,8 @@ class Msaa(wine.WineTestCase):
             editor.key("Return")                                     # its editor
             self.field(lang, "\u3042" * 127)
             editor.key("End")
-            # xdotool types a character the keyboard lacks on a key it maps for the moment and maps
-            # back at once; where Wine read the keyboard's map only after that, the key typed
-            # nothing, and it is typed again.
-            for attempt in range(2):
-                wine.xdo(editor.env, "type", "\u3042")
-                try:
-                    self.field(lang, "\u3042" * 128)
-                    break
-                except AssertionError:
-                    if attempt == 1:
-                        raise
+            wine.xdo(editor.env, "type", "\u3042")
+            self.field(lang, "\u3042" * 128)
             editor.key("Return")
             said = ('The value typed for "Outgoing number" was not taken: it is longer than 255 bytes in the '
                     "file's code page.")
