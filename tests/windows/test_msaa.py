@@ -113,6 +113,43 @@ class Msaa(wine.WineTestCase):
         except AssertionError:
             self.fail("not announced: %s %s %s; heard %s" % (hex(kind), child, properties, events()))
 
+    def into_sheet(self, editor, lang, setting=1, y=200):
+        """Clicks into the window (Wine gives it the keyboard then, as Windows does) and tabs from the
+        list into the sheet, onto the setting; pressed again if Wine had not yet taken the click in."""
+        wine.xdo(editor.env, "mousemove", "--window", editor.window, "40", str(y))
+        wine.xdo(editor.env, "click", "1")
+        for attempt in range(2):
+            editor.key("Tab")
+            try:
+                self.focus_on(setting, lang)
+                return
+            except AssertionError:
+                if attempt == 1:
+                    raise
+
+    def focus_on(self, setting, lang):
+        """Waits until the sheet's focus is on the setting (1 for the first)."""
+        wait_for(lambda: self.sheet(self.ask(lang=lang))["focus"] == setting, 10, "the sheet's focus")
+
+    def fields(self, lang):
+        """The fields open in the sheet's rows that have the keyboard."""
+        return [o for o in self.ask(lang=lang) if o["class"] == "Edit" and o["visible"] and
+                o["state"] & STATE_FOCUSED]
+
+    def field(self, lang, value=None):
+        """Waits for the field opened in a row, holding the value where one is given: what was typed
+        into it, before the key that confirms it."""
+        def found():
+            found = self.fields(lang)
+            return found if found and (value is None or [f["value"] or "" for f in found] == [value]) else None
+        try:
+            return wait_for(found, 15, "the field")
+        except AssertionError:
+            self.fail("no field holding %r; open: %s" % (value, self.fields(lang)))
+
+    def field_closed(self, lang):
+        wait_for(lambda: not self.fields(lang), 15, "the field to close")
+
     def moved(self, before, lang):
         sheet = self.sheet(self.ask(lang=lang))
         return sheet if [c["value"] for c in sheet["children"]] != before else None
@@ -145,21 +182,12 @@ class Msaa(wine.WineTestCase):
     def hold_a_close(self, lang, then=None):
         with self.running(lang) as editor:
             self.ask("--select", "1", lang=lang)
-            wine.xdo(editor.env, "mousemove", "--window", editor.window, "40", "200")
-            wine.xdo(editor.env, "click", "1")
-            # From the list into the sheet, on Controller; pressed again if Wine had not yet taken the
-            # click in.
-            for attempt in range(2):
-                editor.key("Tab")
-                try:
-                    wait_for(lambda: self.sheet(self.ask(lang=lang))["focus"] == 1, 10, "the sheet's focus")
-                    break
-                except AssertionError:
-                    if attempt == 1:
-                        raise
+            self.into_sheet(editor, lang)                            # on Controller
             # A value its range refuses, still open in the sheet, holds the first close.
             editor.key("Return")
+            self.field(lang)
             editor.key("End", "BackSpace", "BackSpace", "4", "0")
+            self.field(lang, "40")
             wine.send_delete_window(editor.env["DISPLAY"], int(editor.window))
 
             def shown():
@@ -203,11 +231,10 @@ class Msaa(wine.WineTestCase):
         lang = "de_DE.UTF-8"
         title = "Eingehende Rufnummern"
         with self.running(lang) as editor:
-            editor.click_and_key("Tab", x=40, y=150)                 # into the sheet: Controller
-            for key in ("Down", "Down", "Down", "Down"):            # to the incoming numbers
-                before = editor.pixels()
-                editor.key(key)
-                wait_for(lambda: editor.pixels() != before, 10, "the sheet to choose the next setting")
+            self.into_sheet(editor, lang, y=150)                     # into the sheet: Controller
+            for setting in (2, 3, 4, 5):                             # to the incoming numbers
+                editor.key("Down")
+                self.focus_on(setting, lang)
             editor.key("F4")                                         # their dialog
             dialog = lambda: wine.wine(self.xserver, CLIENT, "--title", title, LANG=lang, LOCPATH=self.locpath)
             wait_for(lambda: dialog().returncode == 0, 30, "the dialog")
@@ -352,8 +379,10 @@ class Msaa(wine.WineTestCase):
                     self.announced(events, EVENT_VALUECHANGE, hwnd, child["id"], name=child["name"],
                                    value=child["value"] or "")
 
-            # Into the sheet and down a row: the setting now focused, and selected.
+            # Into the sheet, on the setting selected, and down a row: the setting now focused, and
+            # selected.
             editor.key("Tab")
+            self.focus_on(2, lang)
             editor.key("Down")
             self.announced(events, EVENT_FOCUS, hwnd, 3, name="CLIP")
             self.announced(events, EVENT_SELECTION, hwnd, 3, name="CLIP")
@@ -362,18 +391,16 @@ class Msaa(wine.WineTestCase):
             self.assertTrue(focused["children"][2]["state"] & STATE_FOCUSED)
 
             # Up to Controller, and an edit of it: the new value is announced once confirmed.
-            editor.key("Up", "Up")
+            editor.key("Up")
+            self.focus_on(2, lang)
+            editor.key("Up")
             self.announced(events, EVENT_FOCUS, hwnd, 1, name="Controller")
             editor.key("Return")
-
-            def field():
-                found = [o for o in self.ask(lang=lang) if o["class"] == "Edit" and o["visible"] and
-                         o["state"] & STATE_FOCUSED]
-                return found or None
             # The field that opens in the row, named by its setting, holding its value.
-            self.assertEqual([(f["name"], f["value"]) for f in wait_for(field, 15, "the field")],
-                             [("Controller", "7")])
-            editor.key("End", "BackSpace", "BackSpace", "9", "Return")
+            self.assertEqual([(f["name"], f["value"]) for f in self.field(lang)], [("Controller", "7")])
+            editor.key("End", "BackSpace", "BackSpace", "9")
+            self.field(lang, "9")
+            editor.key("Return")
             self.announced(events, EVENT_VALUECHANGE, hwnd, 1, name="Controller", value="9")
 
 
@@ -392,9 +419,21 @@ class Msaa(wine.WineTestCase):
                     wait_for(found, 15, "the alert")
                 except AssertionError:
                     self.fail("not said: %r; heard %s" % (text, events()))
+            def undone():
+                return [e for e in events() if e["event"] == EVENT_ALERT and e.get("role") == ROLE_ALERT and
+                        (e.get("name") or "").startswith("Rückgängig gemacht: ")]
+            # The second group current; pressed again if Wine had not yet taken the click in.
+            for attempt in range(2):
+                editor.key("Home", "Down")
+                try:
+                    wait_for(lambda: self.moved(VALUES[lang][0][0], lang), 10, "the second group")
+                    break
+                except AssertionError:
+                    if attempt == 1:
+                        raise
+            self.assertValues(self.sheet(self.ask(lang=lang)), lang, 1)
             # The current row keeps its index: the group now at it is said, after the deleted one,
             # whose label differs only in its lines.
-            editor.key("Home", "Down")
             editor.key("Delete")
             alerted("Gelöscht: Ostrel Fax 1 - 4. Aktuelle Gruppe: Ostrel Fax 1 - 2. 2 Gruppen.")
             editor.key("ctrl+z")
@@ -405,11 +444,21 @@ class Msaa(wine.WineTestCase):
             alerted("Dupliziert: Ostrel Fax 1 - 2. Aktuelle Gruppe: Ostrel Fax 3 - 4. 3 Gruppen.")
             editor.key("alt+Up")
             alerted("Nach oben verschoben: Ostrel Fax 3 - 4. Aktuelle Gruppe: Ostrel Fax 1 - 2. 3 Gruppen.")
-            editor.key("ctrl+z", "ctrl+z", "ctrl+z")
-            editor.key("Tab", "Return", "ctrl+a", "4", "0", "Return")
+            # Back to the three groups of the file, each undo said before the next.
+            for count in (2, 3, 4):
+                editor.key("ctrl+z")
+                wait_for(lambda: len(undone()) >= count, 15, "the undo's alert")
+            editor.key("Tab")
+            self.focus_on(1, lang)
+            editor.key("Return")
+            self.field(lang)
+            editor.key("ctrl+a", "4", "0")
+            self.field(lang, "40")
+            editor.key("Return")
             alerted("Der eingegebene Wert für \u201eController\u201c wurde nicht übernommen: "
                     "er liegt außerhalb des Bereichs 1\u201332.")
             editor.key("Escape")
+            self.field_closed(lang)
         with open(CONF, "rb") as f:
             self.assertEqual(f.read(), GROUPS)
 
@@ -420,9 +469,15 @@ class Msaa(wine.WineTestCase):
         groups = conffile.file(conffile.record(1, 1, False, b"\x82\xA0" * 127))
         with self.running(lang, groups) as editor:
             events = self.watch(lang)
-            editor.click_and_key("Tab", x=40, y=150)                 # into the sheet: Controller
-            editor.key("Down", "Down", "Down", "Return", "End")      # the outgoing number's editor
+            self.into_sheet(editor, lang, y=150)                     # into the sheet: Controller
+            for setting in (2, 3, 4):                                # to the outgoing number
+                editor.key("Down")
+                self.focus_on(setting, lang)
+            editor.key("Return")                                     # its editor
+            self.field(lang, "\u3042" * 127)
+            editor.key("End")
             wine.xdo(editor.env, "type", "\u3042")
+            self.field(lang, "\u3042" * 128)
             editor.key("Return")
             said = ('The value typed for "Outgoing number" was not taken: it is longer than 255 bytes in the '
                     "file's code page.")
@@ -432,6 +487,7 @@ class Msaa(wine.WineTestCase):
             except AssertionError:
                 self.fail("not said: %r; heard %s" % (said, events()))
             editor.key("Escape")
+            self.field_closed(lang)
         with open(CONF, "rb") as f:
             self.assertEqual(f.read(), groups)
 
@@ -445,9 +501,11 @@ class Msaa(wine.WineTestCase):
             return [o["text"].replace("\n", " ") for o in self.ask(lang=lang) if o["class"] == "Static"
                     and "übernommen" in o["text"]]
         with self.running(lang) as editor:
-            wine.xdo(editor.env, "mousemove", "--window", editor.window, "40", "200")
-            wine.xdo(editor.env, "click", "1")
-            editor.key("Tab", "Return", "ctrl+a", "4", "0")
+            self.into_sheet(editor, lang)                            # on Controller
+            editor.key("Return")
+            self.field(lang)
+            editor.key("ctrl+a", "4", "0")
+            self.field(lang, "40")
             # Wine's list view tells no row's place: the second row lies 1.5 rows' height below the
             # list's top, for any height from 17 to 24 pixels.
             left, top = next(o for o in self.ask(lang=lang) if o["class"] == "SysListView32")["rect"][:2]
