@@ -191,7 +191,13 @@ class Msaa(wine.WineTestCase):
             wine.send_delete_window(editor.env["DISPLAY"], int(editor.window))
 
             def shown():
-                found = [o for o in self.ask(lang=lang) if o["class"] == "Button" and o.get("visible") and
+                # A client run that fails while the window lays itself out for the bar says nothing of
+                # the bar: it is asked again.
+                result = wine.wine(self.xserver, CLIENT, LANG=lang, LOCPATH=self.locpath)
+                if result.returncode != 0:
+                    return None
+                objects = [json.loads(line) for line in result.stdout.splitlines() if line.startswith("{")]
+                found = [o for o in objects if o["class"] == "Button" and o.get("visible") and
                          o.get("name") == CLOSE[lang]]
                 return found or None
             closer = wait_for(shown, 30, "the bar")
