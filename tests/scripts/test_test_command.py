@@ -15,11 +15,11 @@ RECORDER = r"""#!/bin/sh
 printf '%s' "$(basename "$0")" >>"$FAKE_LOG"
 for arg; do printf ' %s' "$arg" >>"$FAKE_LOG"; done
 echo >>"$FAKE_LOG"
-# The build folder that a configure makes; what a ctest is given as its cores, beside the call.
+# The build folder that a configure makes; the file of cores that a ctest is given, beside the call.
 prev=
 for arg; do
   [ "$prev" = -B ] && mkdir -p "$arg"
-  [ "$prev" = --resource-spec-file ] && cat "$arg" >>"$FAKE_LOG"
+  case $arg in *.json) [ -f "$arg" ] && cat "$arg" >>"$FAKE_LOG" ;; esac
   prev=$arg
 done
 exit 0
@@ -72,10 +72,10 @@ class TestCommand(unittest.TestCase):
             self.assertIn("-j%d " % at_once, line)
             self.assertIn(os.path.join(self.tree, tree, "cores.json"), line)
         self.assertEqual(len(tests), 3)
-        specs = [json.loads(line) for line in lines if line.startswith("{")]
-        self.assertEqual(len(specs), 3)
-        for spec in specs:
-            self.assertEqual(spec["local"], [{"cores": [{"id": "0", "slots": 3}]}])
+        given = [json.loads(line) for line in lines if line.startswith("{")]
+        self.assertEqual(len(given), 3)
+        for cores in given:
+            self.assertEqual(cores["local"], [{"cores": [{"id": "0", "slots": 3}]}])
 
     def test_without_a_cap_it_takes_every_core(self):
         r, calls = self.run_script(None)
