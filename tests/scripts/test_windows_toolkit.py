@@ -37,10 +37,10 @@ mkdir -p "$last" && printf '#!/bin/sh\necho configured\n' >"$last/configure" && 
 [ "$3" = install ] && exit 0
 echo "$2" >>"$FAKE_BUILDS"
 # Bounded, so that a make whose test has died gives up rather than waiting on for good.
-waited=0
+deadline=$(( $(date +%s) + FAKE_PATIENCE ))
 while [ ! -e "$FAKE_RELEASE" ]; do
-  [ "$waited" -lt "$FAKE_PATIENCE" ] || { echo "never released" >&2; exit 1; }
-  sleep 1; waited=$((waited + 1))
+  [ "$(date +%s)" -lt "$deadline" ] || { echo "never released" >&2; exit 1; }
+  sleep 0.05
 done
 echo built
 """,
