@@ -99,7 +99,17 @@ bool IsSetting(const wxString& name, SettingKind kind);
 wxString SettingLabel(const Setting& s);
 
 // Whether the two hold the same value of this setting.
-bool SameSetting(const Setting& s, const LineGroup& a, const LineGroup& b);
+inline bool SameSetting(const Setting& s, const LineGroup& a, const LineGroup& b)
+{
+    switch ( s.kind )
+    {
+        case SettingKind::Count: return a.*s.count == b.*s.count;
+        case SettingKind::Flag: return a.*s.flag == b.*s.flag;
+        case SettingKind::Number: return a.*s.number == b.*s.number;
+        case SettingKind::Numbers: return a.*s.numbers == b.*s.numbers;
+    }
+    return true;
+}
 
 // Whether two groups hold the same value of every setting.
 bool operator==(const LineGroup& a, const LineGroup& b);

@@ -195,12 +195,16 @@ Refusal ListRefusal(const wxVariant& value)
 
 Refusal SheetValueRefusal(const wxString& property, const wxVariant& value)
 {
-    if ( const ValueRange* range = RangeOf(property) )
-        return RangeRefusal(value, *range);
-    if ( IsSetting(property, SettingKind::Number) )
-        return NumberRefusal(value.GetString(), false);
-    if ( IsSetting(property, SettingKind::Numbers) )
-        return ListRefusal(value);
+    const Setting* s = FindSetting(property);
+    if ( !s )
+        return Refusal();
+    switch ( s->kind )
+    {
+        case SettingKind::Count: return RangeRefusal(value, s->range);
+        case SettingKind::Number: return NumberRefusal(value.GetString(), false);
+        case SettingKind::Numbers: return ListRefusal(value);
+        case SettingKind::Flag: break;
+    }
     return Refusal();
 }
 
